@@ -1,0 +1,34 @@
+#pragma once
+// The virus table: every signature record of the database, in file order.
+// Loaded once at start-up and read-only afterwards.
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace zurn {
+
+inline constexpr size_t kSignatureLength = 24;
+inline constexpr size_t kVirusNameLength = 20;
+// 45-byte slots in one block below 64 KB: the table holds at most 1456 records.
+inline constexpr size_t kMaxVirusRecords = 1456;
+
+struct VirusRecord {
+  std::array<uint8_t, kSignatureLength> signature{};
+  // Up to 20 characters and a terminator that is always zero.
+  std::array<char, kVirusNameLength + 1> name{};
+
+  std::string_view Name() const { return std::string_view(name.data()); }
+  // A name whose ninth character is '!' belongs to a virus that is detected
+  // but never removed.
+  bool IsNonRemovable() const { return name[8] == '!'; }
+};
+
+struct VirusTable {
+  std::vector<VirusRecord> records;
+
+  uint16_t count() const { return static_cast<uint16_t>(records.size()); }
+};
+
+}  // namespace zurn

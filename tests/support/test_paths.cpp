@@ -1,0 +1,35 @@
+#include "tests/support/test_paths.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+
+namespace zurn::test {
+
+std::string CorpusDir() { return ZURN_CORPUS_DIR; }
+std::string SourceDir() { return ZURN_SOURCE_DIR; }
+std::string BinDir() { return ZURN_BIN_DIR; }
+
+TempDir::TempDir() {
+  std::random_device rd;
+  auto base = std::filesystem::temp_directory_path();
+  for (;;) {
+    auto candidate = base / ("zurn-test-" + std::to_string(rd()));
+    if (std::filesystem::create_directory(candidate)) {
+      path_ = candidate.string();
+      break;
+    }
+  }
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  // Read-only files and folders made by tests must not stop the clean-up.
+  for (auto& e : std::filesystem::recursive_directory_iterator(path_, ec)) {
+    std::filesystem::permissions(e.path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+  }
+  std::filesystem::remove_all(path_, ec);
+}
+
+}  // namespace zurn::test

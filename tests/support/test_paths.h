@@ -1,0 +1,26 @@
+#pragma once
+// Where tests find the real documents, the sources and the built programs, and
+// a temporary folder that removes itself.
+
+#include <string>
+
+namespace zurn::test {
+
+std::string CorpusDir();  // the real office documents beside the repository
+std::string SourceDir();  // the repository's root
+std::string BinDir();     // where the build puts the programs and PXDRV1.OXD
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace zurn::test
