@@ -1,0 +1,45 @@
+#pragma once
+// The plain-text report of scan runs: header, one entry per listed file under
+// directory headers, interruption line, summary, separator. Every newline is
+// written as CR LF. The file stays open from one run to the next.
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+#include "engine/result_codes.h"
+#include "scan/scan_statistics.h"
+
+namespace zurn {
+
+class ReportFile {
+ public:
+  ReportFile() = default;
+  ~ReportFile();
+  ReportFile(const ReportFile&) = delete;
+  ReportFile& operator=(const ReportFile&) = delete;
+
+  // Opens a host path: truncating, or appending.
+  bool Open(const std::string& hostPath, bool append);
+  void Close();
+  bool IsOpen() const { return file_ != nullptr; }
+
+  // 1 when the next entry needs its directory's header first.
+  uint16_t dirHeaderPending = 1;
+
+  void WriteRunHeader(const std::tm& when, const std::string& fullPath);
+  // pathBuffer: the run's path buffer (directory being scanned, '\', file name),
+  // from which the directory header is taken.
+  void WriteFileEntry(const std::string& pathBuffer, const std::string& path, bool virusFound,
+                      const std::string& virusName, int8_t removalStatus, CheckResult result);
+  void WriteInterruption();
+  void WriteSummary(const ScanStatistics& stats);
+  void WriteRunSeparator();
+
+ private:
+  void Write(const std::string& text);  // newline -> CR LF
+  std::FILE* file_ = nullptr;
+};
+
+}  // namespace zurn

@@ -1,0 +1,39 @@
+#pragma once
+// The scan options and the few shared values that the start-up sets and the
+// scan control reads. Plain data; the settings file is read and written by
+// settings_file.h.
+
+#include <cstdint>
+#include <string>
+
+namespace zurn {
+
+inline constexpr const char* kTargetSuffix = "\\_-~-Y_Q~.-~_";  // a backslash and a placeholder name
+inline constexpr size_t kMaxMaskLength = 12;
+inline constexpr size_t kMaxReportPathLength = 91;
+
+struct ScanOptions {
+  uint8_t scanMode = 0;  // 0 scan only, 1 ask before removing, 2 remove always
+  uint8_t useOwnMask = 0;
+  std::string ownMask = "*.*";
+  uint8_t reportEnabled = 0;
+  std::string reportPath;  // the program's directory and "ZURNW.LOG"
+  uint8_t fullReport = 0;
+  uint8_t soundEffects = 1;
+};
+
+// Values the start-up gives and the scan control, the dialogs and the settings
+// file share.
+struct StartupValues {
+  uint8_t interactive = 1;         // 0 in quiet single-file mode
+  uint8_t overwriteMacroText = 1;  // never changed
+  uint8_t passThroughFlag = 1;     // byte 7 of the settings record, carried through
+  uint8_t databaseFailed = 0;
+  uint8_t largeFonts = 0;
+  std::string targetPath;           // chosen target followed by kTargetSuffix
+  std::string settingsPath;         // the program's directory and "ZURNW.INI"
+  std::string lastOpenedReportPath;
+  std::string quietVirusName;       // quiet mode: the virus named on the command line
+};
+
+}  // namespace zurn

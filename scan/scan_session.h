@@ -1,0 +1,27 @@
+#pragma once
+// Everything one program run shares: the virus table, the options, the start-up
+// values, the counters, the walk state, the report and the DOS services. One
+// object, passed by reference, instead of process-wide variables.
+
+#include "engine/virus_table.h"
+#include "platform/dos_services.h"
+#include "scan/report_file.h"
+#include "scan/scan_options.h"
+#include "scan/scan_run_state.h"
+#include "scan/scan_statistics.h"
+
+namespace zurn {
+
+struct ScanSession {
+  explicit ScanSession(DosServices services) : dos(std::move(services)) {}
+
+  DosServices dos;
+  VirusTable virusTable;
+  ScanOptions options;
+  StartupValues startup;
+  ScanStatistics stats;
+  ScanRunState runState;
+  ReportFile report;
+};
+
+}  // namespace zurn

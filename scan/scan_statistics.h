@@ -1,0 +1,14 @@
+#pragma once
+// The run counters, cleared at the start of every run.
+
+#include <cstdint>
+
+namespace zurn {
+
+struct ScanStatistics {
+  uint32_t filesScanned = 0;
+  uint32_t filesInfected = 0;
+  uint32_t filesRemoved = 0;
+};
+
+}  // namespace zurn
