@@ -89,8 +89,26 @@ class DosServices {
   std::optional<uint8_t> Attributes(const std::string& dosPath) const;
 
  private:
+  // A DOS path taken apart: its drive and its absolute components, "." and ".."
+  // already applied (".." at the root stays at the root).
+  struct ParsedPath {
+    char drive = 'C';
+    std::vector<std::string> components;
+  };
+  // A parsed path found on disk: the host path and the names as they really are.
+  struct ResolvedPath {
+    char drive = 'C';
+    std::string host;
+    std::vector<std::string> names;
+  };
+  std::optional<ParsedPath> Parse(const std::string& dosPath) const;
+  std::optional<ResolvedPath> Resolve(const std::string& dosPath, bool allowMissingLast) const;
+  // Splits "X:\DIR\*.DOC" into the directory part and the mask.
+  static void SplitMask(const std::string& pathMask, std::string& directory, std::string& mask);
+
   std::map<char, std::string> drives_;
-  std::map<char, std::string> currentDirectories_;  // per drive, DOS form without leading '\'
+  // Per drive, the components of its current directory as they are on disk.
+  std::map<char, std::vector<std::string>> currentDirectories_;
   char currentDrive_;
 };
 
