@@ -5,12 +5,19 @@
 //
 // - Drives come from a drive map: letter -> host folder. By default C: is the
 //   host root "/" and the only drive; tests map C: and D: to temporary folders.
-// - Each drive keeps its own current directory; C:'s starts as the process's
-//   working directory (when it lies inside C:'s folder).
+// - Each drive keeps its own current directory; a drive whose folder holds the
+//   process's working directory starts there (C: = "/" always does), any other
+//   drive at its root.
 // - A DOS path component is resolved exactly first, then case-insensitively
 //   (ASCII letters), because paths are upper-cased for display.
+// - Both '\' and '/' separate components; "." and ".." are applied to the
+//   path's text, and ".." at a drive's root stays at the root.
 // - Find first/next returns names in byte order, regular files and directories
-//   only; links, FIFOs, sockets and devices are never returned.
+//   only; links, FIFOs, sockets and devices are never returned. Neither is a
+//   name that no DOS path can address (one holding a backslash, or a colon as
+//   its second character, which would read as a drive): opening it by its name
+//   would reach another file. Directory searches below a drive's root also
+//   return "." and "..", as DOS did.
 // - Hidden = name begins with '.'; read-only = no write permission bit for anyone.
 //   A read-only file is never opened for writing, not even by root.
 // - "Deny all" opens take an exclusive flock without waiting: a file locked by

@@ -92,6 +92,7 @@ TEST_F(DosServicesTest, OnlyRegularFilesAndDirectoriesAreFoundOrOpened) {
   ASSERT_EQ(::mkfifo((c_ / "pipe.doc").c_str(), 0600), 0);
   // A name with a backslash cannot be addressed by a DOS path, so it is never handed out.
   MakeFile(c_ / "a\\b.doc");
+  MakeFile(c_ / "d:evil.doc");  // opened by its name, it would be D:'s evil.doc
 
   const uint8_t all = kAttrHidden | kAttrSystem | kAttrDirectory;
   EXPECT_EQ(FindAll(dos_, "*.*", all), (std::vector<std::string>{"real.doc", "realdir"}));
