@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/dos_services.h"
+#include "platform/kernel_filesystems.h"
 
 namespace zurn {
 namespace {
@@ -61,7 +62,10 @@ bool DosServices::FindFirst(const std::string& mask, uint8_t attributes, FindRec
   DIR* dir = ::opendir(resolved->host.c_str());
   if (dir == nullptr) return false;
   std::vector<std::string> names;
-  while (dirent* entry = ::readdir(dir)) {
+  bool listable = !OnKernelFilesystem(::dirfd(dir));
+  while (listable) {
+    dirent* entry = ::readdir(dir);
+    if (entry == nullptr) break;
     std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
     if (AddressableByDos(name) && MatchesDosMask(name, nameMask)) names.push_back(std::move(name));

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/dos_services.h"
+#include "platform/kernel_filesystems.h"
 
 namespace zurn {
 
@@ -23,6 +24,7 @@ std::unique_ptr<PosixFile> DosServices::OpenDenyAll(const std::string& dosPath, 
   auto file = std::make_unique<PosixFile>(::open(resolved->host.c_str(), flags));
   if (!file->IsOpen()) return nullptr;
   if (::fstat(file->fd(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  if (OnKernelFilesystem(file->fd())) return nullptr;
   int fdFlags = ::fcntl(file->fd(), F_GETFL);
   if (fdFlags >= 0) ::fcntl(file->fd(), F_SETFL, fdFlags & ~O_NONBLOCK);
   if (::flock(file->fd(), LOCK_EX | LOCK_NB) != 0) return nullptr;

@@ -102,6 +102,16 @@ TEST_F(DosServicesTest, OnlyRegularFilesAndDirectoriesAreFoundOrOpened) {
   EXPECT_FALSE(dos_.Attributes("LINKDIR").has_value());
 }
 
+TEST(DosKernelFilesystemTest, ProcFilesAreNeitherListedNorOpened) {
+  if (!fs::exists("/proc/self/status")) GTEST_SKIP() << "no /proc mounted";
+  DosServices host = DosServices::HostDefault();
+  // /proc/kmsg blocks on read and /proc/kcore claims terabytes: a walk of C:\ must not enter them.
+  EXPECT_EQ(FindAll(host, "C:\\PROC\\*.*", kAttrHidden | kAttrSystem | kAttrDirectory),
+            (std::vector<std::string>{".", ".."}));
+  EXPECT_EQ(host.OpenDenyAll("C:\\PROC\\SELF\\STATUS", OpenAccess::ReadOnly), nullptr);
+  EXPECT_TRUE(host.ChangeDirectory("C:\\PROC"));  // entering is harmless, there is nothing to find
+}
+
 TEST_F(DosServicesTest, ReadOnlyFileIsFoundWithItsAttributeAndNeverWritten) {
   MakeFile(c_ / "locked.doc", "keep");
   fs::permissions(c_ / "locked.doc", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
