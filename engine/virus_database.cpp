@@ -23,7 +23,7 @@ class InputFile final : public FileIO {
     return static_cast<bool>(in_);
   }
   uint64_t Tell() const override {
-    auto pos = const_cast<std::ifstream&>(in_).tellg();
+    auto pos = in_.tellg();
     return pos < 0 ? 0 : static_cast<uint64_t>(pos);
   }
   int64_t Read(void* buffer, size_t count) override {
@@ -43,7 +43,7 @@ class InputFile final : public FileIO {
   }
 
  private:
-  std::ifstream in_;
+  mutable std::ifstream in_;  // tellg is not const
 };
 
 bool ReadExactly(FileIO& file, uint8_t* buffer, size_t count) {
