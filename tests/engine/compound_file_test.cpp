@@ -181,6 +181,15 @@ TEST(CompoundTables, FileWithoutMiniFatHasNoMiniChains) {
   EXPECT_EQ(AdvanceMiniChain(doc.ctx), kChainFailed);
   EXPECT_EQ(SkipMiniChain(doc.ctx, 0), kChainOk);
   EXPECT_EQ(SkipMiniChain(doc.ctx, 1), kChainFailed);
+
+  // Any negative start is a marker: the header sector is never read as a
+  // mini-FAT.
+  auto file = b.Build();
+  SetU32(file, 60, 0xFFFFFFFF);
+  OpenedDocument freeStart(file);
+  ASSERT_TRUE(freeStart.Open());
+  EXPECT_TRUE(freeStart.ctx.miniFat.empty());
+  EXPECT_EQ(freeStart.ctx.miniFatBytes, 0);
 }
 
 TEST(CompoundTables, UnreadableMiniFatIsDamaged) {
@@ -213,6 +222,14 @@ TEST(ChainSteps, FollowAChainToItsEnd) {
   doc.ctx.chainSector = big.start;
   EXPECT_EQ(SkipFatChain(doc.ctx, -1), kChainFailed);
   EXPECT_EQ(SkipFatChain(doc.ctx, 3), kChainFailed);
+  // Steps within the FAT sector already held need no file access.
+  doc.ctx.chainSector = big.start;
+  doc.file.FailReads(true);
+  EXPECT_EQ(SkipFatChain(doc.ctx, 2), kChainOk);
+  doc.ctx.cachedFatIndex = -1;
+  doc.ctx.chainSector = big.start;
+  EXPECT_EQ(AdvanceFatChain(doc.ctx), kChainFailed);
+  doc.file.FailReads(false);
 
   const auto& small = b.layout().Entry("Small");
   doc.ctx.miniChainSector = small.start;
