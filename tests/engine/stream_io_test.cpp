@@ -210,3 +210,23 @@ TEST(TruncatedStream, ShortReadKeepsTheBufferAndShortWriteFails) {
 
 }  // namespace
 }  // namespace zurn
+
+namespace zurn {
+namespace {
+
+// The largest count must come back as itself, never as the failure code.
+TEST(LargeTransfer, LargestCountIsReturnedWhole) {
+  test::CompoundBuilder b;
+  const auto source = Pattern(70000, 6);
+  b.AddStream("Big", source);
+  test::OpenedDocument doc(b.Build());
+  ASSERT_TRUE(doc.Open());
+  doc.ctx.curInMini = 0;
+  doc.ctx.curStart = b.layout().Entry("Big").start;
+  std::vector<uint8_t> buffer(65535);
+  ASSERT_EQ(ReadStream(doc.ctx, 1, buffer.data(), 65535), 65535);
+  EXPECT_EQ(buffer, std::vector<uint8_t>(source.begin() + 1, source.begin() + 65536));
+}
+
+}  // namespace
+}  // namespace zurn
