@@ -1,0 +1,26 @@
+#include "app/scanner_app.h"
+
+#include "app/app_resources.h"
+#include "app/command_line.h"
+
+namespace zurn {
+
+TScannerApp::TScannerApp(int& argc, char** argv) : QApplication(argc, argv) {
+  setApplicationName(QStringLiteral("WZURN"));
+  InitialiseAppResources();
+  const std::vector<std::string> args(argv, argv + argc);
+  startup.interactive = IsQuietModeCommandLine(args) ? 0 : 1;
+  if (!IsQuietModeCommandLine(args)) return;
+  startup.quietVirusName = args[3];
+}
+
+TScannerApp::~TScannerApp() = default;
+
+int TScannerApp::Run() {
+  if (startup.databaseFailed) return 0;
+  window_ = std::make_unique<TScanWindow>(ScanWindowBindings{options, startup, stats, runState}, hooks);
+  window_->show();
+  return exec();
+}
+
+}  // namespace zurn
