@@ -59,6 +59,9 @@ struct ScanContext {
   int32_t miniChainSector = 0;
   int32_t miniFatStart = 0;
   uint16_t miniFatBytes = 0;
+  // Most regular sectors the file can hold (file size / 512 + 1), set when the
+  // tables are loaded: a chain walk of more steps is a cycle, never data.
+  uint32_t maxSectors = 0;
 
   uint8_t wordDocInMini = 0;
   uint8_t isWord97 = 0;

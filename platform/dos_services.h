@@ -5,12 +5,19 @@
 //
 // - Drives come from a drive map: letter -> host folder. By default C: is the
 //   host root "/" and the only drive; tests map C: and D: to temporary folders.
-// - Each drive keeps its own current directory; C:'s starts as the process's
-//   working directory (when it lies inside C:'s folder).
+// - Each drive keeps its own current directory; a drive whose folder holds the
+//   process's working directory starts there (C: = "/" always does), any other
+//   drive at its root.
 // - A DOS path component is resolved exactly first, then case-insensitively
 //   (ASCII letters), because paths are upper-cased for display.
+// - Both '\' and '/' separate components; "." and ".." are applied to the
+//   path's text, and ".." at a drive's root stays at the root.
 // - Find first/next returns names in byte order, regular files and directories
-//   only; links, FIFOs, sockets and devices are never returned.
+//   only; links, FIFOs, sockets and devices are never returned. Neither is a
+//   name that no DOS path can address (one holding a backslash, or a colon as
+//   its second character, which would read as a drive): opening it by its name
+//   would reach another file. Directory searches below a drive's root also
+//   return "." and "..", as DOS did.
 // - Hidden = name begins with '.'; read-only = no write permission bit for anyone.
 //   A read-only file is never opened for writing, not even by root.
 // - "Deny all" opens take an exclusive flock without waiting: a file locked by
@@ -89,8 +96,26 @@ class DosServices {
   std::optional<uint8_t> Attributes(const std::string& dosPath) const;
 
  private:
+  // A DOS path taken apart: its drive and its absolute components, "." and ".."
+  // already applied (".." at the root stays at the root).
+  struct ParsedPath {
+    char drive = 'C';
+    std::vector<std::string> components;
+  };
+  // A parsed path found on disk: the host path and the names as they really are.
+  struct ResolvedPath {
+    char drive = 'C';
+    std::string host;
+    std::vector<std::string> names;
+  };
+  std::optional<ParsedPath> Parse(const std::string& dosPath) const;
+  std::optional<ResolvedPath> Resolve(const std::string& dosPath, bool allowMissingLast) const;
+  // Splits "X:\DIR\*.DOC" into the directory part and the mask.
+  static void SplitMask(const std::string& pathMask, std::string& directory, std::string& mask);
+
   std::map<char, std::string> drives_;
-  std::map<char, std::string> currentDirectories_;  // per drive, DOS form without leading '\'
+  // Per drive, the components of its current directory as they are on disk.
+  std::map<char, std::vector<std::string>> currentDirectories_;
   char currentDrive_;
 };
 

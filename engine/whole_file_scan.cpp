@@ -1,0 +1,84 @@
+#include "engine/whole_file_scan.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "engine/signature_search.h"
+
+namespace zurn {
+namespace {
+
+constexpr size_t kCarryOver = kSignatureLength;                // 24
+constexpr size_t kChunkSize = kScanBufferSize - kCarryOver;    // 2088
+
+// Each hit raises one buffer byte by 2, so a byte position can take part in at
+// most 128 hits before its values repeat; this many hits in one buffer means a
+// database whose signatures chase each other round, and the pass moves on.
+constexpr size_t kMaxHitsPerChunk = kScanBufferSize * 128;
+
+}  // namespace
+
+CheckResult ScanWholeFile(ScanContext& ctx, bool cure) {
+  ctx.wordDocStart = -1;
+  ctx.wordDocInMini = 0;
+  ctx.infectedMacroIndex = -1;
+
+  FileIO& file = *ctx.file;
+  const int64_t size = file.Size();
+  if (size < 0 || !file.Seek(0)) return CheckResult::FileError;
+
+  uint8_t* buffer = ctx.scanBuffer.data();
+  std::memset(buffer, 0, kCarryOver);
+
+  // A 64-bit remainder: files past 2 GB are searched to their end too.
+  int64_t remainder = size;
+  uint64_t chunkStart = 0;
+  while (remainder > 0) {
+    const size_t chunk = static_cast<size_t>(std::min<int64_t>(remainder, kChunkSize));
+    if (file.Read(buffer + kCarryOver, chunk) != static_cast<int64_t>(chunk)) {
+      return CheckResult::FileError;
+    }
+    const bool firstChunk = chunkStart == 0;
+    const auto searched = static_cast<int16_t>(kCarryOver + chunk);
+
+    for (size_t hits = 0; hits < kMaxHitsPerChunk; ++hits) {
+      // Before the first chunk the carry-over is zero filler, not file bytes: a
+      // match that starts there is no occurrence in the file. The search alters
+      // the match's first byte, so such a match shows as a changed carry-over.
+      std::array<uint8_t, kCarryOver> carryBefore;
+      std::memcpy(carryBefore.data(), buffer, kCarryOver);
+      const auto nameBefore = ctx.virusName;
+      const int8_t statusBefore = ctx.flags->removalStatus;
+
+      if (SearchSignatures(ctx, searched) != CheckResult::Infected) break;
+
+      if (firstChunk && std::memcmp(carryBefore.data(), buffer, kCarryOver) != 0) {
+        ctx.virusName = nameBefore;
+        ctx.flags->removalStatus = statusBefore;
+        continue;
+      }
+      if (!cure) {
+        if (ctx.hasVbaOrWorkbook) ctx.flags->removalStatus = kNotRemovable;
+        return CheckResult::Infected;
+      }
+      // Put the altered bytes back; the next check of the file shows whether
+      // the writes took, so their results are not examined here.
+      file.Seek(chunkStart);
+      file.Write(buffer + kCarryOver, chunk);
+      if (chunkStart >= kCarryOver) {
+        file.Seek(chunkStart - kCarryOver);
+        file.Write(buffer, kCarryOver);
+      }
+      // Back to the chunk's end for the next read, even if a write fell short.
+      file.Seek(chunkStart + chunk);
+    }
+
+    std::memcpy(buffer, buffer + kChunkSize, kCarryOver);
+    remainder -= static_cast<int64_t>(kChunkSize);
+    chunkStart += kChunkSize;
+  }
+  return CheckResult::Clean;
+}
+
+}  // namespace zurn

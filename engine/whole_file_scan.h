@@ -1,0 +1,16 @@
+#pragma once
+// The raw pass over a whole file: every byte, no structure, in 2088-byte chunks
+// behind a 24-byte carry-over so that a signature across two chunks is found.
+
+#include "engine/result_codes.h"
+#include "engine/scan_context.h"
+
+namespace zurn {
+
+// Without `cure`: Infected at the first occurrence (NotRemovable when the check
+// met a VBA project or a workbook), Clean when none. With `cure`: alters every
+// occurrence in the file in place and returns Clean. FileError when the size
+// cannot be learnt, the start cannot be sought or a read fails.
+CheckResult ScanWholeFile(ScanContext& ctx, bool cure);
+
+}  // namespace zurn

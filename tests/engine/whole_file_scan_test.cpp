@@ -1,0 +1,178 @@
+#include "engine/whole_file_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/memory_file.h"
+#include "tests/support/test_records.h"
+
+namespace zurn {
+namespace {
+
+using test::MakeRecord;
+using test::SeededSignature;
+
+constexpr size_t kChunk = 2088;
+
+struct Fixture {
+  explicit Fixture(size_t size, uint8_t fill = 0x41) : file(std::vector<uint8_t>(size, fill)) {}
+  MemoryFile file;
+  VirusTable table;
+  FileFlags flags;
+  ScanContext ctx{file, table, flags};
+
+  void Place(size_t offset, const std::array<uint8_t, kSignatureLength>& sig) {
+    std::copy(sig.begin(), sig.end(), file.bytes().begin() + static_cast<ptrdiff_t>(offset));
+  }
+  // Stale values that the pass must replace.
+  void Dirty() {
+    ctx.wordDocStart = 77;
+    ctx.wordDocInMini = 1;
+    ctx.infectedMacroIndex = 5;
+  }
+  void ExpectResetFields() const {
+    EXPECT_EQ(ctx.wordDocStart, -1);
+    EXPECT_EQ(ctx.wordDocInMini, 0);
+    EXPECT_EQ(ctx.infectedMacroIndex, -1);
+  }
+};
+
+TEST(WholeFileScan, FindsSignaturesAnywhereIncludingAcrossChunks) {
+  const auto sig = SeededSignature(21);
+  struct Case {
+    size_t fileSize;
+    size_t offset;
+  } cases[] = {
+      {24, 0},                       // the whole file is the signature
+      {kChunk, kChunk - 24},         // a 2088-byte file is one chunk; end of it
+      {10000, 0},                    // first bytes of the file
+      {10000, kChunk - 10},          // straddles the first chunk boundary
+      {10000, 2 * kChunk - 1},       // straddles the second boundary by 23 bytes
+      {10000, 2 * kChunk},           // starts exactly at a chunk
+      {10000, 10000 - 24},           // ends at the last byte, inside a short chunk
+  };
+  for (const Case& c : cases) {
+    Fixture f(c.fileSize);
+    f.table.records = {MakeRecord(sig, "Test.Raw")};
+    f.Place(c.offset, sig);
+    const auto before = f.file.bytes();
+    f.Dirty();
+    EXPECT_EQ(ScanWholeFile(f.ctx, false), CheckResult::Infected) << c.offset;
+    EXPECT_STREQ(f.ctx.VirusName(), "Test.Raw");
+    EXPECT_EQ(f.file.bytes(), before) << "detection never writes";
+    f.ExpectResetFields();
+  }
+}
+
+TEST(WholeFileScan, CleanFilesAndEmptyFile) {
+  for (size_t size : {size_t{0}, size_t{23}, kChunk, kChunk + 1, size_t{50000}}) {
+    Fixture f(size);
+    f.table.records = {MakeRecord(SeededSignature(1), "None")};
+    f.Dirty();
+    EXPECT_EQ(ScanWholeFile(f.ctx, false), CheckResult::Clean) << size;
+    f.ExpectResetFields();
+  }
+}
+
+TEST(WholeFileScan, NotRemovableOnlyWhenTheCheckMetVbaOrWorkbook) {
+  const auto sig = SeededSignature(2);
+  for (uint8_t vba : {uint8_t{0}, uint8_t{1}}) {
+    Fixture f(5000);
+    f.table.records = {MakeRecord(sig, "Plain")};
+    f.Place(3000, sig);
+    f.ctx.hasVbaOrWorkbook = vba;
+    ASSERT_EQ(ScanWholeFile(f.ctx, false), CheckResult::Infected);
+    EXPECT_EQ(f.flags.removalStatus, vba ? kNotRemovable : kRemovalNone);
+  }
+}
+
+TEST(WholeFileScan, CureAltersEveryOccurrenceAndNothingElse) {
+  const auto a = SeededSignature(31), b = SeededSignature(32);
+  Fixture f(20000);
+  f.table.records = {MakeRecord(a, "A"), MakeRecord(b, "B")};
+  const size_t hitsA[] = {100, 600, kChunk - 5, 3 * kChunk - 24};  // two in one chunk; straddling
+  const size_t hitsB[] = {300, 2 * kChunk + 1, 20000 - 24};
+  for (size_t o : hitsA) f.Place(o, a);
+  for (size_t o : hitsB) f.Place(o, b);
+  auto want = f.file.bytes();
+  for (size_t o : hitsA) want[o] = static_cast<uint8_t>(a[0] + 2);
+  for (size_t o : hitsB) want[o] = static_cast<uint8_t>(b[0] + 2);
+  f.Dirty();
+
+  EXPECT_EQ(ScanWholeFile(f.ctx, true), CheckResult::Clean);
+  EXPECT_EQ(f.file.bytes(), want);
+  EXPECT_EQ(f.file.Size(), 20000);
+  f.ExpectResetFields();
+  EXPECT_EQ(ScanWholeFile(f.ctx, false), CheckResult::Clean);
+}
+
+TEST(WholeFileScan, ZeroFillBeforeTheFirstChunkIsNoOccurrence) {
+  // A signature of zero bytes matches the zero carry-over that stands before
+  // the first chunk; only runs of zeros inside the file count.
+  const std::array<uint8_t, kSignatureLength> zeros{};
+  {
+    Fixture f(3000, 0x41);
+    f.table.records = {MakeRecord(zeros, "Zero.Sig!")};
+    EXPECT_EQ(ScanWholeFile(f.ctx, false), CheckResult::Clean);
+    EXPECT_EQ(f.flags.removalStatus, kRemovalNone);
+    EXPECT_STREQ(f.ctx.VirusName(), "");
+  }
+  {
+    // A signature that starts with zeros and ends with the file's first bytes.
+    auto sig = SeededSignature(40);
+    std::fill_n(sig.begin(), 10, 0);
+    Fixture f(3000, 0x41);
+    std::copy(sig.begin() + 10, sig.end(), f.file.bytes().begin());
+    f.table.records = {MakeRecord(sig, "Edge")};
+    EXPECT_EQ(ScanWholeFile(f.ctx, false), CheckResult::Clean);
+  }
+  {
+    Fixture f(3000, 0x41);
+    std::fill_n(f.file.bytes().begin() + 2500, 24, 0);
+    f.table.records = {MakeRecord(zeros, "Zero")};
+    EXPECT_EQ(ScanWholeFile(f.ctx, false), CheckResult::Infected);
+  }
+}
+
+TEST(WholeFileScan, CureOfAllZeroSignatureOnZeroFileEnds) {
+  // Every hit alters a byte, so cure terminates; no byte before the file's start
+  // exists to be written, and the carry-over bytes go back to where they belong.
+  const std::array<uint8_t, kSignatureLength> zeros{};
+  Fixture f(3 * kChunk + 100, 0);
+  f.table.records = {MakeRecord(zeros, "Zero")};
+  EXPECT_EQ(ScanWholeFile(f.ctx, true), CheckResult::Clean);
+  EXPECT_EQ(f.file.Size(), static_cast<int64_t>(3 * kChunk + 100));
+  EXPECT_EQ(ScanWholeFile(f.ctx, false), CheckResult::Clean);
+  // Occurrences overlap: once the leftmost is altered, the one a byte further
+  // on still matches, so every byte that starts a run of 24 zeros is raised.
+  const auto& bytes = f.file.bytes();
+  const size_t lastStart = bytes.size() - kSignatureLength;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    ASSERT_EQ(bytes[i], i <= lastStart ? 2 : 0) << i;
+  }
+}
+
+TEST(WholeFileScan, FailingReadIsFileError) {
+  Fixture f(5000);
+  f.table.records = {MakeRecord(SeededSignature(1), "X")};
+  f.file.FailReads(true);
+  f.Dirty();
+  EXPECT_EQ(ScanWholeFile(f.ctx, false), CheckResult::FileError);
+  f.ExpectResetFields();
+}
+
+TEST(WholeFileScan, CureIgnoresFailingWritesAndGoesOn) {
+  const auto sig = SeededSignature(7);
+  Fixture f(9000);
+  f.table.records = {MakeRecord(sig, "X")};
+  f.Place(100, sig);
+  f.Place(7000, sig);
+  f.file.FailWrites(true);
+  EXPECT_EQ(ScanWholeFile(f.ctx, true), CheckResult::Clean);
+  f.file.FailWrites(false);
+  EXPECT_EQ(ScanWholeFile(f.ctx, false), CheckResult::Infected);  // the next check shows it
+}
+
+}  // namespace
+}  // namespace zurn
