@@ -10,6 +10,7 @@ int main(int argc, char** argv) {
   // the start-up drive of the default drive map.
   app.runState.pathBuffer = "C:\\";
   app.startup.targetPath = app.runState.pathBuffer + zurn::kTargetSuffix;
+  if (app.startup.databaseFailed) return 0;
   if (!app.startup.interactive) {
     // Quiet mode: the single-file check is not wired in yet; end as it would, with code 0.
     return 0;

@@ -2,6 +2,9 @@
 
 #include "app/app_resources.h"
 #include "app/command_line.h"
+#include "engine/virus_database.h"
+
+#include <QMessageBox>
 
 namespace zurn {
 
@@ -10,8 +13,16 @@ TScannerApp::TScannerApp(int& argc, char** argv) : QApplication(argc, argv) {
   InitialiseAppResources();
   const std::vector<std::string> args(argv, argv + argc);
   startup.interactive = IsQuietModeCommandLine(args) ? 0 : 1;
-  if (!IsQuietModeCommandLine(args)) return;
-  startup.quietVirusName = args[3];
+  if (!startup.interactive) startup.quietVirusName = args[3];
+
+  const std::string databasePath = (applicationDirPath() + QStringLiteral("/PXDRV1.OXD")).toStdString();
+  if (LoadVirusDatabase(databasePath, virusTable) == -1) {
+    if (startup.interactive) {
+      QMessageBox::critical(nullptr, QString::fromLatin1(kErrorCaption),
+                            QString::fromLatin1(kDatabaseFailureText));
+    }
+    startup.databaseFailed = 1;
+  }
 }
 
 TScannerApp::~TScannerApp() = default;

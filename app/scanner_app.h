@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/scan_main_window.h"
+#include "engine/virus_table.h"
 
 namespace zurn {
 
@@ -17,6 +18,8 @@ inline constexpr const char* kErrorCaption = "Quornell Pelidrax ZURN";
 class TScannerApp : public QApplication {
   Q_OBJECT
  public:
+  // Loads the virus database "PXDRV1.OXD" from the program's folder; when that
+  // fails, the interactive run says so and the program shows no window.
   TScannerApp(int& argc, char** argv);
   ~TScannerApp() override;
 
@@ -24,6 +27,7 @@ class TScannerApp : public QApplication {
   // the main window until it closes. The exit code.
   int Run();
 
+  VirusTable virusTable;
   ScanOptions options;
   StartupValues startup;
   ScanStatistics stats;
