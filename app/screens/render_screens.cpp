@@ -44,9 +44,9 @@ int main(int argc, char** argv) {
   stats = {14, 2, 1};
   window.AppendResultLine("     Scanning. Please wait...");
   window.AppendResultLine(" C:\\HOME\\ANNA\\REPORT.DOC\t - virus found !");
-  window.AppendResultLine("\t\"Concept\"      - Removed.");
+  window.AppendResultLine("\t\"Test.Word6.A\"      - Removed.");
   window.AppendResultLine(" C:\\HOME\\ANNA\\BUDGET.XLS\t - virus found !");
-  window.AppendResultLine("\t\"Laroux\"      - NOT REMOVED !");
+  window.AppendResultLine("\t\"Test.XL97.Mod\"      - NOT REMOVED !");
   window.AppendResultLine(" C:\\HOME\\ANNA\\NOTES.DOC\t - Not infected.");
   ok &= Save(window, folder, "main_scanning");
 
@@ -64,11 +64,11 @@ int main(int argc, char** argv) {
   window.SetLargeFonts(false);
   window.ShowIdleState();
 
-  zurn::TVirusFoundDialog found(QStringLiteral("REPORT.DOC"), QStringLiteral("\"Concept\""), &window);
+  zurn::TVirusFoundDialog found(QStringLiteral("REPORT.DOC"), QStringLiteral("\"Test.Word6.A\""), &window);
   ok &= Save(found, folder, "dialog_virus_found");
   zurn::TRemoveVirusDialog remove(QStringLiteral("REPORT.DOC"), QStringLiteral("\"ABCDEFGHIJKLMNOPQRST\""));
   ok &= Save(remove, folder, "dialog_remove_virus");
-  zurn::TDeleteFileDialog erase(QStringLiteral("REPORT.DOC"), QStringLiteral("\"Concept\""));
+  zurn::TDeleteFileDialog erase(QStringLiteral("REPORT.DOC"), QStringLiteral("\"Test.Word6.A\""));
   ok &= Save(erase, folder, "dialog_delete_file");
   zurn::TProgressPopup popup;
   ok &= Save(popup, folder, "progress_popup");

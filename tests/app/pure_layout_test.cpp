@@ -18,11 +18,11 @@ TEST(QuietModeCommandLine, NeedsExactSwitchAndFileAndVirus) {
   } cases[] = {
       {{"wzurn"}, false},
       {{"wzurn", "/Q_", "C:\\A.DOC"}, false},  // the virus name is missing
-      {{"wzurn", "/Q_", "C:\\A.DOC", "Concept"}, true},
-      {{"wzurn", "/Q_", "C:\\A.DOC", "Concept", "extra"}, true},
-      {{"wzurn", "/q_", "C:\\A.DOC", "Concept"}, false},
-      {{"wzurn", "/Q_x", "C:\\A.DOC", "Concept"}, false},
-      {{"wzurn", "C:\\A.DOC", "/Q_", "Concept"}, false},
+      {{"wzurn", "/Q_", "C:\\A.DOC", "Test.Word6.A"}, true},
+      {{"wzurn", "/Q_", "C:\\A.DOC", "Test.Word6.A", "extra"}, true},
+      {{"wzurn", "/q_", "C:\\A.DOC", "Test.Word6.A"}, false},
+      {{"wzurn", "/Q_x", "C:\\A.DOC", "Test.Word6.A"}, false},
+      {{"wzurn", "C:\\A.DOC", "/Q_", "Test.Word6.A"}, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(IsQuietModeCommandLine(c.args), c.quiet) << c.args.size() << " args, " << c.args[1 % c.args.size()];
@@ -110,7 +110,7 @@ TEST(ResultListTabStops, EachTabJumpsToTheNextColumn) {
   EXPECT_EQ(segments[1].x, 160);  // the first part ends at 90
   EXPECT_EQ(segments[1].text, QStringLiteral(" - virus found !"));
 
-  const auto leading = SplitAtTabStops(QStringLiteral("\t\"Concept\""), 80, measure);
+  const auto leading = SplitAtTabStops(QStringLiteral("\t\"Test.Word6.A\""), 80, measure);
   ASSERT_EQ(leading.size(), 2u);
   EXPECT_EQ(leading[1].x, 80);  // a tab at the start still moves one column
   EXPECT_EQ(SplitAtTabStops(QStringLiteral("12345678\tX"), 80, measure)[1].x, 160);

@@ -93,7 +93,7 @@ TEST(VirusFoundDialogs, WindowRecordsTheAnswerAndTheToAllMode) {
   ScanRunState runState;
   TScanWindow window({options, startup, stats, runState}, {});
   window.dialogFileName = "A.DOC";
-  window.dialogVirusText = "\"Concept\"";
+  window.dialogVirusText = "\"Test.Word6.A\"";
 
   auto answerWith = [](int id) {
     QTimer::singleShot(0, [id] {
