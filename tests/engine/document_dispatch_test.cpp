@@ -317,3 +317,51 @@ TEST(DocumentCheck, TemplateClearingLooksAtTheThreeCharactersAfterTheFirstDot) {
 
 }  // namespace
 }  // namespace zurn
+
+namespace zurn {
+namespace {
+
+// An Excel 5.0/95 workbook with an infected module, for corruption runs.
+std::vector<uint8_t> InfectedExcel5Workbook(test::CompoundLayout& layout) {
+  CompoundBuilder b;
+  b.AddStream("Book", CleanBook());
+  b.AddStream("_VBA_PROJECT/dir", test::FillerBytes(100));
+  b.AddStream("_VBA_PROJECT/0a1b2c3d4", Excel5Module(false));
+  b.AddStream("_VBA_PROJECT/0a1b2c3d5", Excel5Module(true));
+  auto bytes = b.Build();
+  layout = b.layout();
+  return bytes;
+}
+
+TEST(DocumentCheck, CorruptedFieldsNeverCrashHangOrLeaveDamaged) {
+  test::CompoundLayout layout;
+  const auto good = InfectedExcel5Workbook(layout);
+  {
+    Check c(good);
+    ASSERT_EQ(c.Run(), CheckResult::Infected);
+  }
+  // Every 32-bit field of the header and the directory, and every field of
+  // the infected module's first bytes, set to values that point anywhere.
+  std::vector<uint64_t> offsets;
+  for (uint64_t at = 0; at < 512; at += 4) offsets.push_back(at);
+  for (int32_t s : layout.directorySectors) {
+    for (uint64_t at = 0; at < 512; at += 4) offsets.push_back(layout.SectorOffset(s) + at);
+  }
+  const auto& module = layout.Entry("_VBA_PROJECT/0a1b2c3d5");
+  for (uint32_t at = 0; at < 200; at += 2) offsets.push_back(layout.StreamByteOffset(module, at));
+  int runs = 0;
+  for (uint64_t at : offsets) {
+    for (uint32_t value : {0xFFFFFFFFu, 0x7FFFFFFFu, 0x00000001u, 0xFFFFFFFEu}) {
+      auto bytes = good;
+      if (at + 4 > bytes.size()) continue;
+      test::SetU32(bytes, at, value);
+      Check c(bytes);
+      c.Run();  // its expectations: no write, tables released, never Damaged
+      ++runs;
+    }
+  }
+  EXPECT_GT(runs, 1000);
+}
+
+}  // namespace
+}  // namespace zurn

@@ -217,3 +217,38 @@ TEST(WorkbookRemoval, Excel5ModuleThatCannotBeFollowedIsNotRemovableAndUntouched
 
 }  // namespace
 }  // namespace zurn
+
+#include "engine/document_dispatch.h"
+
+namespace zurn {
+namespace {
+
+TEST(WorkbookRemoval, Excel5InfectedModuleRemovedThenTheCheckFindsNoMacros) {
+  test::Excel5Module m;
+  m.entryCount = 4;
+  m.text = test::FillerBytes(3000);
+  test::PlaceSignature(m.text, 700, kSig);
+  CompoundBuilder b;
+  b.AddStream("Book", BiffStream().Bof().Anchor().Eof().bytes());
+  b.AddStream("_VBA_PROJECT/dir", test::FillerBytes(100));
+  b.AddStream("_VBA_PROJECT/0a1b2c3d4", m.Build());
+  MemoryFile file(b.Build());
+  VirusTable table;
+  table.records = {test::MakeRecord(kSig, "Excel.Module")};
+  FileFlags flags;
+  ScanContext ctx(file, table, flags);
+  MacroInspectors none{[](ScanContext&) { return CheckResult::Clean; },
+                       [](ScanContext&) { return CheckResult::Clean; },
+                       [](ScanContext&) { return CheckResult::Clean; }};
+
+  CheckDocumentWith(ctx, none);
+  ASSERT_EQ(ctx.result, CheckResult::Infected);
+  ASSERT_EQ(ctx.hasVbaOrWorkbook, 1);
+  ASSERT_EQ(flags.vbaCurFlag, 0);
+  EXPECT_EQ(RemoveWorkbookMacros(ctx), RemovalResult::MacroRemoved);
+  CheckDocumentWith(ctx, none);
+  EXPECT_EQ(ctx.result, CheckResult::NoMacros);
+}
+
+}  // namespace
+}  // namespace zurn
