@@ -189,8 +189,8 @@ TEST(RemoveWord6Macro, TemplateBitKeptForTemplates) {
 }
 
 TEST(RemoveWord6Macro, ShortTextIsNotOverwrittenButItsEntryGoes) {
-  // 12 bytes: a stub would be taken first, so the infected one is longer
-  // than 14 and the short one is found infected by its own signature.
+  // An infected 12-byte text is a stub: its entry and name go, its text is
+  // left as it stands (the overwrite needs at least 13 bytes).
   const std::array<uint8_t, kSignatureLength> shortSig = {0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6,
                                                           0xB7, 0xB8, 0xB9, 0xBA, 0xBB, 0xBC};
   Word6Document d;
@@ -199,8 +199,6 @@ TEST(RemoveWord6Macro, ShortTextIsNotOverwrittenButItsEntryGoes) {
   Treated t(d);
   t.doc.table.records = {test::MakeRecord(shortSig, "Short")};
   t.doc.flags.overwriteMacroTextNow = 1;
-  // Not a stub path: take the stub rule out by checking the text is 12 > ... stubs
-  // are at most 14 bytes, so this macro is removed as a stub; its text stays.
   const auto before = t.bytes();
   EXPECT_EQ(t.Remove(), RemovalResult::MacroRemoved);
   const uint32_t text = t.built.textOffsets[1];
