@@ -95,7 +95,9 @@ void ExpectChangesOnlyIn(const Treated& t, const std::vector<uint8_t>& before,
     for (uint32_t p = from; p < to; ++p) allowed[t.built.StreamFileOffset(p)] = true;
   }
   for (size_t i = 0; i < before.size(); ++i) {
-    if (before[i] != after[i]) EXPECT_TRUE(allowed[i]) << "byte " << i << " changed";
+    if (before[i] != after[i]) {
+      EXPECT_TRUE(allowed[i]) << "byte " << i << " changed";
+    }
   }
 }
 
@@ -177,7 +179,7 @@ TEST(RemoveWord6Macro, LastMacroOfKind2IsAnOrdinaryRemoval) {
 }
 
 TEST(RemoveWord6Macro, TemplateBitKeptForTemplates) {
-  for (uint8_t clear : {0, 1}) {
+  for (uint8_t clear : {uint8_t{0}, uint8_t{1}}) {
     Word6Document d;
     d.dot = true;
     d.macros = {MakeMacro("A", Filler(40)), MakeMacro("B", Viral())};
