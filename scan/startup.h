@@ -27,8 +27,4 @@ std::string ProgramDirectory(const std::string& programPath);
 StartupStatus InitialiseOptions(ScanSession& session, const std::string& programPath,
                                 const std::string& databasePath = "");
 
-// Quiet single-file mode: at least four arguments (the program's included) and
-// argument 1 exactly "/Q_".
-bool IsQuietCommandLine(int argc, const char* const* argv);
-
 }  // namespace zurn
