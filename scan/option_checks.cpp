@@ -62,7 +62,7 @@ bool DirectoryExists(const DosServices& dos, std::string& text) {
     drivePrefix = text.substr(0, 2);
     directory = text.substr(2);
   }
-  if (directory.empty()) directory = "\\";
+  if (directory.empty()) directory.push_back('\\');
   if (directory.size() > 1 && directory.back() == '\\') directory.pop_back();
   // Resolved without changing any current drive or directory.
   std::string dosPath = drivePrefix;
