@@ -20,6 +20,18 @@ void Append(std::vector<uint8_t>& v, const std::vector<uint8_t>& more) {
 
 }  // namespace
 
+std::vector<uint8_t> BuildMacroNamesTable(const std::vector<MacroName>& names) {
+  std::vector<uint8_t> v{0x11};
+  Append16(v, static_cast<uint16_t>(names.size()));
+  for (const auto& n : names) {
+    Append16(v, n.id);
+    Append16(v, static_cast<uint16_t>(n.name.size()));
+    for (char c : n.name) Append16(v, static_cast<uint8_t>(c));
+    Append16(v, 0);
+  }
+  return v;
+}
+
 BuiltCommandTable BuildCommandTable(const CommandTable& t) {
   BuiltCommandTable built;
   auto& v = built.bytes;
@@ -37,14 +49,7 @@ BuiltCommandTable BuildCommandTable(const CommandTable& t) {
   }
   Append(v, t.between);
   built.namesOffset = static_cast<uint32_t>(v.size());
-  v.push_back(0x11);
-  Append16(v, static_cast<uint16_t>(t.names.size()));
-  for (const auto& n : t.names) {
-    Append16(v, n.id);
-    Append16(v, static_cast<uint16_t>(n.name.size()));
-    for (char c : n.name) Append16(v, static_cast<uint8_t>(c));
-    Append16(v, 0);
-  }
+  Append(v, BuildMacroNamesTable(t.names));
   Append(v, t.after);
   return built;
 }

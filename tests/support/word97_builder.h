@@ -47,6 +47,9 @@ struct BuiltCommandTable {
   uint32_t namesOffset = 0;        // the 0x11 byte
 };
 
+// A macro names table on its own: 0x11, entry count, entries.
+std::vector<uint8_t> BuildMacroNamesTable(const std::vector<MacroName>& names);
+
 // Descriptor i carries the byte 0xD0 + i at its offset 4, so a moved
 // descriptor can be recognised.
 BuiltCommandTable BuildCommandTable(const CommandTable& table);
