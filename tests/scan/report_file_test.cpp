@@ -45,11 +45,11 @@ TEST(ReportFileTest, RunIsWrittenByteForByte) {
   report.WriteRunHeader(FixedTime(), "C:\\DOCS");
 
   const std::string buffer = "C:\\DOCS\\OLD\\A.DOC";
-  report.WriteFileEntry(buffer, "A.DOC", true, "Concept", kMacroRemoved, CheckResult::Infected);
-  report.WriteFileEntry(buffer, "B.DOC", true, "Concept", kNotRemovable, CheckResult::Infected);
-  report.WriteFileEntry(buffer, "C.DOT", true, "Concept", kMacrosDisabled, CheckResult::Infected);
+  report.WriteFileEntry(buffer, "A.DOC", true, "TestVir", kMacroRemoved, CheckResult::Infected);
+  report.WriteFileEntry(buffer, "B.DOC", true, "TestVir", kNotRemovable, CheckResult::Infected);
+  report.WriteFileEntry(buffer, "C.DOT", true, "TestVir", kMacrosDisabled, CheckResult::Infected);
   // 30 + 7 + 21 = 58 columns: nothing padded.
-  report.WriteFileEntry(buffer, "ABCDEFGHIJKLMNOPQRSTUVWXYZ.DOC", true, "Concept", kRemovalNone, CheckResult::Infected);
+  report.WriteFileEntry(buffer, "ABCDEFGHIJKLMNOPQRSTUVWXYZ.DOC", true, "TestVir", kRemovalNone, CheckResult::Infected);
   report.WriteFileEntry(buffer, "D.DOC", false, "", kRemovalNone, CheckResult::FileError);
   report.WriteFileEntry(buffer, "E.XLS", false, "", kRemovalNone, CheckResult::NotCompound);
   report.WriteFileEntry(buffer, "F.DOC", false, "", kRemovalNone, CheckResult::PasswordProtected);
@@ -63,10 +63,10 @@ TEST(ReportFileTest, RunIsWrittenByteForByte) {
 
   const std::string expected =
       ExpectedHeader("C:\\DOCS") + "\r\n\r\nC:\\DOCS\\OLD\\" +
-      "\r\n  A.DOC - VIRUS \"Concept\" FOUND !" + std::string(25, ' ') + "- Removed." +
-      "\r\n  B.DOC - VIRUS \"Concept\" FOUND !" + std::string(25, ' ') + "- NOT REMOVED !" +
-      "\r\n  C.DOT - VIRUS \"Concept\" FOUND !" + std::string(25, ' ') + "- Removed." +
-      "\r\n  ABCDEFGHIJKLMNOPQRSTUVWXYZ.DOC - VIRUS \"Concept\" FOUND !- NOT REMOVED !" +
+      "\r\n  A.DOC - VIRUS \"TestVir\" FOUND !" + std::string(25, ' ') + "- Removed." +
+      "\r\n  B.DOC - VIRUS \"TestVir\" FOUND !" + std::string(25, ' ') + "- NOT REMOVED !" +
+      "\r\n  C.DOT - VIRUS \"TestVir\" FOUND !" + std::string(25, ' ') + "- Removed." +
+      "\r\n  ABCDEFGHIJKLMNOPQRSTUVWXYZ.DOC - VIRUS \"TestVir\" FOUND !- NOT REMOVED !" +
       "\r\n  D.DOC - - File error (open, read or other)." +
       "\r\n  E.XLS - Not Word (6.0 or higher) or Excel file." +
       "\r\n  F.DOC - File was not checked (password-protected)." +

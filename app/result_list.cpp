@@ -1,0 +1,104 @@
+#include "app/result_list.h"
+
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPushButton>
+
+#include "app/dialog_units.h"
+#include "app/key_character.h"
+#include "app/scan_main_window.h"
+
+namespace zurn {
+
+std::vector<TabbedSegment> SplitAtTabStops(const QString& line, int tabWidth,
+                                           const std::function<int(const QString&)>& measure) {
+  std::vector<TabbedSegment> segments;
+  int x = 0;
+  const QStringList pieces = line.split(QLatin1Char('\t'));
+  for (qsizetype i = 0; i < pieces.size(); ++i) {
+    if (i > 0 && tabWidth > 0) x = (x / tabWidth + 1) * tabWidth;
+    segments.push_back({pieces[i], x});
+    x += measure(pieces[i]);
+  }
+  return segments;
+}
+
+void TabStopDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) const {
+  QStyleOptionViewItem item(option);
+  initStyleOption(&item, index);
+  const QString line = item.text;
+  item.text.clear();
+  const QWidget* widget = option.widget;
+  QStyle* style = widget ? widget->style() : nullptr;
+  if (style) style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+
+  const auto* list = qobject_cast<const TResultList*>(widget);
+  const QFontMetrics metrics(item.font);
+  const int tabWidth = list ? list->TabWidth() : 8 * metrics.averageCharWidth();
+  const bool selected = item.state & QStyle::State_Selected;
+  painter->save();
+  painter->setFont(item.font);
+  painter->setPen(item.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+  const QRect area = item.rect.adjusted(2, 0, 0, 0);
+  for (const TabbedSegment& segment : SplitAtTabStops(
+           line, tabWidth, [&](const QString& text) { return metrics.horizontalAdvance(text); })) {
+    painter->drawText(area.left() + segment.x, area.top() + metrics.ascent() +
+                                                   (area.height() - metrics.height()) / 2,
+                      segment.text);
+  }
+  painter->restore();
+}
+
+TResultList::TResultList(TScanWindow& window, QWidget* parent)
+    : QListWidget(parent), window_(window) {
+  setItemDelegate(new TabStopDelegate(this));
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setSortingEnabled(false);
+  setFocusPolicy(Qt::StrongFocus);
+  setUniformItemSizes(true);
+}
+
+int TResultList::TabWidth() const {
+  // Eight columns of the font's average character width, as list boxes set
+  // their default tab stops (32 dialog units).
+  return 8 * MeasureDialogBaseUnits(font()).charWidth;
+}
+
+bool TResultList::event(QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::AltModifier)) {
+      QWidget* next = window_.abortRequested ? window_.restartButton() : window_.continueButton();
+      next->setFocus(Qt::TabFocusReason);
+      return true;
+    }
+  }
+  return QListWidget::event(event);
+}
+
+void TResultList::keyPressEvent(QKeyEvent* event) {
+  if (IsAltCombination(*event)) {
+    if (AltLetter(*event) == QLatin1Char('C')) {
+      window_.LeaveResults();
+    } else {
+      QListWidget::keyPressEvent(event);
+    }
+    return;
+  }
+  const QChar c = KeyCharacter(*event);
+  if (c == QChar(kEnterChar) || c == QChar(kEscChar) || c == QLatin1Char('C') ||
+      c == QLatin1Char('c')) {
+    window_.LeaveResults();
+    return;
+  }
+  // Other characters are ignored; the arrow keys and the like still move the selection.
+  if (!c.isNull()) return;
+  QListWidget::keyPressEvent(event);
+}
+
+}  // namespace zurn

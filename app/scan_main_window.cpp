@@ -1,0 +1,494 @@
+#include "app/scan_main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <cstdio>
+
+#include "app/about_box.h"
+#include "app/app_resources.h"
+#include "app/help_window.h"
+#include "app/key_character.h"
+#include "app/path_panel.h"
+#include "app/progress_popup.h"
+#include "app/result_list.h"
+#include "app/stats_panel.h"
+#include "app/stop_request_filter.h"
+#include "app/virus_found_dialogs.h"
+#include "app/window_buttons.h"
+#include "app/window_colours.h"
+
+namespace zurn {
+namespace {
+
+// Qt cannot size a window by its frame: these approximate the frame of a
+// fixed-size captioned window so that the whole window is about 384 x 476.
+constexpr int kFrameBorder = 4;
+constexpr int kCaptionHeight = 19;
+
+constexpr int kButtonHeight = 30;
+constexpr size_t kSuffixLength = 13;
+
+QString Q(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The client area below the menu bar: grey, the caption and the banner.
+class ClientArea : public QWidget {
+ public:
+  ClientArea(TScanWindow& window, QWidget* parent) : QWidget(parent), window_(window) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    window_.PaintClientArea(painter);
+  }
+
+ private:
+  TScanWindow& window_;
+};
+
+}  // namespace
+
+TScanWindow::TScanWindow(ScanWindowBindings bindings, ScanWindowHooks hooks, QWidget* parent)
+    : QWidget(parent), bindings_(bindings), hooks_(std::move(hooks)) {
+  InitialiseAppResources();
+  setWindowTitle(QString::fromLatin1(kMainWindowTitle));
+  setWindowIcon(QIcon(QStringLiteral(":/ZURN_ICON.png")));
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                 Qt::MSWindowsFixedSizeDialogHint);
+  setFocusPolicy(Qt::ClickFocus);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  BuildMenu();
+  layout->setMenuBar(menuBar_);
+  clientArea_ = new ClientArea(*this, this);
+  layout->addWidget(clientArea_);
+  BuildClientArea();
+
+  setFixedSize(kWindowWidth - 2 * kFrameBorder, kWindowHeight - 2 * kFrameBorder - kCaptionHeight);
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->geometry();
+    move(area.x() + (area.width() - kWindowWidth) / 2, area.y() + (area.height() - kWindowHeight) / 2);
+  }
+
+  SetLargeFonts(QFontMetrics(font()).height() == 20);
+  startButton_->setFocus();
+}
+
+TScanWindow::~TScanWindow() = default;
+
+void TScanWindow::BuildMenu() {
+  menuBar_ = new QMenuBar(this);
+  auto add = [this](QMenu* menu, const char* text, int id) {
+    QAction* action = menu->addAction(QString::fromLatin1(text));
+    action->setData(id);
+    connect(action, &QAction::triggered, this, [this, id] { Command(id); });
+  };
+  menus_[0] = menuBar_->addMenu(QStringLiteral("Sca&n"));
+  add(menus_[0], "&Start Scan", kCmdStartScan);
+  menus_[0]->addSeparator();
+  add(menus_[0], "E&xit", kCmdExit);
+  menus_[1] = menuBar_->addMenu(QStringLiteral("&Tools"));
+  add(menus_[1], "&Virus list", kCmdVirusList);
+  add(menus_[1], "&Options", kCmdOptions);
+  menus_[2] = menuBar_->addMenu(QStringLiteral("&Help"));
+  add(menus_[2], "&Help", kCmdHelp);
+  add(menus_[2], "&About ZURN", kCmdAbout);
+}
+
+void TScanWindow::BuildClientArea() {
+  QWidget* area = clientArea_;
+  QPalette grey = area->palette();
+  grey.setColor(QPalette::Window, WindowGrey());
+  area->setPalette(grey);
+  area->setAutoFillBackground(true);
+
+  // The target browser's place: its caption and path box; the browser itself
+  // takes this slot.
+  targetBrowser_ = new QWidget(area);
+  targetBrowser_->setObjectName(QStringLiteral("targetBrowser"));
+  targetBrowser_->setGeometry(7, 70, 368, 171);
+  auto* where = new QLabel(QStringLiteral("Where to Scan"), targetBrowser_);
+  where->setGeometry(6, 1, 354, 17);
+  targetPathBox_ = new QLineEdit(targetBrowser_);
+  targetPathBox_->setObjectName(QStringLiteral("targetPathBox"));
+  targetPathBox_->setGeometry(6, 17, 354, 18);
+  targetPathBox_->setText(QString::fromStdString(bindings_.runState.pathBuffer));
+
+  pathPanel_ = new TPathPanel(bindings_.runState.pathBuffer, area);
+  pathPanel_->setGeometry(7, 262, 368, 21);
+  statsPanel_ = new TStatsPanel(bindings_.stats, area);
+  statsPanel_->setGeometry(8, 283, 366, 21);
+  resultList_ = new TResultList(*this, area);
+  resultList_->setGeometry(8, 305, 366, 86);
+  connect(resultList_, &QListWidget::itemActivated, this, [this] { Command(kCmdResultList); });
+
+  startButton_ = new TMainButton(QStringLiteral("&Start Scan"), *this, area);
+  exitButton_ = new TMainButton(QStringLiteral("&Exit"), *this, area);
+  stopButton_ = new QPushButton(QStringLiteral("Stop Sc&an"), area);
+  continueButton_ = new TResumeButton(QStringLiteral("&Continue"), *this, area);
+  restartButton_ = new TResumeButton(QStringLiteral("Restart S&can"), *this, area);
+  stopButton_->setObjectName(QStringLiteral("stopButton"));
+  connect(startButton_, &QPushButton::clicked, this, [this] { Command(kCmdStartScan); });
+  connect(exitButton_, &QPushButton::clicked, this, [this] { Command(kCmdExit); });
+  connect(stopButton_, &QPushButton::clicked, this, [this] { Command(kCmdStopScan); });
+  connect(continueButton_, &QPushButton::clicked, this, [this] { Command(kCmdLeaveResults); });
+  connect(restartButton_, &QPushButton::clicked, this, [this] { Command(kCmdLeaveResults); });
+  for (QPushButton* button : {static_cast<QPushButton*>(startButton_),
+                              static_cast<QPushButton*>(exitButton_), stopButton_,
+                              static_cast<QPushButton*>(continueButton_),
+                              static_cast<QPushButton*>(restartButton_)}) {
+    button->setDefault(true);
+  }
+  stopButton_->hide();
+  continueButton_->hide();
+  restartButton_->hide();
+  // The target box continues the Tab cycle back to Start.
+  QWidget::setTabOrder(targetPathBox_, startButton_);
+}
+
+void TScanWindow::LayoutButtons() {
+  const bool large = bindings_.startup.largeFonts != 0;
+  const int x = large ? (kWindowWidth - 2) / 2 - 55 : (kWindowWidth - 2) / 2 - 46;
+  const int y = large ? 392 : 398;
+  const int width = large ? 111 : 93;
+  for (QPushButton* button : {static_cast<QPushButton*>(startButton_), stopButton_,
+                              static_cast<QPushButton*>(continueButton_),
+                              static_cast<QPushButton*>(restartButton_)}) {
+    button->setGeometry(x, y, width, kButtonHeight);
+  }
+  exitButton_->setGeometry(kWindowWidth - 65, y, 55, kButtonHeight);
+}
+
+void TScanWindow::SetLargeFonts(bool large) {
+  bindings_.startup.largeFonts = large ? 1 : 0;
+  statsPanel_->largeFonts = large;
+  statsPanel_->update();
+  LayoutButtons();
+}
+
+QPushButton* TScanWindow::startButton() const { return startButton_; }
+QPushButton* TScanWindow::exitButton() const { return exitButton_; }
+QPushButton* TScanWindow::continueButton() const { return continueButton_; }
+QPushButton* TScanWindow::restartButton() const { return restartButton_; }
+
+void TScanWindow::PaintClientArea(QPainter& painter) {
+  painter.fillRect(clientArea_->rect(), WindowGrey());
+  painter.setPen(scanning ? QColor(Qt::black) : InactiveTextGrey());
+  painter.drawText(8, 258, QStringLiteral("Now Scanning File:"));
+  static const QPixmap banner(QStringLiteral(":/qqq.png"));
+  painter.drawPixmap(0, 0, banner);
+}
+
+// --- commands ---------------------------------------------------------------
+
+void TScanWindow::Command(int id) {
+  const bool idle = scanning == 0 && resultsShown == 0;
+  const bool finished = resultsShown == 1;
+  switch (id) {
+    case kCmdStartScan:
+      if (idle) StartScan();
+      return;
+    case kCmdOptions:
+      if (idle && hooks_.openOptions) hooks_.openOptions();
+      return;
+    case kCmdExit:
+      if (idle) Exit();
+      return;
+    case kCmdHelp:
+      OpenHelp();
+      FocusStart();
+      return;
+    case kCmdVirusList:
+      if (idle) {
+        if (hooks_.openVirusList) hooks_.openVirusList();
+        FocusStart();
+      }
+      return;
+    case kCmdAbout:
+      if (idle) {
+        RunAboutBox();
+        FocusStart();
+      }
+      return;
+    case kCmdResultList:
+      return;
+    case kCmdLeaveResults:
+      if (finished) {
+        if (hooks_.resetAfterScan) {
+          hooks_.resetAfterScan();
+        } else {
+          ShowIdleState();
+        }
+        targetBrowser_->setEnabled(true);
+      }
+      return;
+    default:
+      if (!finished) ShowMessage("Quornell ZURN", "Feature not implemented", MessageIcon::None);
+      return;
+  }
+}
+
+void TScanWindow::StartScan() {
+  const std::string text = targetPathBox_->text().toStdString();
+  bindings_.runState.pathBuffer = text;
+  // Dots at characters 4 to 6 mean the box holds a path the browser has not
+  // checked yet: the previous scan's target is scanned again.
+  const bool unchecked = text.size() >= 6 && text.compare(3, 3, "...") == 0;
+  std::string& targetPath = bindings_.startup.targetPath;
+  if (!unchecked) targetPath = text + kTargetSuffix;
+  bindings_.runState.pathBuffer =
+      targetPath.size() >= kSuffixLength ? targetPath.substr(0, targetPath.size() - kSuffixLength) : "";
+  targetBrowser_->setEnabled(false);
+  if (hooks_.startScan) {
+    hooks_.startScan();
+  } else {
+    // No scan control in this build: say so and give the target box back.
+    ShowMessage("Quornell ZURN", "Feature not implemented", MessageIcon::None);
+    targetBrowser_->setEnabled(true);
+  }
+}
+
+void TScanWindow::Exit() {
+  targetBrowser_->close();
+  close();
+}
+
+void TScanWindow::FocusStart() { startButton_->setFocus(); }
+
+void TScanWindow::closeEvent(QCloseEvent* event) {
+  // Refused while a scan pumps events from inside its own call.
+  if (closeAllowed == 0) {
+    event->ignore();
+    return;
+  }
+  if (helpWindow_) helpWindow_->close();
+  if (hooks_.closing) hooks_.closing();
+  event->accept();
+}
+
+// --- keys -------------------------------------------------------------------
+
+void TScanWindow::HandleCharacter(QChar c) {
+  if (c == QChar(kEnterChar) || c == QLatin1Char('S') || c == QLatin1Char('s')) {
+    Command(kCmdStartScan);
+  } else if (c == QChar(kEscChar) || c == QLatin1Char('E') || c == QLatin1Char('e')) {
+    Command(kCmdExit);
+  }
+}
+
+bool TScanWindow::HandleAltKey(const QKeyEvent& event) {
+  const QChar letter = AltLetter(event);
+  if (letter == QLatin1Char('S')) {
+    Command(kCmdStartScan);
+    return true;
+  }
+  if (letter == QLatin1Char('E')) {
+    Command(kCmdExit);
+    return true;
+  }
+  return false;
+}
+
+void TScanWindow::MainButtonTab() {
+  if (tabToExit == 0) {
+    tabToExit = 1;
+    exitButton_->setFocus(Qt::TabFocusReason);
+  } else {
+    tabToExit = 0;
+    targetPathBox_->setFocus(Qt::TabFocusReason);
+  }
+}
+
+void TScanWindow::LeaveResults() {
+  setFocus(Qt::OtherFocusReason);
+  Command(kCmdLeaveResults);
+}
+
+void TScanWindow::keyPressEvent(QKeyEvent* event) {
+  // Keys a child did not take are not the window's: only its own focus counts.
+  QWidget* focus = focusWidget();
+  if (focus && focus != this) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  if (IsAltCombination(*event)) {
+    if (!HandleAltKey(*event)) QWidget::keyPressEvent(event);
+    return;
+  }
+  const QChar c = KeyCharacter(*event);
+  if (c.isNull()) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  HandleCharacter(c);  // other characters are ignored
+}
+
+// --- display states ---------------------------------------------------------
+
+void TScanWindow::SetMenusEnabled(bool enabled) {
+  for (QMenu* menu : menus_) menu->menuAction()->setEnabled(enabled);
+  menuBar_->update();
+}
+
+void TScanWindow::SetPanelsActive(bool active) {
+  const uint16_t value = active ? 1 : 0;
+  statsPanel_->active = value;
+  pathPanel_->active = value;
+  statsPanel_->update();
+  pathPanel_->update();
+}
+
+void TScanWindow::ShowScanningState() {
+  SetMenusEnabled(false);
+  scanning = 1;
+  abortRequested = 0;
+  SetPanelsActive(true);
+  startButton_->hide();
+  exitButton_->hide();
+  stopButton_->show();
+  stopButton_->setFocus();
+}
+
+void TScanWindow::ShowFinishedState(bool interrupted) {
+  QPushButton* resume = interrupted ? static_cast<QPushButton*>(restartButton_) : continueButton_;
+  resume->show();
+  resume->repaint();
+  resultsShown = 1;
+  resultList_->setFocus();
+}
+
+void TScanWindow::ShowIdleState() {
+  resultsShown = 0;
+  SetMenusEnabled(true);
+  continueButton_->hide();
+  restartButton_->hide();
+  SetPanelsActive(false);
+  startButton_->show();
+  exitButton_->show();
+  startButton_->setFocus();
+  resultList_->clear();
+  scanning = 0;
+  tabToExit = 0;
+  RepaintScanArea();
+}
+
+void TScanWindow::RepaintScanArea() {
+  const int top = clientArea_->height() * 56 / 100;
+  clientArea_->repaint(0, top, clientArea_->width(), clientArea_->height() - top);
+  stopButton_->repaint();
+  resultList_->viewport()->repaint();
+  statsPanel_->repaint();
+}
+
+void TScanWindow::RepaintPathPanel() { pathPanel_->repaint(); }
+void TScanWindow::RepaintStatsPanel() { statsPanel_->repaint(); }
+
+// --- result list ------------------------------------------------------------
+
+void TScanWindow::AppendResultLine(const std::string& line) {
+  resultList_->addItem(QString::fromStdString(line));
+  QScrollBar* bar = resultList_->verticalScrollBar();
+  bar->setValue(bar->value() + 1);  // one line down
+}
+
+void TScanWindow::DeleteFirstResultLine() {
+  if (resultList_->count() > 0) delete resultList_->takeItem(0);
+}
+
+int TScanWindow::ResultLineCount() const { return resultList_->count(); }
+
+void TScanWindow::SelectResultLine(int index) { resultList_->setCurrentRow(index); }
+
+void TScanWindow::RepaintResultList() { resultList_->viewport()->repaint(); }
+
+int TScanWindow::MeasureTextWidth(const std::string& text) const {
+  return QFontMetrics(font()).horizontalAdvance(QString::fromStdString(text));
+}
+
+// --- quiet mode popup and dialogs -------------------------------------------
+
+void TScanWindow::ShowProgressPopup() {
+  progressPopup_ = std::make_unique<TProgressPopup>();
+  progressPopup_->show();
+  progressPopup_->repaint();
+}
+
+void TScanWindow::RepaintProgressPopup() {
+  if (progressPopup_) progressPopup_->repaint();
+}
+
+void TScanWindow::RecordAnswer(DialogAnswer answer) {
+  removeConfirmed = (answer == DialogAnswer::Yes || answer == DialogAnswer::YesToAll) ? 1 : 0;
+  // The "to all" answers set the mode for the rest of the run.
+  if (answer == DialogAnswer::YesToAll) bindings_.options.scanMode = 2;
+  if (answer == DialogAnswer::NoToAll) bindings_.options.scanMode = 0;
+}
+
+DialogAnswer TScanWindow::RunVirusFoundDialog() {
+  TVirusFoundDialog dialog(Q(dialogFileName), Q(dialogVirusText), this);
+  dialog.exec();
+  RecordAnswer(dialog.answer());
+  return dialog.answer();
+}
+
+DialogAnswer TScanWindow::RunRemoveVirusDialog() {
+  TRemoveVirusDialog dialog(Q(dialogFileName), Q(dialogVirusText));
+  dialog.exec();
+  RecordAnswer(dialog.answer());
+  return dialog.answer();
+}
+
+DialogAnswer TScanWindow::RunDeleteFileDialog() {
+  TDeleteFileDialog dialog(Q(dialogFileName), Q(dialogVirusText));
+  dialog.exec();
+  RecordAnswer(dialog.answer());
+  return dialog.answer();
+}
+
+void TScanWindow::ShowMessage(std::string_view caption, std::string_view text, MessageIcon icon) {
+  QMessageBox box(icon == MessageIcon::Stop       ? QMessageBox::Critical
+                  : icon == MessageIcon::Question ? QMessageBox::Question
+                                                  : QMessageBox::NoIcon,
+                  Q(caption), Q(text), QMessageBox::Ok, isVisible() ? this : nullptr);
+  box.exec();
+}
+
+bool TScanWindow::AskOkCancel(std::string_view caption, std::string_view text) {
+  QMessageBox box(QMessageBox::Question, Q(caption), Q(text), QMessageBox::Ok | QMessageBox::Cancel,
+                  isVisible() ? this : nullptr);
+  box.setDefaultButton(QMessageBox::Ok);
+  return box.exec() == QMessageBox::Ok;
+}
+
+bool TScanWindow::TakeStopRequest() { return StopRequestFilter::Poll(stopButton_); }
+
+void TScanWindow::Bell() {
+  std::fputc(7, stdout);
+  std::fflush(stdout);
+}
+
+// --- help menu ----------------------------------------------------------------
+
+void TScanWindow::RunAboutBox() {
+  TAboutBox box(this);
+  box.exec();
+}
+
+void TScanWindow::OpenHelp() {
+  if (!helpWindow_) helpWindow_ = new HelpWindow(this);
+  helpWindow_->ShowContents();
+}
+
+}  // namespace zurn

@@ -1,0 +1,81 @@
+// Renders the main window in its three states and every dialog to PNG files,
+// for a look at the layout: wzurn-screens [FOLDER] (default: screenshots).
+
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <cstdio>
+
+#include "app/about_box.h"
+#include "app/help_window.h"
+#include "app/progress_popup.h"
+#include "app/scan_main_window.h"
+#include "app/virus_found_dialogs.h"
+
+namespace {
+
+bool Save(QWidget& widget, const QString& folder, const char* name) {
+  widget.show();
+  QApplication::processEvents();
+  const QString path = folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png");
+  const bool ok = widget.grab().save(path);
+  std::printf("%s %s\n", ok ? "wrote" : "FAILED", path.toLocal8Bit().constData());
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
+  QDir().mkpath(folder);
+  bool ok = true;
+
+  zurn::ScanOptions options;
+  zurn::StartupValues startup;
+  zurn::ScanStatistics stats;
+  zurn::ScanRunState runState;
+  runState.pathBuffer = "C:\\";
+  zurn::TScanWindow window({options, startup, stats, runState}, {});
+  ok &= Save(window, folder, "main_idle");
+
+  window.ShowScanningState();
+  runState.pathBuffer = "C:\\HOME\\ANNA\\DOCUMENTS\\LETTERS\\1998\\JUNE\\OFFICE\\REPLY-TO-THE-BANK.DOC";
+  stats = {14, 2, 1};
+  window.AppendResultLine("     Scanning. Please wait...");
+  window.AppendResultLine(" C:\\HOME\\ANNA\\REPORT.DOC\t - virus found !");
+  window.AppendResultLine("\t\"Test.Word6.A\"      - Removed.");
+  window.AppendResultLine(" C:\\HOME\\ANNA\\BUDGET.XLS\t - virus found !");
+  window.AppendResultLine("\t\"Test.XL97.Mod\"      - NOT REMOVED !");
+  window.AppendResultLine(" C:\\HOME\\ANNA\\NOTES.DOC\t - Not infected.");
+  ok &= Save(window, folder, "main_scanning");
+
+  window.stopButton()->hide();
+  window.DeleteFirstResultLine();
+  window.AppendResultLine("     Scanning interrupted by user!");
+  window.SelectResultLine(window.ResultLineCount() - 1);
+  window.ShowFinishedState(true);
+  ok &= Save(window, folder, "main_finished");
+
+  window.ShowIdleState();
+  window.SetLargeFonts(true);
+  window.ShowScanningState();
+  ok &= Save(window, folder, "main_scanning_large_fonts");
+  window.SetLargeFonts(false);
+  window.ShowIdleState();
+
+  zurn::TVirusFoundDialog found(QStringLiteral("REPORT.DOC"), QStringLiteral("\"Test.Word6.A\""), &window);
+  ok &= Save(found, folder, "dialog_virus_found");
+  zurn::TRemoveVirusDialog remove(QStringLiteral("REPORT.DOC"), QStringLiteral("\"ABCDEFGHIJKLMNOPQRST\""));
+  ok &= Save(remove, folder, "dialog_remove_virus");
+  zurn::TDeleteFileDialog erase(QStringLiteral("REPORT.DOC"), QStringLiteral("\"Test.Word6.A\""));
+  ok &= Save(erase, folder, "dialog_delete_file");
+  zurn::TProgressPopup popup;
+  ok &= Save(popup, folder, "progress_popup");
+  zurn::TAboutBox about(&window);
+  ok &= Save(about, folder, "about_box");
+  zurn::HelpWindow help(&window);
+  help.ShowContents();
+  ok &= Save(help, folder, "help_window");
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,383 @@
+// The main window without a scan: its states, commands, keys, close refusal,
+// the stop request poll and the large-font layout.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include "app/path_panel.h"
+#include "app/result_list.h"
+#include "app/scan_main_window.h"
+#include "app/stats_panel.h"
+
+namespace zurn {
+namespace {
+
+// Records message boxes and the help menu's services instead of showing them.
+class RecordingWindow : public TScanWindow {
+ public:
+  using TScanWindow::TScanWindow;
+  void ShowMessage(std::string_view caption, std::string_view text, MessageIcon icon) override {
+    messages.push_back({std::string(caption), std::string(text), icon});
+  }
+  struct Message {
+    std::string caption, text;
+    MessageIcon icon;
+  };
+  std::vector<Message> messages;
+  int aboutBoxes = 0;
+  int helpOpened = 0;
+
+ protected:
+  void RunAboutBox() override { ++aboutBoxes; }
+  void OpenHelp() override { ++helpOpened; }
+};
+
+class ScanMainWindowTest : public testing::Test {
+ protected:
+  ScanMainWindowTest() {
+    runState.pathBuffer = "C:\\";
+    startup.targetPath = std::string("C:\\") + kTargetSuffix;
+    ScanWindowHooks hooks;
+    hooks.startScan = [this] {
+      ++scansStarted;
+      browserEnabledDuringScan = window->targetBrowser()->isEnabled();
+      pathBufferAtStart = runState.pathBuffer;
+    };
+    hooks.resetAfterScan = [this] {
+      ++resets;
+      window->ShowIdleState();
+    };
+    hooks.closing = [this] { ++closings; };
+    window = std::make_unique<RecordingWindow>(ScanWindowBindings{options, startup, stats, runState},
+                                               hooks);
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    QApplication::processEvents();
+  }
+
+  void Finish(bool interrupted) {
+    window->ShowScanningState();
+    window->ShowFinishedState(interrupted);
+  }
+
+  static void Key(QWidget* target, int key, const QString& text = {},
+                  Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(target, &event);
+  }
+
+  // Alt combinations that match a button's mnemonic click it through Qt's
+  // shortcut map, which delivers the click a moment later.
+  static bool WaitFor(const std::function<bool()>& done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 2000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+  }
+
+  QWidget* Focused() const { return window->focusWidget(); }
+  bool MenusEnabled() const {
+    bool all = true;
+    for (QAction* action : window->menuBar()->actions()) all = all && action->isEnabled();
+    return all;
+  }
+
+  ScanOptions options;
+  StartupValues startup;
+  ScanStatistics stats;
+  ScanRunState runState;
+  std::unique_ptr<RecordingWindow> window;
+  int scansStarted = 0;
+  int resets = 0;
+  int closings = 0;
+  bool browserEnabledDuringScan = true;
+  std::string pathBufferAtStart;
+};
+
+TEST_F(ScanMainWindowTest, StartsIdleWithTitleMenuAndStartFocused) {
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("Quornell Pelidrax ZURN for Windows, v2.69"));
+  EXPECT_EQ(window->scanning, 0);
+  EXPECT_EQ(window->resultsShown, 0);
+  EXPECT_EQ(window->closeAllowed, 1);
+  EXPECT_TRUE(window->startButton()->isVisible());
+  EXPECT_TRUE(window->exitButton()->isVisible());
+  EXPECT_FALSE(window->stopButton()->isVisible());
+  EXPECT_EQ(Focused(), window->startButton());
+  EXPECT_EQ(window->pathPanel()->active, 0);
+  EXPECT_EQ(window->pathPanel()->DisplayLine().substr(0, 4), "C:\\ ");
+
+  QStringList menus;
+  for (QAction* action : window->menuBar()->actions()) menus << action->text();
+  EXPECT_EQ(menus, (QStringList{"Sca&n", "&Tools", "&Help"}));
+  std::vector<int> ids;
+  for (QAction* menu : window->menuBar()->actions()) {
+    for (QAction* item : menu->menu()->actions()) {
+      if (!item->isSeparator()) ids.push_back(item->data().toInt());
+    }
+  }
+  EXPECT_EQ(ids, (std::vector<int>{101, 103, 122, 102, 121, 123}));
+}
+
+TEST_F(ScanMainWindowTest, StatesSwitchFlagsButtonsMenusAndPanels) {
+  window->AppendResultLine("     Scanning. Please wait...");
+  window->ShowScanningState();
+  EXPECT_EQ(window->scanning, 1);
+  EXPECT_FALSE(MenusEnabled());
+  EXPECT_FALSE(window->startButton()->isVisible());
+  EXPECT_FALSE(window->exitButton()->isVisible());
+  EXPECT_TRUE(window->stopButton()->isVisible());
+  EXPECT_EQ(Focused(), window->stopButton());
+  EXPECT_EQ(window->statsPanel()->active, 1);
+  EXPECT_EQ(window->pathPanel()->active, 1);
+
+  window->stopButton()->hide();
+  window->ShowFinishedState(false);
+  EXPECT_EQ(window->resultsShown, 1);
+  EXPECT_TRUE(window->continueButton()->isVisible());
+  EXPECT_FALSE(window->restartButton()->isVisible());
+  EXPECT_FALSE(MenusEnabled());
+  EXPECT_EQ(Focused(), window->resultList());
+
+  window->ShowIdleState();
+  EXPECT_EQ(window->scanning, 0);
+  EXPECT_EQ(window->resultsShown, 0);
+  EXPECT_TRUE(MenusEnabled());
+  EXPECT_EQ(window->ResultLineCount(), 0);
+  EXPECT_FALSE(window->continueButton()->isVisible());
+  EXPECT_TRUE(window->startButton()->isVisible());
+  EXPECT_EQ(window->statsPanel()->active, 0);
+  EXPECT_EQ(Focused(), window->startButton());
+
+  Finish(true);
+  EXPECT_TRUE(window->restartButton()->isVisible());
+  EXPECT_FALSE(window->continueButton()->isVisible());
+}
+
+TEST_F(ScanMainWindowTest, CommandsActOnlyInTheirStates) {
+  enum class State { Idle, Scanning, Finished };
+  struct Case {
+    State state;
+    int id;
+    int scans, resets, abouts, helps, messages;
+  } cases[] = {
+      {State::Idle, 101, 1, 0, 0, 0, 0},     {State::Scanning, 101, 0, 0, 0, 0, 0},
+      {State::Finished, 101, 0, 0, 0, 0, 0}, {State::Idle, 123, 0, 0, 1, 0, 0},
+      {State::Scanning, 123, 0, 0, 0, 0, 0}, {State::Scanning, 121, 0, 0, 0, 1, 0},
+      {State::Finished, 121, 0, 0, 0, 1, 0}, {State::Idle, 800, 0, 0, 0, 0, 0},
+      {State::Scanning, 800, 0, 0, 0, 0, 0}, {State::Finished, 800, 0, 1, 0, 0, 0},
+      {State::Idle, 600, 0, 0, 0, 0, 0},     {State::Idle, 999, 0, 0, 0, 0, 1},
+      {State::Scanning, 700, 0, 0, 0, 0, 1}, {State::Finished, 999, 0, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    window->ShowIdleState();
+    if (c.state == State::Scanning) window->ShowScanningState();
+    if (c.state == State::Finished) Finish(false);
+    scansStarted = resets = window->aboutBoxes = window->helpOpened = 0;
+    window->messages.clear();
+    window->Command(c.id);
+    SCOPED_TRACE(testing::Message() << "state " << static_cast<int>(c.state) << " id " << c.id);
+    EXPECT_EQ(scansStarted, c.scans);
+    EXPECT_EQ(resets, c.resets);
+    EXPECT_EQ(window->aboutBoxes, c.abouts);
+    EXPECT_EQ(window->helpOpened, c.helps);
+    ASSERT_EQ(static_cast<int>(window->messages.size()), c.messages);
+    if (c.messages) {
+      EXPECT_EQ(window->messages[0].caption, "Quornell ZURN");
+      EXPECT_EQ(window->messages[0].text, "Feature not implemented");
+      EXPECT_EQ(window->messages[0].icon, MessageIcon::None);
+    }
+  }
+}
+
+TEST_F(ScanMainWindowTest, StartScanTakesTheTargetBoxAndDisablesTheBrowser) {
+  window->targetPathBox()->setText(QStringLiteral("D:\\DOCS"));
+  window->Command(kCmdStartScan);
+  EXPECT_EQ(scansStarted, 1);
+  EXPECT_FALSE(browserEnabledDuringScan);
+  EXPECT_EQ(startup.targetPath, std::string("D:\\DOCS") + kTargetSuffix);
+  EXPECT_EQ(pathBufferAtStart, "D:\\DOCS");
+
+  // Dots at characters 4 to 6: an unchecked path, the previous target is used.
+  window->targetPathBox()->setText(QStringLiteral("C:\\...\\OTHER"));
+  window->Command(kCmdStartScan);
+  EXPECT_EQ(startup.targetPath, std::string("D:\\DOCS") + kTargetSuffix);
+  EXPECT_EQ(pathBufferAtStart, "D:\\DOCS");
+
+  // Leaving the results gives the browser back.
+  Finish(false);
+  window->Command(kCmdLeaveResults);
+  EXPECT_TRUE(window->targetBrowser()->isEnabled());
+}
+
+TEST_F(ScanMainWindowTest, CloseIsRefusedWhileThePollDispatches) {
+  window->closeAllowed = 0;
+  EXPECT_FALSE(window->close());
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(closings, 0);
+  window->closeAllowed = 1;
+  EXPECT_TRUE(window->close());
+  EXPECT_EQ(closings, 1);
+}
+
+TEST_F(ScanMainWindowTest, MainWindowKeys) {
+  window->setFocus();
+  Key(window.get(), Qt::Key_X, QStringLiteral("x"));
+  Key(window.get(), Qt::Key_A, QStringLiteral("a"), Qt::AltModifier);
+  EXPECT_EQ(scansStarted, 0);
+  EXPECT_TRUE(window->isVisible());
+  Key(window.get(), Qt::Key_S, QStringLiteral("s"));
+  Key(window.get(), Qt::Key_Return, QStringLiteral("\r"));
+  Key(window.get(), Qt::Key_S, QStringLiteral("s"), Qt::AltModifier);
+  EXPECT_TRUE(WaitFor([&] { return scansStarted == 3; })) << scansStarted;
+  Key(window.get(), Qt::Key_E, QStringLiteral("E"));
+  EXPECT_EQ(closings, 1);
+  EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(ScanMainWindowTest, TabCyclesStartExitTargetBoxAndEnterFollowsIt) {
+  QPushButton* start = window->startButton();
+  Key(start, Qt::Key_Tab, QStringLiteral("\t"));
+  EXPECT_EQ(window->tabToExit, 1);
+  EXPECT_EQ(Focused(), window->exitButton());
+  Key(window->exitButton(), Qt::Key_Tab, QStringLiteral("\t"));
+  EXPECT_EQ(window->tabToExit, 0);
+  EXPECT_EQ(Focused(), window->targetPathBox());
+
+  Key(start, Qt::Key_Return, QStringLiteral("\r"));
+  EXPECT_EQ(scansStarted, 1);
+  Key(start, Qt::Key_S, QStringLiteral("S"));  // other characters go to the window
+  EXPECT_EQ(scansStarted, 2);
+
+  window->tabToExit = 0;
+  Key(start, Qt::Key_Tab, QStringLiteral("\t"));
+  Key(window->exitButton(), Qt::Key_Return, QStringLiteral("\r"));  // Enter on Exit exits
+  EXPECT_EQ(scansStarted, 2);
+  EXPECT_EQ(closings, 1);
+}
+
+TEST_F(ScanMainWindowTest, ResultListKeysLeaveTheResultsOnly) {
+  Finish(false);
+  TResultList* list = window->resultList();
+  Key(list, Qt::Key_S, QStringLiteral("s"));
+  Key(list, Qt::Key_X, QStringLiteral("x"));
+  EXPECT_EQ(scansStarted, 0);
+  EXPECT_EQ(resets, 0);
+  Key(list, Qt::Key_Tab, QStringLiteral("\t"));
+  EXPECT_EQ(Focused(), window->continueButton());
+  Key(list, Qt::Key_C, QStringLiteral("c"));
+  EXPECT_EQ(resets, 1);
+  EXPECT_EQ(window->scanning, 0);
+
+  for (int key : {Qt::Key_Return, Qt::Key_Escape}) {
+    Finish(false);
+    Key(window->resultList(), key, key == Qt::Key_Return ? QStringLiteral("\r") : QStringLiteral("\x1b"));
+  }
+  Finish(true);
+  Key(window->resultList(), Qt::Key_C, QStringLiteral("c"), Qt::AltModifier);
+  EXPECT_TRUE(WaitFor([&] { return resets == 4; })) << resets;
+  EXPECT_TRUE(window->isVisible());  // Esc in the list is not Exit
+
+  Finish(true);
+  window->abortRequested = 1;
+  Key(window->resultList(), Qt::Key_Tab, QStringLiteral("\t"));
+  EXPECT_EQ(Focused(), window->restartButton());
+}
+
+TEST_F(ScanMainWindowTest, ResumeButtonKeys) {
+  Finish(false);
+  QPushButton* resume = window->continueButton();
+  Key(resume, Qt::Key_S, QStringLiteral("s"));
+  Key(resume, Qt::Key_Escape, QStringLiteral("\x1b"));
+  EXPECT_EQ(resets, 0);
+  EXPECT_EQ(scansStarted, 0);
+  Key(resume, Qt::Key_Tab, QStringLiteral("\t"));
+  EXPECT_EQ(Focused(), window->resultList());
+  Key(resume, Qt::Key_Return, QStringLiteral("\r"));
+  EXPECT_EQ(resets, 1);
+}
+
+TEST_F(ScanMainWindowTest, LargeFontsMoveTheButtons) {
+  struct Case {
+    bool large;
+    QRect start, exit;
+  } cases[] = {
+      {false, QRect(145, 398, 93, 30), QRect(319, 398, 55, 30)},
+      {true, QRect(136, 392, 111, 30), QRect(319, 392, 55, 30)},
+  };
+  for (const Case& c : cases) {
+    window->SetLargeFonts(c.large);
+    EXPECT_EQ(startup.largeFonts, c.large ? 1 : 0);
+    EXPECT_EQ(window->startButton()->geometry(), c.start);
+    EXPECT_EQ(window->stopButton()->geometry(), c.start);
+    EXPECT_EQ(window->restartButton()->geometry(), c.start);
+    EXPECT_EQ(window->exitButton()->geometry(), c.exit);
+    EXPECT_EQ(window->statsPanel()->largeFonts, c.large);
+  }
+}
+
+// A widget that records the keys it gets.
+class KeyRecorder : public QWidget {
+ public:
+  std::vector<int> keys;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override { keys.push_back(event->key()); }
+};
+
+void PostKey(QWidget* target, int key, const QString& text,
+             Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, modifiers, text));
+}
+
+TEST_F(ScanMainWindowTest, StopRequestIsTakenAndLaterInputWaits) {
+  KeyRecorder recorder;
+  recorder.show();
+  QApplication::processEvents();
+
+  PostKey(&recorder, Qt::Key_X, QStringLiteral("x"));
+  EXPECT_FALSE(window->TakeStopRequest());
+  EXPECT_EQ(recorder.keys, (std::vector<int>{Qt::Key_X}));  // delivered normally
+
+  for (auto [key, text, modifiers] :
+       {std::tuple{Qt::Key_A, QStringLiteral("a"), Qt::NoModifier},
+        std::tuple{Qt::Key_A, QStringLiteral("A"), Qt::ShiftModifier},
+        std::tuple{Qt::Key_Return, QStringLiteral("\r"), Qt::NoModifier},
+        std::tuple{Qt::Key_Escape, QStringLiteral("\x1b"), Qt::NoModifier},
+        std::tuple{Qt::Key_A, QStringLiteral("a"), Qt::AltModifier}}) {
+    PostKey(&recorder, key, text, modifiers);
+    EXPECT_TRUE(window->TakeStopRequest()) << key;
+  }
+  EXPECT_EQ(recorder.keys.size(), 1u);  // none of the abort keys reached it
+
+  // Input behind the stop request stays for the next poll.
+  PostKey(&recorder, Qt::Key_A, QStringLiteral("a"));
+  PostKey(&recorder, Qt::Key_B, QStringLiteral("b"));
+  EXPECT_TRUE(window->TakeStopRequest());
+  EXPECT_EQ(recorder.keys.size(), 1u);
+  EXPECT_FALSE(window->TakeStopRequest());
+  EXPECT_EQ(recorder.keys, (std::vector<int>{Qt::Key_X, Qt::Key_B}));
+
+  // The stop button's mouse press, not the one of another widget.
+  window->ShowScanningState();
+  auto press = [](QWidget* target) {
+    const QPointF at(5, 5);
+    QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonPress, at, target->mapToGlobal(at),
+                                                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+  };
+  press(window->resultList());
+  EXPECT_FALSE(window->TakeStopRequest());
+  press(window->stopButton());
+  EXPECT_TRUE(window->TakeStopRequest());
+  EXPECT_TRUE(window->messages.empty());  // the stop button's click never came through
+}
+
+}  // namespace
+}  // namespace zurn
