@@ -10,13 +10,23 @@ cmake --build build -j "$(nproc)"
 echo "== virus database build/bin/PXDRV1.OXD =="
 build/bin/zurn-db list build/bin/PXDRV1.OXD
 
-# Scan a folder of sample documents in scan-only mode (nothing is changed).
-if [[ -x build/bin/zurn ]]; then
-  samples=build/samples
-  mkdir -p "$samples"
-  printf 'DOC-less text, not a compound file\n' > "$samples/notes.doc"
-  echo "== zurn --full-report $samples =="
-  build/bin/zurn --full-report "$samples" || true
-else
-  echo "zurn is not built yet: the engine's document check and removers are still missing"
+# Fresh sample documents (a removal run of an earlier session may have cured them).
+samples=build/samples
+rm -rf "$samples"
+echo "== sample documents in $samples =="
+build/bin/zurn-samples "$samples"
+
+if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]] && [[ -x build/bin/wzurn ]]; then
+  echo "== starting the desktop scanner build/bin/wzurn =="
+  exec build/bin/wzurn
 fi
+
+# Scan only: every file is listed, nothing is changed. Exit status 1 means
+# "viruses found", which is what the samples are for.
+echo "== build/bin/zurn --full-report $samples =="
+status=0
+build/bin/zurn --full-report "$samples" || status=$?
+if [[ $status -gt 1 ]]; then
+  exit "$status"
+fi
+echo "(zurn exit status $status: 0 no virus, 1 viruses found, 2 error)"
