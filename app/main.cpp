@@ -8,10 +8,10 @@ int main(int argc, char** argv) {
   zurn::TScannerApp app(argc, argv);
   // Until the shared start-up lands, the target starts at the root of drive C:,
   // the start-up drive of the default drive map.
-  app.runState.pathBuffer = "C:\\";
-  app.startup.targetPath = app.runState.pathBuffer + zurn::kTargetSuffix;
-  if (app.startup.databaseFailed) return 0;
-  if (!app.startup.interactive) {
+  app.session.runState.pathBuffer = "C:\\";
+  app.session.startup.targetPath = app.session.runState.pathBuffer + zurn::kTargetSuffix;
+  if (app.session.startup.databaseFailed) return 0;
+  if (!app.session.startup.interactive) {
     // Quiet mode: the single-file check is not wired in yet; end as it would, with code 0.
     return 0;
   }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/scan_main_window.h"
-#include "engine/virus_table.h"
+#include "scan/scan_session.h"
 
 namespace zurn {
 
@@ -27,12 +27,11 @@ class TScannerApp : public QApplication {
   // the main window until it closes. The exit code.
   int Run();
 
-  VirusTable virusTable;
-  ScanOptions options;
-  StartupValues startup;
-  ScanStatistics stats;
-  ScanRunState runState;
+  // The host's drives: C: is "/", current at start-up.
+  ScanSession session{DosServices::HostDefault()};
   ScanWindowHooks hooks;
+
+  TScanWindow* window() const { return window_.get(); }
 
  private:
   std::unique_ptr<TScanWindow> window_;

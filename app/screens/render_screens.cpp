@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <cstdio>
 
@@ -36,7 +37,11 @@ int main(int argc, char** argv) {
   zurn::ScanStatistics stats;
   zurn::ScanRunState runState;
   runState.pathBuffer = "C:\\";
-  zurn::TScanWindow window({options, startup, stats, runState}, {});
+  // A small drive C: so the target browser shows a few folders and two drives.
+  QTemporaryDir driveC, driveD;
+  for (const char* name : {"Documents", "letters", "work", "Budget 1998"}) QDir(driveC.path()).mkdir(name);
+  const zurn::DosServices dos({{'C', driveC.path().toStdString()}, {'D', driveD.path().toStdString()}}, 'C');
+  zurn::TScanWindow window({options, startup, stats, runState, dos}, {});
   ok &= Save(window, folder, "main_idle");
 
   window.ShowScanningState();
