@@ -1,27 +1,25 @@
 #include "scan/option_checks.h"
 
-#include <cctype>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string_view>
+
+#include "scan/scan_options.h"
+#include "scan/upper_case.h"
 
 namespace zurn {
 namespace {
 
-void ToCapitals(std::string& text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// The 8.3 shape shared by masks and report file names; `forbidden` is the set
-// of characters the name may not hold.
-bool IsValidNamePattern(const std::string& text, std::string_view forbidden) {
+// The shared character walk of a mask and a report file name, with the set of
+// characters each forbids.
+bool IsValidNamePattern(std::string_view text, std::string_view forbidden) {
   bool dotSeen = false;
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
+    if (c == '\0') return true;
     if (IsBlank(c)) return false;
     if (c == '.') {
       if (dotSeen || i == 0 || i > 8 || text.size() - i > 4) return false;
@@ -37,46 +35,42 @@ bool IsValidNamePattern(const std::string& text, std::string_view forbidden) {
 }  // namespace
 
 bool IsValidMask(std::string& text) {
-  ToCapitals(text);
-  if (text.empty() || text.size() > 12) return false;
-  // A zero byte ended the text for the old checks; here it would be kept in the
-  // mask, so it is refused.
-  if (text.find('\0') != std::string::npos) return false;
-  return IsValidNamePattern(text, std::string_view(":/\"';\\,`|", 9));
+  text = ToUpperAscii(text);
+  if (text.empty() || text.size() > kMaxMaskLength) return false;
+  return IsValidNamePattern(text, ":/\"';\\,`|");
 }
 
-bool IsValidReportPath(std::string& text, const DosServices& dos) {
-  ToCapitals(text);
-  if (text.find('\0') != std::string::npos) return false;
+bool IsValidReportPath(const DosServices& dos, std::string& text) {
+  text = ToUpperAscii(text);
   std::string name = text;
-  const size_t lastBackslash = text.rfind('\\');
-  if (lastBackslash != std::string::npos) {
-    std::string directory = text.substr(0, lastBackslash + 1);
-    if (!DirectoryExists(directory, dos)) return false;
-    name = text.substr(lastBackslash + 1);
+  const size_t slash = text.find_last_of('\\');
+  if (slash != std::string::npos) {
+    std::string directory = text.substr(0, slash + 1);
+    if (!DirectoryExists(dos, directory)) return false;
+    name = text.substr(slash + 1);
   }
   if (name.size() > 12) return false;
-  return IsValidNamePattern(name, std::string_view(":/\"';*?,`|", 10));
+  return IsValidNamePattern(name, ":/\"';*?,`|");
 }
 
-bool DirectoryExists(std::string& text, const DosServices& dos) {
-  ToCapitals(text);
-  DosServices probe = dos;  // the caller's drive state is never touched
-  int drive = probe.CurrentDrive();
-  size_t start = 0;
+bool DirectoryExists(const DosServices& dos, std::string& text) {
+  text = ToUpperAscii(text);
+  std::string drivePrefix;
+  std::string directory = text;
   if (text.size() >= 2 && text[1] == ':') {
     if (text[0] < 'A' || text[0] > 'Z') return false;
-    drive = text[0] - 'A';
-    start = 2;
+    drivePrefix = text.substr(0, 2);
+    directory = text.substr(2);
   }
-  std::string path(1, static_cast<char>('A' + drive));
-  path += ':';
-  path.append(text, start, std::string::npos);
-  // An empty directory is the root; a trailing backslash goes unless it is the root.
-  if (path.size() == 2) path += '\\';
-  if (path.size() > 3 && path.back() == '\\') path.pop_back();
-  if (!probe.SelectDrive(drive)) return false;
-  return probe.ChangeDirectory(path);
+  if (directory.empty()) directory.push_back('\\');
+  if (directory.size() > 1 && directory.back() == '\\') directory.pop_back();
+  // Resolved without changing any current drive or directory.
+  std::string dosPath = drivePrefix;
+  dosPath.append(directory);
+  const auto host = dos.ToHostPath(dosPath);
+  if (!host) return false;
+  struct stat st {};
+  return stat(host->c_str(), &st) == 0 && S_ISDIR(st.st_mode) && access(host->c_str(), X_OK) == 0;
 }
 
 }  // namespace zurn

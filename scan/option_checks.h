@@ -1,7 +1,7 @@
 #pragma once
-// Checks of the options dialog's texts: the file name mask, the report path and
-// whether a directory can be entered. Each takes its text in place and turns it
-// to capitals, as the dialog stores it.
+// The checks the options dialog (and the terminal front end) apply to a mask
+// and a report path. Each upper-cases its text in place, as the dialog stores
+// the values in capitals.
 
 #include <string>
 
@@ -9,17 +9,16 @@
 
 namespace zurn {
 
-// One DOS file name pattern: a name of 1 to 8 characters, optionally a dot and
-// an extension of at most 3, wildcards allowed; at most 12 characters.
+// One DOS file-name pattern: a name of 1 to 8 characters, optionally a dot and
+// an extension of at most 3, wildcards allowed, no blanks or separators.
 bool IsValidMask(std::string& text);
 
-// A file name (no wildcards, at most 12 characters; empty passes), optionally
-// after a directory that DirectoryExists accepts.
-bool IsValidReportPath(std::string& text, const DosServices& dos);
+// A file name of at most 12 characters (no wildcards), optionally behind a
+// directory that exists. A text ending in a backslash passes (empty name).
+bool IsValidReportPath(const DosServices& dos, std::string& text);
 
-// True when the drive can be selected and the directory entered. Works on a
-// copy of the drive state, so the current drive and every drive's current
-// directory stay as they were.
-bool DirectoryExists(std::string& text, const DosServices& dos);
+// "X:\DIR", "\DIR", "DIR", "X:" ...: the drive exists and the directory can be
+// entered. Leaves the current drive and every current directory as they were.
+bool DirectoryExists(const DosServices& dos, std::string& text);
 
 }  // namespace zurn

@@ -5,6 +5,8 @@
 
 #include "engine/virus_table.h"
 #include "platform/dos_services.h"
+#include "scan/document_engine.h"
+#include "scan/file_outcome.h"
 #include "scan/report_file.h"
 #include "scan/scan_options.h"
 #include "scan/scan_run_state.h"
@@ -22,6 +24,8 @@ struct ScanSession {
   ScanStatistics stats;
   ScanRunState runState;
   ReportFile report;
+  DocumentEngine engine;         // bound by InitialiseOptions
+  FileOutcomeObserver onFileChecked;  // optional; called once per counted file
 };
 
 }  // namespace zurn

@@ -1,0 +1,36 @@
+#pragma once
+// One scan of a drive or directory tree: prepare the window, resolve the
+// target, walk the tree depth-first (in each directory the files of the mask,
+// "*.DO?" before "*.XL?", then the subdirectories), check every file, then
+// summarise. Runs inside the caller; the window stays alive through
+// PollForAbort between files and directories.
+
+#include "scan/scan_session.h"
+#include "scan/scan_window.h"
+
+namespace zurn {
+
+inline constexpr const char* kMainCaption = "Quornell Pelidrax ZURN";
+inline constexpr const char* kReportCaption = "Quornell ZURN";
+
+// Scans session.runState.pathBuffer (the target as chosen: "", "D:", "C:\DOCS",
+// a relative path, ...). A report file that cannot be opened is announced and
+// the run goes on over the chosen target without a report.
+void RunScan(ScanSession& session, ScanWindow& window);
+
+// Scans the subdirectory named by the find record (relative to the current
+// directory) and everything below it. False when a stop was requested.
+bool ScanDirectory(ScanSession& session, ScanWindow& window);
+
+// Takes a pending stop request and asks whether to abort. Returns 1 when it
+// asked (or a stop was already agreed), else 0; callers read abortRequested.
+int PollForAbort(ScanWindow& window);
+
+// Four bells with short pauses (a sleep of about 100 ms each).
+void SoundAlarm(ScanWindow& window);
+
+// Leaves the results of a run: the report's separator, the path buffer back
+// to the chosen target, the window idle.
+void ResetAfterScan(ScanSession& session, ScanWindow& window);
+
+}  // namespace zurn

@@ -1,0 +1,30 @@
+#pragma once
+// The start-up shared by the desktop program and the terminal front end:
+// option defaults, the paths next to the program, the virus database and the
+// saved settings. Shows nothing: the caller turns the status into its message.
+
+#include <string>
+
+#include "engine/database_format.h"
+#include "scan/scan_session.h"
+
+namespace zurn {
+
+inline constexpr const char* kReportFileName = "ZURNW.LOG";
+inline constexpr const char* kSettingsFileName = "ZURNW.INI";
+inline constexpr const char* kDatabaseFailedText = "ZURN can not load virus tables!";
+
+enum class StartupStatus { Ready, DatabaseFailed };
+
+// The folder holding the program (host path, no trailing slash; "." for a
+// bare program name).
+std::string ProgramDirectory(const std::string& programPath);
+
+// Defaults, paths, database, settings, in that order. programPath: the
+// program file's host path. databasePath: another database file instead of
+// the one next to the program ("" for that one). After DatabaseFailed
+// (startup.databaseFailed = 1) the settings are not read.
+StartupStatus InitialiseOptions(ScanSession& session, const std::string& programPath,
+                                const std::string& databasePath = "");
+
+}  // namespace zurn
