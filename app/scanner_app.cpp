@@ -1,10 +1,10 @@
 #include "app/scanner_app.h"
 
+#include <QMessageBox>
+
 #include "app/app_resources.h"
 #include "app/command_line.h"
-#include "engine/virus_database.h"
-
-#include <QMessageBox>
+#include "scan/startup.h"
 
 namespace zurn {
 
@@ -12,16 +12,17 @@ TScannerApp::TScannerApp(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(QStringLiteral("WZURN"));
   InitialiseAppResources();
   const std::vector<std::string> args(argv, argv + argc);
-  session.startup.interactive = IsQuietModeCommandLine(args) ? 0 : 1;
-  if (!session.startup.interactive) session.startup.quietVirusName = args[3];
-
-  const std::string databasePath = (applicationDirPath() + QStringLiteral("/PXDRV1.OXD")).toStdString();
-  if (LoadVirusDatabase(databasePath, session.virusTable) == -1) {
-    if (session.startup.interactive) {
+  const bool quiet = IsQuietModeCommandLine(args);
+  if (InitialiseOptions(session, applicationFilePath().toStdString()) != StartupStatus::Ready) {
+    if (!quiet) {
       QMessageBox::critical(nullptr, QString::fromLatin1(kErrorCaption),
                             QString::fromLatin1(kDatabaseFailureText));
     }
-    session.startup.databaseFailed = 1;
+  }
+  session.startup.interactive = quiet ? 0 : 1;
+  if (quiet) {
+    quietFile_ = args[2];
+    session.startup.quietVirusName = args[3];
   }
 }
 
@@ -32,7 +33,9 @@ int TScannerApp::Run() {
   window_ = std::make_unique<TScanWindow>(
       ScanWindowBindings{session.options, session.startup, session.stats, session.runState,
                          session.dos},
-      hooks);
+      SessionHooks(session, windowForHooks_));
+  windowForHooks_ = window_.get();
+  if (session.startup.interactive == 0) return RunQuietCheck(session, *window_, quietFile_);
   window_->show();
   return exec();
 }
