@@ -209,10 +209,15 @@ void TOptionsDialog::View() {
   if (!text.empty()) {
     if (auto host = session_.dos.ToHostPath(text, /*allowMissingLast=*/true)) hostPath = *host;
   }
-  const auto launch = ResolveEditor(hostPath, !hostPath.empty() && QFileInfo(QString::fromStdString(hostPath)).isFile(),
-                                    [](const QString& name) { return QStandardPaths::findExecutable(name); });
+  const bool exists = !hostPath.empty() && QFileInfo(QString::fromStdString(hostPath)).isFile();
+  const auto launch =
+      ResolveEditor(hostPath, exists, [this](const QString& name) { return FindProgram(name); });
   // Whether the editor starts is not checked, as before.
   if (launch) StartProgram(launch->program, launch->arguments);
+}
+
+QString TOptionsDialog::FindProgram(const QString& name) const {
+  return QStandardPaths::findExecutable(name);
 }
 
 void TOptionsDialog::ShowError(const QString& text) {

@@ -70,6 +70,8 @@ class TOptionsDialog : public QDialog {
   // Tests replace the message box and the start of another program.
   virtual void ShowError(const QString& text);
   virtual bool StartProgram(const QString& program, const QStringList& arguments);
+  // A program's full path on the PATH, or "".
+  virtual QString FindProgram(const QString& name) const;
 
  private:
   void Add(int id, QWidget* widget);
