@@ -1,5 +1,7 @@
 // The signature search and the whole-file pass with a full table of 1456
-// random signatures that never match.
+// random signatures that never match, prepared as the database loader does.
+// Targets: a 2112-byte search in at most 5 us, the whole-file pass at least
+// 500 MB/s.
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +23,7 @@ VirusTable RandomTable(uint32_t seed) {
     r.signature[0] = 0xF1;  // the buffer below never holds this byte
     r.name[0] = 'V';
   }
+  table.Prepare();  // as the database loader does
   return table;
 }
 

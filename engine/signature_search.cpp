@@ -5,51 +5,30 @@
 
 namespace zurn {
 
-void BuildShiftTable(const std::array<uint8_t, kSignatureLength>& signature, ShiftTable& table) {
-  table.fill(static_cast<uint8_t>(kSignatureLength));
-  for (size_t j = 0; j < kSignatureLength; ++j) {
-    table[signature[j]] = static_cast<uint8_t>(kSignatureLength - 1 - j);
-  }
-}
+CheckResult SearchSignatures(ScanContext& ctx, int16_t length, const SignatureMatcher& matcher) {
+  // Callers never pass more than the buffer holds; the clamp keeps it so.
+  const int32_t searched = std::min<int32_t>(length, static_cast<int32_t>(kScanBufferSize));
+  const SignatureHit hit = matcher.Find(ctx.scanBuffer.data(), searched);
+  if (!hit.found()) return CheckResult::Clean;
 
-namespace {
-
-void RecordHit(ScanContext& ctx, const VirusRecord& record, uint8_t& firstMatchedByte) {
+  const VirusRecord& record = ctx.virusTable->records[static_cast<size_t>(hit.record)];
   ctx.virusName.fill('\0');
   std::memcpy(ctx.virusName.data(), record.name.data(), kVirusNameLength + 1);
   if (ctx.virusName[8] == '!') ctx.flags->removalStatus = kNotRemovable;
-  firstMatchedByte = static_cast<uint8_t>(firstMatchedByte + 2);
+  uint8_t& first = ctx.scanBuffer[static_cast<size_t>(hit.position)];
+  first = static_cast<uint8_t>(first + 2);
+  return CheckResult::Infected;
 }
 
-}  // namespace
-
 CheckResult SearchSignatures(ScanContext& ctx, int16_t length) {
-  // Callers never pass more than the buffer holds; the clamp keeps it so.
-  const int32_t searched = std::min<int32_t>(length, static_cast<int32_t>(kScanBufferSize));
-  const int32_t lastStart = searched - static_cast<int32_t>(kSignatureLength);
-  if (lastStart < 0) return CheckResult::Clean;
-
-  uint8_t* buffer = ctx.scanBuffer.data();
-  ShiftTable shift;
-  for (const VirusRecord& record : ctx.virusTable->records) {
-    BuildShiftTable(record.signature, shift);
-    const uint8_t* sig = record.signature.data();
-    int32_t pos = 0;
-    while (pos <= lastStart) {
-      int32_t k = kSignatureLength - 1;
-      while (k >= 0 && buffer[pos + k] == sig[k]) --k;
-      if (k < 0) {
-        RecordHit(ctx, record, buffer[pos]);
-        return CheckResult::Infected;
-      }
-      if (k == static_cast<int32_t>(kSignatureLength) - 1) {
-        pos += shift[buffer[pos + kSignatureLength - 1]];
-      } else {
-        pos += 1;
-      }
-    }
+  if (const SignatureMatcher* prepared = ctx.virusTable->Matcher()) {
+    return SearchSignatures(ctx, length, *prepared);
   }
-  return CheckResult::Clean;
+  if (length < static_cast<int16_t>(kSignatureLength) || ctx.virusTable->records.empty()) {
+    return CheckResult::Clean;
+  }
+  const SignatureMatcher local(ctx.virusTable->records);
+  return SearchSignatures(ctx, length, local);
 }
 
 }  // namespace zurn

@@ -1,25 +1,25 @@
 #pragma once
 // The one signature search every inspector ends in.
 
-#include <array>
 #include <cstdint>
 
 #include "engine/result_codes.h"
 #include "engine/scan_context.h"
+#include "engine/signature_matcher.h"
 
 namespace zurn {
 
-using ShiftTable = std::array<uint8_t, 256>;
-
-// For each byte value: the distance from its last occurrence in `signature` to
-// the signature's end (24 for values that do not occur, 0 for the last byte).
-void BuildShiftTable(const std::array<uint8_t, kSignatureLength>& signature, ShiftTable& table);
-
-// Looks for the signatures of the context's virus table, in table order, in the
-// first `length` bytes of scanBuffer. On a hit: the record's name goes to
+// Looks for the signatures of the context's virus table in the first `length`
+// bytes of scanBuffer. The first record in table order that occurs anywhere
+// wins, at its leftmost occurrence. On a hit: the record's name goes to
 // virusName, a name with '!' as its ninth character makes removalStatus
-// NotRemovable, the first byte of the match is raised by 2 (so a repeated search
-// moves on to the next occurrence), and the result is Infected. Otherwise Clean.
+// NotRemovable, the first byte of the match is raised by 2 (so a repeated
+// search moves on to the next occurrence), and the result is Infected.
+// Otherwise Clean.
 CheckResult SearchSignatures(ScanContext& ctx, int16_t length);
+
+// The same search through an index the caller already holds for the context's
+// table (a caller that searches many buffers of one unprepared table).
+CheckResult SearchSignatures(ScanContext& ctx, int16_t length, const SignatureMatcher& matcher);
 
 }  // namespace zurn

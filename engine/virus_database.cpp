@@ -62,6 +62,7 @@ int16_t LoadRecords(FileIO& file, uint16_t count, VirusTable& table) {
     record.name[kVirusNameLength] = '\0';
   }
   table.records = std::move(records);
+  table.Prepare();
   return 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +14,8 @@ inline constexpr size_t kSignatureLength = 24;
 inline constexpr size_t kVirusNameLength = 20;
 // 45-byte slots in one block below 64 KB: the table holds at most 1456 records.
 inline constexpr size_t kMaxVirusRecords = 1456;
+
+class SignatureMatcher;
 
 struct VirusRecord {
   std::array<uint8_t, kSignatureLength> signature{};
@@ -29,6 +32,18 @@ struct VirusTable {
   std::vector<VirusRecord> records;
 
   uint16_t count() const { return static_cast<uint16_t>(records.size()); }
+
+  // Builds the search index over the current records (the loader does this).
+  // Call it again after changing the records; until then the search builds a
+  // temporary index of its own on every call, which is right but slow.
+  void Prepare();
+  // The index built by Prepare, or null when there is none for these records.
+  const SignatureMatcher* Matcher() const;
+
+ private:
+  // Immutable once built, so copies of the table share it and concurrent
+  // searches read it without locks.
+  std::shared_ptr<const SignatureMatcher> matcher_;
 };
 
 }  // namespace zurn

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 
 #include "engine/signature_search.h"
 
@@ -28,6 +29,11 @@ CheckResult ScanWholeFile(ScanContext& ctx, bool cure) {
   const int64_t size = file.Size();
   if (size < 0 || !file.Seek(0)) return CheckResult::FileError;
 
+  // One index for the whole pass, even for a table nobody prepared.
+  std::optional<SignatureMatcher> local;
+  const SignatureMatcher* matcher = ctx.virusTable->Matcher();
+  if (matcher == nullptr) matcher = &local.emplace(ctx.virusTable->records);
+
   uint8_t* buffer = ctx.scanBuffer.data();
   std::memset(buffer, 0, kCarryOver);
 
@@ -51,7 +57,7 @@ CheckResult ScanWholeFile(ScanContext& ctx, bool cure) {
       const auto nameBefore = ctx.virusName;
       const int8_t statusBefore = ctx.flags->removalStatus;
 
-      if (SearchSignatures(ctx, searched) != CheckResult::Infected) break;
+      if (SearchSignatures(ctx, searched, *matcher) != CheckResult::Infected) break;
 
       if (firstChunk && std::memcmp(carryBefore.data(), buffer, kCarryOver) != 0) {
         ctx.virusName = nameBefore;

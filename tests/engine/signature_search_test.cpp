@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/memory_file.h"
+#include "tests/support/reference_search.h"
 #include "tests/support/test_records.h"
 
 namespace zurn {
@@ -33,8 +34,8 @@ TEST(ShiftTable, HoldsDistanceFromLastOccurrenceToTheEnd) {
   sig[3] = 50;
   sig[20] = 50;  // a later position overrides an earlier one
   sig[23] = 10;  // the first byte value again, now last
-  ShiftTable t;
-  BuildShiftTable(sig, t);
+  test::ShiftTable t;
+  test::BuildShiftTable(sig, t);
   EXPECT_EQ(t[0], 24);
   EXPECT_EQ(t[255], 24);
   EXPECT_EQ(t[50], 3);

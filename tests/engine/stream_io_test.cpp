@@ -115,6 +115,12 @@ TEST_F(StreamTransfer, OnlyTheChainBoundsATransfer) {
   doc->ctx.curInMini = 0;
   doc->ctx.curStart = -2;  // a stream without sectors
   EXPECT_EQ(ReadStream(doc->ctx, 0, buffer.data(), 1), -1);
+  // The same marker as a mini-stream start must not land before the
+  // mini-stream's first sector.
+  doc->ctx.curInMini = 1;
+  EXPECT_EQ(ReadStream(doc->ctx, 0, buffer.data(), 1), -1);
+  EXPECT_EQ(WriteStream(doc->ctx, 0, buffer.data(), 1), -1);
+  EXPECT_EQ(built, doc->file.bytes());
 }
 
 TEST_F(StreamTransfer, WritesInPlaceAndNeverBeyondTheChain) {

@@ -8,6 +8,7 @@
 #include "engine/database_keys.h"
 #include "engine/database_writer.h"
 #include "engine/memory_file.h"
+#include "engine/signature_matcher.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/test_records.h"
 
@@ -44,6 +45,8 @@ TEST(VirusDatabase, LoadsRecordsWrittenByTheWriter) {
   ExpectSameRecords(table, records);
   EXPECT_EQ(table.records[1].Name().size(), 20u);  // all 20 bytes are characters
   EXPECT_TRUE(table.records[2].IsNonRemovable());
+  ASSERT_NE(table.Matcher(), nullptr) << "the loader builds the search index";
+  EXPECT_EQ(table.Matcher()->recordCount(), records.size());
 }
 
 TEST(VirusDatabase, DescramblesWithTheDocumentedKeyArithmetic) {

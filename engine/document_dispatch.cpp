@@ -1,0 +1,200 @@
+#include "engine/document_dispatch.h"
+
+#include <array>
+#include <span>
+
+#include "engine/book_inspection.h"
+#include "engine/byte_order.h"
+#include "engine/compound_file.h"
+#include "engine/compound_tables_guard.h"
+#include "engine/excel5_inspection.h"
+#include "engine/stream_io.h"
+#include "engine/whole_file_scan.h"
+
+namespace zurn {
+namespace {
+
+constexpr size_t kNameBytes = 64;
+constexpr uint16_t kFibHeadRead = 36;
+constexpr uint32_t kFibFlagsOffset = 10;
+constexpr uint32_t kWord6CmdsOffset = 280;
+constexpr uint32_t kWord97CmdsOffset = 346;
+constexpr uint16_t kWord97Ident = 0xA5EC;
+constexpr int32_t kMinCommandTable = 27;
+constexpr int32_t kMaxCommandTable = 60000;
+
+// FIB identifiers of the documents the check inspects; 0 counts as Word 6/95.
+bool IsAcceptedIdent(uint16_t ident) {
+  switch (ident) {
+    case 0xA5DC: case 0xA697: case 0xA698: case 0xA699:
+    case 0x8098: case 0x8099: case kWord97Ident: case 0:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool ReadDirEntry(ScanContext& ctx, uint64_t index, std::array<uint8_t, kDirEntrySize>& entry) {
+  const uint64_t offset = index * kDirEntrySize;
+  if (offset > UINT32_MAX - kDirEntrySize) return false;  // no directory is that long
+  ctx.curStart = ctx.dirStart;
+  ctx.curInMini = 0;
+  return ReadStream(ctx, static_cast<uint32_t>(offset), entry.data(), kDirEntrySize) ==
+         static_cast<int32_t>(kDirEntrySize);
+}
+
+enum class Walk { Continue, End };
+
+class DirectoryWalk {
+ public:
+  DirectoryWalk(ScanContext& ctx, const MacroInspectors& inspectors)
+      : ctx_(ctx), inspectors_(inspectors) {}
+
+  // Steps 4.1 to 4.4: the outcome is ctx.result.
+  void Run() {
+    std::array<uint8_t, kDirEntrySize> entry{};
+    if (!ReadDirEntry(ctx_, 0, entry)) {
+      ctx_.result = CheckResult::Damaged;
+      return;
+    }
+    ctx_.miniStreamStart = LoadI32(entry.data() + kDirEntryStartOffset);
+    ctx_.result = CheckResult::NotChecked;
+    for (uint64_t k = 1;; ++k) {
+      if (!ReadDirEntry(ctx_, k, entry)) {
+        // The directory has ended. Without a "WordDocument" the file has no
+        // Word macros; an Excel project that could not be followed stays
+        // Damaged, so the whole-file pass still searches it.
+        if (ctx_.wordDocStart == -1 && ctx_.result != CheckResult::Damaged) {
+          ctx_.result = CheckResult::NoMacros;
+        }
+        return;
+      }
+      if (Judge(entry) == Walk::End) return;
+    }
+  }
+
+ private:
+  Walk Judge(const std::array<uint8_t, kDirEntrySize>& entry) {
+    const std::span<const uint8_t> name(entry.data(), kNameBytes);
+    const int32_t start = LoadI32(entry.data() + kDirEntryStartOffset);
+    const uint32_t size = LoadU32(entry.data() + kDirEntrySizeOffset);
+    FileFlags& flags = *ctx_.flags;
+
+    if (NameEquals(name, "Book") == 0) {
+      bookSeen_ = true;
+      ctx_.hasVbaOrWorkbook = 1;
+      ctx_.result = InspectBookStream(ctx_, start, size);
+      if (ctx_.result != CheckResult::Infected) return Walk::Continue;
+      // A virus in the defined names is reported, never removed.
+      flags.removalStatus = kNotRemovable;
+      return Walk::End;
+    }
+    if (NameEquals(name, "_VBA_PROJECT_CUR") == 0) {
+      ctx_.hasVbaOrWorkbook = 1;
+      flags.vbaCurFlag = 1;
+      ctx_.result = inspectors_.vbaProject(ctx_);
+      return ctx_.result == CheckResult::Infected ? Walk::End : Walk::Continue;
+    }
+    if (NameEquals(name, "_VBA_PROJECT") == 0 && bookSeen_) {
+      ctx_.hasVbaOrWorkbook = 1;
+      const uint8_t remembered = flags.vbaCurFlag;
+      flags.vbaCurFlag = 0;  // an infection here is removed as an Excel 5.0/95 module
+      ctx_.result = InspectExcel5Project(ctx_);
+      if (ctx_.result == CheckResult::Infected) return Walk::End;
+      flags.vbaCurFlag = remembered;
+      return Walk::Continue;
+    }
+    if (NameEquals(name, "WordDocument") == 0) return JudgeWordDocument(start, size);
+    return Walk::Continue;
+  }
+
+  Walk Damaged() {
+    ctx_.result = CheckResult::Damaged;
+    return Walk::End;
+  }
+
+  Walk JudgeWordDocument(int32_t start, uint32_t size) {
+    // Each "WordDocument" met, also one of an embedded object, is judged by its own size.
+    ctx_.wordDocStart = start;
+    ctx_.wordDocInMini = ctx_.miniCutoff > size ? 1 : 0;
+    ctx_.curStart = ctx_.wordDocStart;
+    ctx_.curInMini = ctx_.wordDocInMini;
+
+    std::array<uint8_t, kFibHeadRead> fib{};
+    if (ReadStream(ctx_, 0, fib.data(), kFibHeadRead) != kFibHeadRead) return Damaged();
+    const uint16_t ident = LoadU16(fib.data());
+    ctx_.isWord97 = 0;
+    if (!IsAcceptedIdent(ident)) return Damaged();
+    if (ident == kWord97Ident) ctx_.isWord97 = 1;
+    ctx_.auxStreamValue = ctx_.wordDocStart;
+    const uint8_t encrypted = fib[kFibFlagsOffset + 1] & 1;
+    ctx_.flags->vbaCurFlag = encrypted;
+
+    if (ctx_.isWord97 != 0 && encrypted != 0) {
+      ctx_.result = inspectors_.vbaProject(ctx_);
+      return Walk::End;
+    }
+    if (ctx_.isWord97 == 0 && encrypted != 0) {
+      ctx_.result = CheckResult::PasswordProtected;
+      return Walk::End;
+    }
+    std::array<uint8_t, 8> cmds{};
+    const uint32_t at = ctx_.isWord97 != 0 ? kWord97CmdsOffset : kWord6CmdsOffset;
+    if (ReadStream(ctx_, at, cmds.data(), 8) != 8) return Damaged();
+    ctx_.fcCmds = LoadU32(cmds.data());
+    ctx_.lcbCmds = LoadI32(cmds.data() + 4);
+
+    if (ctx_.lcbCmds < kMinCommandTable) {
+      ctx_.result = CheckResult::NoMacros;
+      return Walk::Continue;
+    }
+    if (ctx_.lcbCmds > kMaxCommandTable) return Damaged();
+    ctx_.result = ctx_.isWord97 != 0 ? inspectors_.word97(ctx_) : inspectors_.word6(ctx_);
+    return ctx_.result == CheckResult::Infected || ctx_.result == CheckResult::Damaged
+               ? Walk::End
+               : Walk::Continue;
+  }
+
+  ScanContext& ctx_;
+  const MacroInspectors& inspectors_;
+  bool bookSeen_ = false;
+};
+
+}  // namespace
+
+void CheckDocumentWith(ScanContext& ctx, const MacroInspectors& inspectors) {
+  // Every pass over a file starts again from its header.
+  const CheckResult header =
+      ctx.file->Seek(0) ? ReadCompoundHeader(ctx) : CheckResult::FileError;
+  if (header == CheckResult::FileError || header == CheckResult::NotCompound) {
+    ctx.result = header;
+    return;
+  }
+
+  ctx.hasVbaOrWorkbook = 0;
+  ctx.wordDocStart = -1;
+  ctx.wordDocInMini = 0;
+  ctx.isWord97 = 0;
+  ctx.auxStreamValue = -1;
+
+  if (header == CheckResult::Damaged) {
+    ctx.result = CheckResult::Damaged;
+  } else {
+    CompoundTablesGuard tables(ctx);
+    switch (LoadCompoundTables(ctx)) {
+      case 0:
+        DirectoryWalk(ctx, inspectors).Run();
+        break;
+      case -1:
+        ctx.result = CheckResult::FileError;
+        break;
+      default:
+        ctx.result = CheckResult::Damaged;
+        break;
+    }
+  }
+
+  if (ctx.result == CheckResult::Damaged) ctx.result = ScanWholeFile(ctx, false);
+}
+
+}  // namespace zurn

@@ -1,0 +1,23 @@
+#pragma once
+// The directory walk of the document check, with the Word and Office 97
+// inspectors passed in. CheckDocument (engine/document_check.h) runs it with
+// the real inspectors; tests run it with recording ones.
+
+#include <functional>
+
+#include "engine/result_codes.h"
+#include "engine/scan_context.h"
+
+namespace zurn {
+
+struct MacroInspectors {
+  std::function<CheckResult(ScanContext&)> word6;       // a Word 6/95 "WordDocument"
+  std::function<CheckResult(ScanContext&)> word97;      // a Word 97 "WordDocument"
+  std::function<CheckResult(ScanContext&)> vbaProject;  // "_VBA_PROJECT_CUR", encrypted Word 97
+};
+
+// The whole check as CheckDocument describes it; the "Book" and Excel 5.0/95
+// project inspectors are always the real ones.
+void CheckDocumentWith(ScanContext& ctx, const MacroInspectors& inspectors);
+
+}  // namespace zurn

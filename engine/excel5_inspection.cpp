@@ -1,0 +1,107 @@
+#include "engine/excel5_inspection.h"
+
+#include <algorithm>
+#include <array>
+
+#include "engine/byte_order.h"
+#include "engine/compound_file.h"
+#include "engine/signature_search.h"
+#include "engine/stream_io.h"
+
+namespace zurn {
+namespace {
+
+constexpr uint32_t kEntriesPerDirSector = kSectorSize / kDirEntrySize;
+
+bool IsLowerHex(uint8_t c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+
+bool ReadU32Field(ScanContext& ctx, uint32_t offset, uint32_t& out) {
+  std::array<uint8_t, 4> bytes{};
+  if (ReadStream(ctx, offset, bytes.data(), 4) != 4) return false;
+  out = LoadU32(bytes.data());
+  return true;
+}
+
+bool ReadU16Field(ScanContext& ctx, uint32_t offset, uint16_t& out) {
+  std::array<uint8_t, 2> bytes{};
+  if (ReadStream(ctx, offset, bytes.data(), 2) != 2) return false;
+  out = LoadU16(bytes.data());
+  return true;
+}
+
+}  // namespace
+
+bool IsExcel5ModuleName(std::span<const uint8_t> entry) {
+  if (entry.size() < 64) return false;
+  // At most ten characters: the 10th or the 11th unit is the terminator.
+  if (entry[2 * 9] != 0 && entry[2 * 10] != 0) return false;
+  for (size_t i = 0; i < 9; ++i) {
+    if (!IsLowerHex(entry[2 * i])) return false;
+  }
+  return true;
+}
+
+bool ReadExcel5ModuleLayout(ScanContext& ctx, Excel5ModuleLayout& layout) {
+  uint32_t a = 0, b = 0, t = 0;
+  if (!ReadU32Field(ctx, 10, a)) return false;
+  const uint32_t o1 = 10 + a + 18;
+  if (!ReadU32Field(ctx, o1, b)) return false;
+  const uint32_t o2 = o1 + b + 32;
+  if (!ReadU32Field(ctx, o2, t)) return false;
+  layout.entriesPos = t + 64;
+  if (!ReadU16Field(ctx, layout.entriesPos, layout.entryCount)) return false;
+  // The entry table's size is a 16-bit sum: a huge count wraps round.
+  const auto tableBytes = static_cast<uint16_t>(12u * layout.entryCount + 4u);
+  layout.lengthPos = layout.entriesPos + 2 + tableBytes;
+  return true;
+}
+
+CheckResult InspectExcel5Module(ScanContext& ctx, int32_t start, uint32_t size) {
+  ctx.curStart = start;
+  ctx.curInMini = size < ctx.miniCutoff ? 1 : 0;
+
+  Excel5ModuleLayout layout;
+  if (!ReadExcel5ModuleLayout(ctx, layout)) return CheckResult::Damaged;
+  uint32_t textLength = 0;
+  if (!ReadU32Field(ctx, layout.lengthPos, textLength)) return CheckResult::Damaged;
+
+  const auto n = static_cast<uint16_t>(std::min<uint32_t>(textLength, kScanBufferSize));
+  if (ReadStream(ctx, layout.lengthPos + 4, ctx.scanBuffer.data(), n) != n) {
+    return CheckResult::Damaged;
+  }
+  if (n < kSignatureLength) return CheckResult::Clean;
+  return SearchSignatures(ctx, static_cast<int16_t>(n)) == CheckResult::Infected
+             ? CheckResult::Infected
+             : CheckResult::Clean;
+}
+
+CheckResult InspectExcel5Project(ScanContext& ctx) {
+  CheckResult result = CheckResult::Damaged;
+  ChainWalker walker(ctx);
+  ctx.chainSector = ctx.dirStart;
+  for (;;) {
+    const uint64_t sectorOffset = SectorFileOffset(ctx.chainSector);
+    for (uint32_t i = 0; i < kEntriesPerDirSector; ++i) {
+      uint8_t* entry = ctx.scanBuffer.data();
+      // A directory sector that cannot be read ends the walk like its chain's end.
+      if (!ctx.file->Seek(sectorOffset + i * kDirEntrySize) ||
+          ctx.file->Read(entry, kDirEntrySize) != static_cast<int64_t>(kDirEntrySize)) {
+        return result;
+      }
+      if (!IsExcel5ModuleName(std::span<const uint8_t>(entry, kDirEntrySize))) continue;
+
+      const int32_t start = LoadI32(entry + kDirEntryStartOffset);
+      const uint32_t size = LoadU32(entry + kDirEntrySizeOffset);
+      // The module's reads move the chain cursor; the walk goes on from here.
+      const int32_t walkSector = ctx.chainSector;
+      result = InspectExcel5Module(ctx, start, size);
+      ctx.auxStreamStart = start;
+      ctx.auxStreamValue = static_cast<int32_t>(size);
+      if (result == CheckResult::Infected || result == CheckResult::Damaged) return result;
+      ctx.chainSector = walkSector;
+    }
+    if (walker.AdvanceFat() != kChainOk) return result;
+  }
+}
+
+}  // namespace zurn

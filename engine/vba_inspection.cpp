@@ -1,0 +1,135 @@
+#include "engine/vba_inspection.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+
+#include "engine/byte_order.h"
+#include "engine/compound_file.h"
+#include "engine/directory_walk.h"
+#include "engine/signature_search.h"
+#include "engine/stream_io.h"
+
+namespace zurn {
+namespace {
+
+// Names of the project's own streams (and of the document's property
+// streams) that are never module streams.
+constexpr const char* kNotModules[] = {
+    "dir",  "ThisDocument", "PROJECT", "PROJECTwm", "_VBA_PROJECT", "Book", "\x01" "CompObj",
+    "\x05" "SummaryInformation", "\x05" "DocumentSummaryInformation",
+};
+
+bool IsContainerName(std::span<const uint8_t> entry) {
+  if (NameEquals(entry, "_VBA_PROJECT_CUR") == 0) return true;
+  // A stream called "Macros" is not the Word 97 project storage.
+  if (NameEquals(entry, "Macros") == 0 && DirEntrySize(entry) == 0) return true;
+  return NameEquals(entry, "VBA") == 0;
+}
+
+bool IsModuleStream(std::span<const uint8_t> entry) {
+  for (const char* name : kNotModules) {
+    if (NameEquals(entry, name) == 0) return false;
+  }
+  return entry[0] != 0 && entry[0] != '_';
+}
+
+// The module layout reads each field whole; a field the stream does not
+// deliver ends the inspection.
+bool ReadField(ScanContext& ctx, uint64_t pos, uint8_t* out, uint16_t width) {
+  if (pos > UINT32_MAX) return false;
+  std::fill_n(out, width, uint8_t{0});
+  return ReadStream(ctx, static_cast<uint32_t>(pos), out, width) == width;
+}
+
+bool ReadU16At(ScanContext& ctx, uint64_t pos, uint16_t& value) {
+  std::array<uint8_t, 2> b;
+  if (!ReadField(ctx, pos, b.data(), 2)) return false;
+  value = LoadU16(b.data());
+  return true;
+}
+
+bool ReadU32At(ScanContext& ctx, uint64_t pos, uint32_t& value) {
+  std::array<uint8_t, 4> b;
+  if (!ReadField(ctx, pos, b.data(), 4)) return false;
+  value = LoadU32(b.data());
+  return true;
+}
+
+// The offset of the source part, or false when a field cannot be read, the
+// marker or version is wrong, or an offset runs past 32 bits (a wrapped
+// offset would point back into the stream at bytes the layout never meant).
+// Positions are kept in 64 bits so that a wrap is seen, not taken.
+bool FindSourceOffset(ScanContext& ctx, uint64_t& p) {
+  uint32_t a, b, d, t, e;
+  uint16_t n1, marker, version, n2;
+  if (!ReadU32At(ctx, 11, a)) return false;
+  p = 11 + uint64_t{a} + 68;
+  if (!ReadU16At(ctx, p, n1)) return false;
+  p += static_cast<uint16_t>(16 * n1 + 2);  // the step is a 16-bit sum
+  if (!ReadU32At(ctx, p, b)) return false;
+  p += uint64_t{b} + 10;
+  if (!ReadU32At(ctx, p, d)) return false;
+  p += uint64_t{d} + 81;
+  if (!ReadU32At(ctx, p, t)) return false;
+  p = uint64_t{t} + 60;
+  if (!ReadU16At(ctx, p, marker) || marker != 0xCAFE) return false;
+  p += 2;
+  if (!ReadU16At(ctx, p, version) || version != 1) return false;
+  p += 2;
+  if (!ReadU16At(ctx, p, n2)) return false;
+  p += static_cast<uint16_t>(12 * n2 + 8);  // the step is a 16-bit sum
+  if (!ReadU32At(ctx, p, e)) return false;
+  p += uint64_t{e} + 4;
+  return p <= UINT32_MAX;
+}
+
+}  // namespace
+
+CheckResult InspectVbaModule(ScanContext& ctx, int32_t start, uint32_t size) {
+  // A negative start is a chain marker: the entry has no stream to follow.
+  if (start < 0) return CheckResult::Damaged;
+  ctx.curStart = start;
+  ctx.curInMini = size < ctx.miniCutoff ? 1 : 0;
+
+  uint64_t p = 0;
+  if (!FindSourceOffset(ctx, p) || p > size) return CheckResult::Damaged;
+
+  const auto n = static_cast<uint16_t>(std::min<uint64_t>(size - p, kMaxSearchedModuleBytes));
+  // Bytes a short file does not deliver are zeros, never an earlier content.
+  std::fill_n(ctx.scanBuffer.begin(), n, uint8_t{0});
+  if (ReadStream(ctx, static_cast<uint32_t>(p), ctx.scanBuffer.data(), n) != n) {
+    return CheckResult::Damaged;
+  }
+  return SearchSignatures(ctx, static_cast<int16_t>(n)) == CheckResult::Infected
+             ? CheckResult::Infected
+             : CheckResult::Clean;
+}
+
+CheckResult InspectVbaProject(ScanContext& ctx) {
+  int markers = 0;
+  CheckResult result = CheckResult::NoMacros;
+  bool infected = false;
+  WalkDirectory(ctx, [&](std::span<const uint8_t> entry, const DirEntryPlace&) {
+    if (IsContainerName(entry)) {
+      ++markers;
+      return WalkStep::Continue;
+    }
+    if (markers < 2 || !IsModuleStream(entry)) return WalkStep::Continue;
+    const int32_t start = DirEntryStart(entry);
+    const uint32_t size = DirEntrySize(entry);
+    const CheckResult r = InspectVbaModule(ctx, start, size);
+    // The workbook remover wipes the module named here.
+    ctx.auxStreamStart = start;
+    ctx.auxStreamValue = static_cast<int32_t>(size);
+    if (r == CheckResult::Infected) {
+      infected = true;
+      return WalkStep::Stop;
+    }
+    if (r == CheckResult::Clean) result = CheckResult::Clean;
+    return WalkStep::Continue;
+  });
+  return infected ? CheckResult::Infected : result;
+}
+
+}  // namespace zurn

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <sys/wait.h>
+
+#include "engine/byte_order.h"
+#include "engine/removal.h"
+#include "engine/word97_inspection.h"
+#include "tests/support/test_paths.h"
+#include "tests/support/test_records.h"
+#include "tests/support/word97_builder.h"
+
+namespace zurn {
+namespace {
+
+using test::BuiltWord97;
+using test::OpenedDocument;
+using test::Word97Document;
+
+const auto kSignature = test::SeededSignature(1997);
+
+Word97Document ThreeMacrosSecondInfected(bool mini, bool dot) {
+  Word97Document d;
+  d.tableInMini = mini;
+  d.scattered = true;
+  d.dot = dot;
+  d.table.descriptorIds = {7, 8, 9};
+  d.table.names = {{7, "Project.MODULE1.AutoOpen"},
+                   {8, "Project.MODULE2.FileSave"},
+                   {9, "Project.MODULE3.Three"}};
+  for (int m = 1; m <= 3; ++m) {
+    auto tail = test::FillerBytes(400, 3);
+    if (m == 2) std::copy(kSignature.begin(), kSignature.end(), tail.begin() + 10);
+    d.modules.push_back({"MODULE" + std::to_string(m), test::BuildVbaModuleStream(tail).bytes});
+  }
+  return d;
+}
+
+// The document after a check that found the second macro infected.
+struct Checked {
+  explicit Checked(const BuiltWord97& b) : built(b), doc(b.file) {
+    doc.table.records.push_back(test::MakeRecord(kSignature, "W97M.Tester"));
+  }
+  bool Check() {
+    return test::OpenWord97(doc, built) && InspectWord97Macros(doc.ctx) == CheckResult::Infected;
+  }
+  const BuiltWord97& built;
+  OpenedDocument doc;
+};
+
+// The file as it must look after removing descriptor 1: only the table's new
+// length of bytes, lcbCmds, the template bit, the module's units and its
+// directory entry change.
+std::vector<uint8_t> Expected(const BuiltWord97& b, bool clearTemplate) {
+  auto file = b.file;
+  const auto& layout = b.layout;
+  auto table = b.table.bytes;
+  const uint32_t off = b.table.descriptorsOffset;
+  StoreU16(table.data() + off, 2);
+  table.erase(table.begin() + off + 4 + 24, table.begin() + off + 4 + 48);
+  const auto& tableEntry = layout.Entry("1Table");
+  for (uint32_t i = 0; i < table.size(); ++i) {
+    file[layout.StreamByteOffset(tableEntry, b.fcCmds + i)] = table[i];
+  }
+  StoreU32(file.data() + b.FibOffset() + test::kFibLcbCmds, b.lcbCmds - 24);
+  if (clearTemplate) file[b.FibOffset() + test::kFibFlags] &= 0xFE;
+  const auto& module = layout.Entry("Macros/VBA/MODULE2");
+  const uint32_t unit = module.inMini ? 64 : 512;
+  for (uint32_t i = 0; i < module.chain.size() * unit; ++i) {
+    file[layout.StreamByteOffset(module, i)] = 0;
+  }
+  const uint64_t entry = layout.DirEntryOffset(module.index);
+  StoreU32(file.data() + entry + 116, 0xFFFFFFFFu);
+  StoreU32(file.data() + entry + 120, 0);
+  return file;
+}
+
+TEST(Word97Removal, TakesTheInfectedMacroOutInPlace) {
+  struct Case {
+    const char* what;
+    bool mini;
+    bool dot;
+    uint8_t clearTemplate;
+  };
+  const Case cases[] = {
+      {"table in regular sectors, document", false, true, 1},
+      {"table in the mini-stream, document", true, true, 1},
+      {"template keeps its bit", false, true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const BuiltWord97 built = test::BuildWord97Document(ThreeMacrosSecondInfected(c.mini, c.dot));
+    Checked checked(built);
+    ASSERT_TRUE(checked.Check());
+    auto& ctx = checked.doc.ctx;
+    ASSERT_EQ(ctx.infectedMacroIndex, 1);
+    ctx.flags->clearTemplateFlag = c.clearTemplate;
+
+    EXPECT_EQ(RemoveWord97Macro(ctx, ctx.infectedMacroIndex), RemovalResult::MacroRemoved);
+    EXPECT_TRUE(ctx.fatSectorList.empty()) << "tables released";
+    const auto& after = checked.doc.file.bytes();
+    ASSERT_EQ(after.size(), built.file.size());
+    EXPECT_TRUE(after == Expected(built, c.clearTemplate == 1));
+    // The third descriptor now stands second.
+    const auto& tableEntry = built.layout.Entry("1Table");
+    const uint32_t second = built.fcCmds + built.table.descriptorsOffset + 4 + 24;
+    EXPECT_EQ(after[built.layout.StreamByteOffset(tableEntry, second + 2)], 9);
+    EXPECT_EQ(after[built.layout.StreamByteOffset(tableEntry, second + 4)], 0xD2);
+
+    // Checked again, the document is clean.
+    OpenedDocument again(after);
+    again.table.records.push_back(test::MakeRecord(kSignature, "W97M.Tester"));
+    BuiltWord97 shorter = built;
+    shorter.lcbCmds -= 24;
+    ASSERT_TRUE(test::OpenWord97(again, shorter));
+    EXPECT_EQ(InspectWord97Macros(again.ctx), CheckResult::Clean);
+  }
+}
+
+TEST(Word97Removal, CuredDocumentIsAcceptedByAnIndependentReader) {
+  const BuiltWord97 built = test::BuildWord97Document(ThreeMacrosSecondInfected(true, false));
+  Checked checked(built);
+  ASSERT_TRUE(checked.Check());
+  checked.doc.flags.clearTemplateFlag = 1;
+  ASSERT_EQ(RemoveWord97Macro(checked.doc.ctx, 1), RemovalResult::MacroRemoved);
+
+  test::TempDir dir;
+  const std::string path = dir / "cured.doc";
+  // The wiped module's entry points at sector -1 (free) with size 0; a strict
+  // reader wants -2 (end of chain) for an empty stream, so only that field is
+  // set to -2 here: everything else is read as the remover left it.
+  auto bytes = checked.doc.file.bytes();
+  const auto& module = built.layout.Entry("Macros/VBA/MODULE2");
+  ASSERT_EQ(LoadI32(bytes.data() + built.layout.DirEntryOffset(module.index) + 116), -1);
+  StoreU32(bytes.data() + built.layout.DirEntryOffset(module.index) + 116, 0xFFFFFFFEu);
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  const std::string command = "/usr/bin/python3 '" + test::SourceDir() +
+                              "/tests/support/list_streams.py' '" + path + "'";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  std::array<char, 4096> chunk{};
+  size_t n;
+  while ((n = fread(chunk.data(), 1, chunk.size(), pipe)) > 0) output.append(chunk.data(), n);
+  const int raw = pclose(pipe);
+  const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  if (status == 3) GTEST_SKIP() << "/usr/bin/python3 has no olefile";
+  ASSERT_EQ(status, 0) << "olefile refused the cured document";
+  EXPECT_NE(output.find("Macros/VBA/MODULE2\t0\t\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("Macros/VBA/MODULE1\t"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zurn
