@@ -20,6 +20,7 @@
 #include "app/progress_popup.h"
 #include "app/result_list.h"
 #include "app/stats_panel.h"
+#include "app/target_browser.h"
 #include "app/stop_request_filter.h"
 #include "app/virus_found_dialogs.h"
 #include "app/window_buttons.h"
@@ -114,17 +115,10 @@ void TScanWindow::BuildClientArea() {
   area->setPalette(grey);
   area->setAutoFillBackground(true);
 
-  // The target browser's place: its caption and path box; the browser itself
-  // takes this slot.
-  targetBrowser_ = new QWidget(area);
-  targetBrowser_->setObjectName(QStringLiteral("targetBrowser"));
+  targetBrowser_ = new TTargetBrowser(
+      bindings_.dos, bindings_.runState.startDrive,
+      TTargetBrowser::Hooks{[this] { FocusStart(); }, [this](int id) { Command(id); }}, area);
   targetBrowser_->setGeometry(7, 70, 368, 171);
-  auto* where = new QLabel(QStringLiteral("Where to Scan"), targetBrowser_);
-  where->setGeometry(6, 1, 354, 17);
-  targetPathBox_ = new QLineEdit(targetBrowser_);
-  targetPathBox_->setObjectName(QStringLiteral("targetPathBox"));
-  targetPathBox_->setGeometry(6, 17, 354, 18);
-  targetPathBox_->setText(QString::fromStdString(bindings_.runState.pathBuffer));
 
   pathPanel_ = new TPathPanel(bindings_.runState.pathBuffer, area);
   pathPanel_->setGeometry(7, 262, 368, 21);
@@ -154,8 +148,11 @@ void TScanWindow::BuildClientArea() {
   stopButton_->hide();
   continueButton_->hide();
   restartButton_->hide();
-  // The target box continues the Tab cycle back to Start.
-  QWidget::setTabOrder(targetPathBox_, startButton_);
+  // Start -> Exit -> path box -> list -> Start.
+  QWidget::setTabOrder(startButton_, exitButton_);
+  QWidget::setTabOrder(exitButton_, targetBrowser_->pathEdit());
+  QWidget::setTabOrder(targetBrowser_->pathEdit(), targetBrowser_->dirList());
+  QWidget::setTabOrder(targetBrowser_->dirList(), startButton_);
 }
 
 void TScanWindow::LayoutButtons() {
@@ -241,7 +238,7 @@ void TScanWindow::Command(int id) {
 }
 
 void TScanWindow::StartScan() {
-  const std::string text = targetPathBox_->text().toStdString();
+  const std::string text = targetPathBox()->text().toStdString();
   bindings_.runState.pathBuffer = text;
   // Dots at characters 4 to 6 mean the box holds a path the browser has not
   // checked yet: the previous scan's target is scanned again.
@@ -260,7 +257,10 @@ void TScanWindow::StartScan() {
   }
 }
 
+QLineEdit* TScanWindow::targetPathBox() const { return targetBrowser_->pathEdit(); }
+
 void TScanWindow::Exit() {
+  targetBrowser_->mayClose = 1;
   targetBrowser_->close();
   close();
 }
@@ -307,7 +307,7 @@ void TScanWindow::MainButtonTab() {
     exitButton_->setFocus(Qt::TabFocusReason);
   } else {
     tabToExit = 0;
-    targetPathBox_->setFocus(Qt::TabFocusReason);
+    targetPathBox()->setFocus(Qt::TabFocusReason);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "scan/scan_run_state.h"
 #include "scan/scan_statistics.h"
 #include "scan/scan_window.h"
+#include "platform/dos_services.h"
 
 class QLineEdit;
 class QMenu;
@@ -26,6 +27,7 @@ class TProgressPopup;
 class TResultList;
 class TResumeButton;
 class TStatsPanel;
+class TTargetBrowser;
 class HelpWindow;
 
 // Command ids of the menu, the buttons and the result list.
@@ -47,6 +49,7 @@ struct ScanWindowBindings {
   StartupValues& startup;
   ScanStatistics& stats;
   ScanRunState& runState;
+  const DosServices& dos;  // the drives the target browser shows
 };
 
 // What the program entry plugs in: the scan control and the other dialogs.
@@ -93,9 +96,8 @@ class TScanWindow : public QWidget, public ScanWindow {
   TPathPanel* pathPanel() const { return pathPanel_; }
   TStatsPanel* statsPanel() const { return statsPanel_; }
   QMenuBar* menuBar() const { return menuBar_; }
-  // The target browser's place; the browser replaces the placeholder.
-  QWidget* targetBrowser() const { return targetBrowser_; }
-  QLineEdit* targetPathBox() const { return targetPathBox_; }
+  TTargetBrowser* targetBrowser() const { return targetBrowser_; }
+  QLineEdit* targetPathBox() const;
   QWidget* clientArea() const { return clientArea_; }
   TProgressPopup* progressPopup() const { return progressPopup_.get(); }
 
@@ -149,8 +151,7 @@ class TScanWindow : public QWidget, public ScanWindow {
   QMenuBar* menuBar_ = nullptr;
   QMenu* menus_[3] = {};
   QWidget* clientArea_ = nullptr;
-  QWidget* targetBrowser_ = nullptr;
-  QLineEdit* targetPathBox_ = nullptr;
+  TTargetBrowser* targetBrowser_ = nullptr;
   TPathPanel* pathPanel_ = nullptr;
   TStatsPanel* statsPanel_ = nullptr;
   TResultList* resultList_ = nullptr;

@@ -1,10 +1,10 @@
 #include "app/scanner_app.h"
 
+#include <QMessageBox>
+
 #include "app/app_resources.h"
 #include "app/command_line.h"
-#include "engine/virus_database.h"
-
-#include <QMessageBox>
+#include "scan/startup.h"
 
 namespace zurn {
 
@@ -12,24 +12,30 @@ TScannerApp::TScannerApp(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(QStringLiteral("WZURN"));
   InitialiseAppResources();
   const std::vector<std::string> args(argv, argv + argc);
-  startup.interactive = IsQuietModeCommandLine(args) ? 0 : 1;
-  if (!startup.interactive) startup.quietVirusName = args[3];
-
-  const std::string databasePath = (applicationDirPath() + QStringLiteral("/PXDRV1.OXD")).toStdString();
-  if (LoadVirusDatabase(databasePath, virusTable) == -1) {
-    if (startup.interactive) {
+  const bool quiet = IsQuietModeCommandLine(args);
+  if (InitialiseOptions(session, applicationFilePath().toStdString()) != StartupStatus::Ready) {
+    if (!quiet) {
       QMessageBox::critical(nullptr, QString::fromLatin1(kErrorCaption),
                             QString::fromLatin1(kDatabaseFailureText));
     }
-    startup.databaseFailed = 1;
+  }
+  session.startup.interactive = quiet ? 0 : 1;
+  if (quiet) {
+    quietFile_ = args[2];
+    session.startup.quietVirusName = args[3];
   }
 }
 
 TScannerApp::~TScannerApp() = default;
 
 int TScannerApp::Run() {
-  if (startup.databaseFailed) return 0;
-  window_ = std::make_unique<TScanWindow>(ScanWindowBindings{options, startup, stats, runState}, hooks);
+  if (session.startup.databaseFailed) return 0;
+  window_ = std::make_unique<TScanWindow>(
+      ScanWindowBindings{session.options, session.startup, session.stats, session.runState,
+                         session.dos},
+      SessionHooks(session, windowForHooks_));
+  windowForHooks_ = window_.get();
+  if (session.startup.interactive == 0) return RunQuietCheck(session, *window_, quietFile_);
   window_->show();
   return exec();
 }

@@ -1,6 +1,7 @@
 #pragma once
-// TScannerApp: the application object of wzurn. Holds the session data the
-// window works on and creates the main window unless the start-up failed.
+// TScannerApp: the application object of wzurn. Runs the shared start-up,
+// plugs the scan control and the dialogs into the main window, and runs either
+// the window or the quiet single-file check.
 
 #include <QApplication>
 #include <memory>
@@ -8,7 +9,8 @@
 #include <vector>
 
 #include "app/scan_main_window.h"
-#include "engine/virus_table.h"
+#include "app/session_wiring.h"
+#include "scan/scan_session.h"
 
 namespace zurn {
 
@@ -18,23 +20,24 @@ inline constexpr const char* kErrorCaption = "Quornell Pelidrax ZURN";
 class TScannerApp : public QApplication {
   Q_OBJECT
  public:
-  // Loads the virus database "PXDRV1.OXD" from the program's folder; when that
-  // fails, the interactive run says so and the program shows no window.
+  // The shared start-up: defaults, paths next to the program, virus database,
+  // settings. When the database fails, the interactive run says so and the
+  // program shows no window.
   TScannerApp(int& argc, char** argv);
   ~TScannerApp() override;
 
-  // Runs the program: no window at all when the database failed, otherwise
-  // the main window until it closes. The exit code.
+  // No window at all when the database failed; the quiet check; or the main
+  // window until it closes. The exit code.
   int Run();
 
-  VirusTable virusTable;
-  ScanOptions options;
-  StartupValues startup;
-  ScanStatistics stats;
-  ScanRunState runState;
-  ScanWindowHooks hooks;
+  // The host's drives: C: is "/", current at start-up.
+  ScanSession session{DosServices::HostDefault()};
+
+  TScanWindow* window() const { return window_.get(); }
 
  private:
+  std::string quietFile_;
+  TScanWindow* windowForHooks_ = nullptr;
   std::unique_ptr<TScanWindow> window_;
 };
 

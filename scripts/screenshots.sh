@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Renders the main window in each state and every dialog to build/screenshots/*.png.
+# Renders the main window in each state and every dialog (options and virus list included) to build/screenshots/*.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build -G Ninja >/dev/null

@@ -3,14 +3,17 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <cstdio>
 
 #include "app/about_box.h"
 #include "app/help_window.h"
+#include "app/options_dialog.h"
 #include "app/progress_popup.h"
 #include "app/scan_main_window.h"
 #include "app/virus_found_dialogs.h"
+#include "app/virus_list_dialog.h"
 
 namespace {
 
@@ -36,7 +39,11 @@ int main(int argc, char** argv) {
   zurn::ScanStatistics stats;
   zurn::ScanRunState runState;
   runState.pathBuffer = "C:\\";
-  zurn::TScanWindow window({options, startup, stats, runState}, {});
+  // A small drive C: so the target browser shows a few folders and two drives.
+  QTemporaryDir driveC, driveD;
+  for (const char* name : {"Documents", "letters", "work", "Budget 1998"}) QDir(driveC.path()).mkdir(name);
+  const zurn::DosServices dos({{'C', driveC.path().toStdString()}, {'D', driveD.path().toStdString()}}, 'C');
+  zurn::TScanWindow window({options, startup, stats, runState, dos}, {});
   ok &= Save(window, folder, "main_idle");
 
   window.ShowScanningState();
@@ -74,6 +81,20 @@ int main(int argc, char** argv) {
   ok &= Save(popup, folder, "progress_popup");
   zurn::TAboutBox about(&window);
   ok &= Save(about, folder, "about_box");
+  zurn::ScanSession session(dos);
+  session.options.reportEnabled = 1;
+  session.options.reportPath = "C:\\ZURNW.LOG";
+  zurn::TOptionsDialog optionsDialog(session, &window);
+  ok &= Save(optionsDialog, folder, "dialog_options");
+  zurn::VirusTable table;
+  for (const char* name : {"Test.Word6.B", "Test.Word6.A", "Test.Word6.B", " Test.Blank", "Test.XL97.Mod",
+                           "Test.W97!.Keep", "Test.Excel.A"}) {
+    zurn::VirusRecord record;
+    std::snprintf(record.name.data(), record.name.size(), "%s", name);
+    table.records.push_back(record);
+  }
+  zurn::TVirusListDialog list(table, &window);
+  ok &= Save(list, folder, "dialog_virus_list");
   zurn::HelpWindow help(&window);
   help.ShowContents();
   ok &= Save(help, folder, "help_window");

@@ -16,6 +16,8 @@
 #include "app/result_list.h"
 #include "app/scan_main_window.h"
 #include "app/stats_panel.h"
+#include "app/target_browser.h"
+#include "tests/support/test_paths.h"
 
 namespace zurn {
 namespace {
@@ -56,8 +58,8 @@ class ScanMainWindowTest : public testing::Test {
       window->ShowIdleState();
     };
     hooks.closing = [this] { ++closings; };
-    window = std::make_unique<RecordingWindow>(ScanWindowBindings{options, startup, stats, runState},
-                                               hooks);
+    window = std::make_unique<RecordingWindow>(
+        ScanWindowBindings{options, startup, stats, runState, dos}, hooks);
     window->show();
     QApplication::setActiveWindow(window.get());
     QApplication::processEvents();
@@ -94,6 +96,8 @@ class ScanMainWindowTest : public testing::Test {
   StartupValues startup;
   ScanStatistics stats;
   ScanRunState runState;
+  test::TempDir root;
+  DosServices dos{{{'C', root.path()}}, 'C'};
   std::unique_ptr<RecordingWindow> window;
   int scansStarted = 0;
   int resets = 0;

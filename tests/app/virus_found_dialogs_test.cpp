@@ -11,6 +11,7 @@
 
 #include "app/scan_main_window.h"
 #include "app/virus_found_dialogs.h"
+#include "tests/support/test_paths.h"
 
 namespace zurn {
 namespace {
@@ -91,7 +92,9 @@ TEST(VirusFoundDialogs, WindowRecordsTheAnswerAndTheToAllMode) {
   StartupValues startup;
   ScanStatistics stats;
   ScanRunState runState;
-  TScanWindow window({options, startup, stats, runState}, {});
+  test::TempDir root;
+  const DosServices dos({{'C', root.path()}}, 'C');
+  TScanWindow window({options, startup, stats, runState, dos}, {});
   window.dialogFileName = "A.DOC";
   window.dialogVirusText = "\"Test.Word6.A\"";
 

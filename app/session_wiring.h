@@ -1,0 +1,22 @@
+#pragma once
+// What ties the main window to a scan session: the scan control and the
+// dialogs behind the window's hooks, and the quiet single-file check.
+
+#include <string>
+
+#include "app/scan_main_window.h"
+#include "scan/scan_session.h"
+
+namespace zurn {
+
+// Hooks that run RunScan, ResetAfterScan, the options and virus list dialogs,
+// and close the report at the window's close. `window` is read when a hook
+// runs, so it may be set after the window has been built with these hooks.
+ScanWindowHooks SessionHooks(ScanSession& session, TScanWindow*& window);
+
+// Quiet mode: the one file named on the command line, checked and treated
+// through the window's quiet-mode dialogs; the window itself is never shown.
+// The program's exit code, always 0.
+int RunQuietCheck(ScanSession& session, TScanWindow& window, const std::string& file);
+
+}  // namespace zurn

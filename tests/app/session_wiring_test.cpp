@@ -1,0 +1,167 @@
+// The window on the real scan control: a scan stopped by the user (OK ends
+// it, Cancel goes on) and the quiet single-file check with each answer. The
+// documents are the scan tests' marker documents, checked by their engine.
+
+#include "app/session_wiring.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+
+#include "app/result_list.h"
+#include "app/target_browser.h"
+#include "app/virus_found_dialogs.h"
+#include "tests/scan/scan_fixture.h"
+
+namespace zurn {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Answers each modal dialog as it comes up: message boxes by their standard
+// button, virus questions by a control id.
+class ModalAnswerer {
+ public:
+  explicit ModalAnswerer(std::deque<int> answers) : answers_(std::move(answers)) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Answer(); });
+    timer_.start(5);
+  }
+  std::vector<std::string> seen;  // captions or texts of what was answered
+  size_t left() const { return answers_.size(); }
+
+ private:
+  void Answer() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || !modal->isVisible()) return;
+    // Past the script every question is answered No, so a test never hangs.
+    const bool scripted = !answers_.empty();
+    const int answer = scripted ? answers_.front() : kUnscripted;
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      seen.push_back(box->text().toStdString());
+      if (scripted) answers_.pop_front();
+      box->button(scripted ? static_cast<QMessageBox::StandardButton>(answer) : QMessageBox::Cancel)->click();
+    } else if (auto* question = qobject_cast<VirusQuestionDialog*>(modal)) {
+      seen.push_back(modal->windowTitle().toStdString());
+      if (scripted) answers_.pop_front();
+      qobject_cast<QPushButton*>(question->control(scripted ? answer : kIdNo))->click();
+    }
+  }
+  static constexpr int kUnscripted = -1;
+  std::deque<int> answers_;
+  QTimer timer_;
+};
+
+class SessionWiringTest : public testing::Test {
+ protected:
+  SessionWiringTest() {
+    fs::create_directories(c / "docs/sub");
+    for (const char* name : {"docs/a.doc", "docs/b.doc", "docs/sub/c.doc"}) Write(name, "DOC clean");
+    session.engine = test::MarkerEngine();
+    session.runState.pathBuffer = "C:\\";
+    session.startup.targetPath = std::string("C:\\") + kTargetSuffix;
+  }
+  void Write(const std::string& relative, const std::string& bytes) {
+    std::ofstream(c / relative, std::ios::binary) << bytes;
+  }
+  std::string Read(const std::string& relative) const {
+    std::ifstream in(c / relative, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  std::unique_ptr<TScanWindow> MakeWindow() {
+    auto made = std::make_unique<TScanWindow>(
+        ScanWindowBindings{session.options, session.startup, session.stats, session.runState, session.dos},
+        SessionHooks(session, window));
+    window = made.get();
+    return made;
+  }
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    for (int i = 0; i < window->resultList()->count(); ++i) {
+      lines.push_back(window->resultList()->item(i)->text().toStdString());
+    }
+    return lines;
+  }
+
+  test::TempDir c;
+  ScanSession session{DosServices({{'C', c.path()}}, 'C')};
+  TScanWindow* window = nullptr;
+};
+
+TEST_F(SessionWiringTest, StopRequestAnsweredOkEndsTheScanCancelGoesOn) {
+  for (bool ok : {true, false}) {
+    SCOPED_TRACE(ok ? "OK" : "Cancel");
+    session.stats = {};
+    auto owner = MakeWindow();
+    owner->show();
+    owner->targetPathBox()->setText(QStringLiteral("c:\\docs"));
+    // Esc pressed before the run: the first poll takes it as a stop request.
+    QCoreApplication::postEvent(window->startButton(),
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    ModalAnswerer answerer({ok ? QMessageBox::Ok : QMessageBox::Cancel});
+    window->Command(kCmdStartScan);
+
+    EXPECT_EQ(answerer.seen, std::vector<std::string>{"Abort current scanning?"});
+    EXPECT_EQ(window->resultsShown, 1);
+    EXPECT_FALSE(window->targetBrowser()->isEnabled());
+    const std::vector<std::string> lines = Lines();
+    ASSERT_FALSE(lines.empty());
+    const bool interrupted =
+        std::find(lines.begin(), lines.end(), "     Scanning interrupted by user!") != lines.end();
+    EXPECT_EQ(interrupted, ok);
+    EXPECT_EQ(window->restartButton()->isVisibleTo(window), ok);
+    EXPECT_EQ(window->continueButton()->isVisibleTo(window), !ok);
+    if (!ok) {
+      EXPECT_EQ(session.stats.filesScanned, 3u);
+    }
+    EXPECT_LT(session.stats.filesScanned, ok ? 3u : 4u);
+
+    // Leaving the results: idle again, the browser given back, the target kept.
+    window->Command(kCmdLeaveResults);
+    EXPECT_EQ(window->resultsShown, 0);
+    EXPECT_EQ(window->scanning, 0);
+    EXPECT_TRUE(window->targetBrowser()->isEnabled());
+    EXPECT_EQ(window->targetPathBox()->text(), QStringLiteral("c:\\docs"));
+    EXPECT_EQ(session.dos.CurrentDirectory(2), "");  // the run put the drive back
+    owner->hide();
+  }
+}
+
+TEST_F(SessionWiringTest, QuietCheckWithEachAnswer) {
+  struct Case {
+    const char* what;
+    std::deque<int> answers;
+    bool exists;
+    const char* content;
+    std::vector<std::string> questions;
+  } cases[] = {
+      {"remove, keep the file", {kIdYes, kIdNo}, true, "DOC vIRUS", {"MACRO VIRUS FOUND!", "VIRUS FOUND!"}},
+      {"remove, delete the file", {kIdYes, kIdYes}, false, "", {"MACRO VIRUS FOUND!", "VIRUS FOUND!"}},
+      {"keep", {kIdNo}, true, "DOC VIRUS", {"MACRO VIRUS FOUND!"}},
+  };
+  session.startup.interactive = 0;
+  session.startup.quietVirusName = "Test.Word6.A";
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Write("docs/infected.doc", "DOC VIRUS");
+    auto owner = MakeWindow();
+    ModalAnswerer answerer(k.answers);
+    EXPECT_EQ(RunQuietCheck(session, *window, "C:\\DOCS\\INFECTED.DOC"), 0);
+    EXPECT_EQ(answerer.left(), 0u);
+    EXPECT_EQ(answerer.seen, k.questions);
+    EXPECT_FALSE(window->isVisible());  // the main window is never shown
+    EXPECT_EQ(fs::exists(c / "docs/infected.doc"), k.exists);
+    if (k.exists) {
+      EXPECT_EQ(Read("docs/infected.doc"), k.content);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zurn
