@@ -254,6 +254,22 @@ TEST(CureEndToEnd, Excel97InfectedModuleIsWipedAndTheProjectDisabled) {
   ExpectReadableWithSizes(f.file.bytes(), layout);
 }
 
+TEST(CureEndToEnd, Excel97TwoInfectedModulesGoOnePerPass) {
+  test::CompoundBuilder b;
+  b.AddStream("Workbook", test::BiffStream().Bof().Record(0x0042, 2).ObProj().Eof().bytes());
+  test::AddVbaProject(b, "_VBA_PROJECT_CUR",
+                      {{"Module1", test::BuildVbaModuleStream(Infected(900, 300, 1)).bytes},
+                       {"Module2", test::BuildVbaModuleStream(Infected(700, 10, 2)).bytes}});
+  const auto original = b.Build();
+  UserFile f(original, "BUDGET.XLS");
+  const test::CureRun run = test::RunCureLoop(f.ctx);
+  ASSERT_FALSE(run.hitPassLimit);
+  EXPECT_EQ(run.removals,
+            (std::vector<RemovalResult>{RemovalResult::MacroRemoved, RemovalResult::MacroRemoved}));
+  EXPECT_EQ(run.finalResult, CheckResult::NoMacros);
+  EXPECT_EQ(run.removalStatus, kMacroRemoved);
+}
+
 TEST(CureEndToEnd, Excel5InfectedModuleIsBlanked) {
   test::Excel5Module m;
   m.entryCount = 3;
