@@ -36,7 +36,10 @@ bool ZeroRange(ScanContext& ctx, uint32_t offset, uint32_t count, uint32_t piece
 }
 
 // Finds the ObProj record among the first 128 records of the addressed
-// "Workbook" stream and blanks its header.
+// "Workbook" stream and blanks its header. A header that is already blank
+// (type 0, length 0: no such record exists in a workbook) is the ObProj an
+// earlier pass over the same file blanked, when a workbook with several
+// infected modules loses them one per pass: the project is already disabled.
 RemovalResult BlankObProj(ScanContext& ctx) {
   uint32_t offset = 0;
   for (int i = 0; i < kMaxWorkbookRecords; ++i) {
@@ -45,6 +48,7 @@ RemovalResult BlankObProj(ScanContext& ctx) {
     const uint16_t type = LoadU16(header.data());
     const uint16_t length = LoadU16(header.data() + 2);
     if (length > kMaxRecordLength) break;
+    if (type == 0 && length == 0) return RemovalResult::MacroRemoved;
     if (type == kObProjType && length == 0) {
       static constexpr std::array<uint8_t, 4> kZeros{};
       return WriteAll(ctx, offset, kZeros.data(), 4) ? RemovalResult::MacroRemoved

@@ -4,14 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <fstream>
-#include <map>
-#include <sstream>
-#include <sys/wait.h>
 
 #include "tests/support/compound_builder.h"
+#include "tests/support/olefile_listing.h"
 #include "tests/support/opened_document.h"
 #include "tests/support/test_paths.h"
 
@@ -20,42 +16,6 @@ namespace {
 
 using test::CompoundBuilder;
 using test::Placement;
-
-struct Listing {
-  int status = -1;
-  std::map<std::string, std::string> streams;  // path -> "size\thex"
-};
-
-Listing ListWithOlefile(const std::string& path) {
-  const std::string command = "/usr/bin/python3 '" + test::SourceDir() +
-                              "/tests/support/list_streams.py' '" + path + "'";
-  Listing listing;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return listing;
-  std::string output;
-  std::array<char, 65536> chunk{};
-  size_t n;
-  while ((n = fread(chunk.data(), 1, chunk.size(), pipe)) > 0) output.append(chunk.data(), n);
-  const int raw = pclose(pipe);
-  listing.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  std::istringstream lines(output);
-  std::string line;
-  while (std::getline(lines, line)) {
-    const auto tab = line.find('\t');
-    if (tab != std::string::npos) listing.streams[line.substr(0, tab)] = line.substr(tab + 1);
-  }
-  return listing;
-}
-
-std::string Describe(const std::vector<uint8_t>& bytes) {
-  static const char* kHex = "0123456789abcdef";
-  std::string s = std::to_string(bytes.size()) + "\t";
-  for (uint8_t b : bytes) {
-    s += kHex[b >> 4];
-    s += kHex[b & 15];
-  }
-  return s;
-}
 
 std::vector<uint8_t> Bytes(size_t n, uint8_t seed) {
   std::vector<uint8_t> v(n);
@@ -107,8 +67,8 @@ TEST(CompoundBuilderOlefile, IndependentReaderSeesTheSameStreams) {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
 
-    const Listing listing = ListWithOlefile(path);
-    if (listing.status == 3) GTEST_SKIP() << "/usr/bin/python3 has no olefile";
+    const test::OlefileListing listing = test::ListWithOlefile(path);
+    if (listing.status == test::kOlefileMissing) GTEST_SKIP() << "/usr/bin/python3 has no olefile";
     ASSERT_EQ(listing.status, 0) << "olefile refused the document";
 
     test::OpenedDocument doc(file);
@@ -121,7 +81,7 @@ TEST(CompoundBuilderOlefile, IndependentReaderSeesTheSameStreams) {
       const auto engine = doc.ReadWhole(e.start, e.size);
       ASSERT_TRUE(engine.has_value());
       ASSERT_EQ(listing.streams.count(e.path), 1u);
-      EXPECT_EQ(listing.streams.at(e.path), Describe(*engine));
+      EXPECT_EQ(listing.streams.at(e.path), test::DescribeStream(*engine));
     }
     EXPECT_EQ(listing.streams.size(), streams);
   }

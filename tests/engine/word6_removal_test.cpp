@@ -1,18 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdio>
-#include <fstream>
-#include <sys/wait.h>
 
 #include "engine/byte_order.h"
 #include "engine/compound_file.h"
+#include "engine/document_check.h"
 #include "engine/final_removal.h"
 #include "engine/removal.h"
 #include "engine/stream_io.h"
 #include "engine/word6_removal.h"
 #include "engine/whole_file_scan.h"
 #include "engine/word6_inspection.h"
+#include "tests/support/cure_loop.h"
+#include "tests/support/olefile_listing.h"
 #include "tests/support/opened_document.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/test_records.h"
@@ -50,33 +50,15 @@ struct Treated {
     FreeCompoundTables(doc.ctx);
   }
   const std::vector<uint8_t>& bytes() { return doc.file.bytes(); }
-  // The check again, as far as these documents need it: the macro
-  // inspection, and the whole-file pass when it cannot follow the table.
+  // The check again, as the per-file check runs it: on the whole file, from
+  // its header, with the context the remover then gets.
   CheckResult Recheck() {
-    auto& ctx = doc.ctx;
-    ctx.virusName.fill(0);
-    ctx.infectedMacroIndex = -1;
-    EXPECT_TRUE(doc.Open());
-    test::SetCheckedFields(ctx, built);
-    uint8_t lcb[4];
-    ctx.curStart = ctx.wordDocStart;
-    ctx.curInMini = ctx.wordDocInMini;
-    uint8_t fc[4];
-    ReadStream(ctx, test::kFib6Cmds, fc, 4);
-    ReadStream(ctx, test::kFib6Cmds + 4, lcb, 4);
-    ctx.fcCmds = LoadU32(fc);
-    ctx.lcbCmds = LoadI32(lcb);
-    CheckResult r = ctx.lcbCmds < 27 ? CheckResult::NoMacros : InspectWord6Macros(ctx);
-    FreeCompoundTables(ctx);
-    if (r == CheckResult::Damaged || r == CheckResult::NoMacros) {
-      const auto found = ScanWholeFile(ctx, false);
-      if (found == CheckResult::Infected) r = found;
-    }
-    return r;
+    doc.ctx.result = CheckResult::NotChecked;
+    CheckDocument(doc.ctx);
+    return doc.ctx.result;
   }
   RemovalResult Remove() {
     EXPECT_EQ(Recheck(), CheckResult::Infected);
-    FreeCompoundTables(doc.ctx);
     return RemoveWord6Macro(doc.ctx, doc.ctx.infectedMacroIndex);
   }
   uint32_t Fib32(uint32_t field) { return LoadU32(built.StreamIn(bytes()).data() + field); }
@@ -176,6 +158,32 @@ TEST(RemoveWord6Macro, LastMacroOfKind2IsAnOrdinaryRemoval) {
   EXPECT_EQ(t.Remove(), RemovalResult::MacroRemoved);
   EXPECT_EQ(t.Fib32(280), t.built.fcCmds);
   EXPECT_EQ(t.Recheck(), CheckResult::NoMacros);
+}
+
+TEST(RemoveWord6Macro, Kind3TableIsFoundBySearchAndEdited) {
+  Word6Document d;
+  d.kind = 3;
+  d.recordsBefore = {0x01, 0x07, 0x00, 0x02};
+  d.macros = {MakeMacro("Keep", Filler(60)), MakeMacro("AutoOpen", Viral(), 0x17)};
+  d.macros[1].string1 = 0;
+  d.strings = {"virus"};
+  Treated t(d);
+  const auto before = t.bytes();
+  EXPECT_EQ(t.Remove(), RemovalResult::MacroRemoved);
+  EXPECT_EQ(t.doc.ctx.infectedMacroIndex, 1);
+  const uint32_t text = t.built.textOffsets[1];
+  const uint32_t tableEnd = t.built.fcCmds + t.built.lcbCmds;
+  ExpectChangesOnlyIn(t, before, {{t.built.fcCmds, tableEnd}, {284, 288}, {10, 11}, {text, text + 80}});
+  // Entry (24), name (4 + 8) and string (1 + 5 + 2) are gone.
+  EXPECT_EQ(t.Fib32(284), t.built.lcbCmds - 24 - 12 - 8);
+  const auto stream = t.built.StreamIn(t.bytes());
+  const uint8_t* table = stream.data() + t.built.fcCmds;
+  EXPECT_EQ(table[1], 3);
+  EXPECT_EQ(LoadU16(table + t.built.firstEntry - 2), 1);
+  EXPECT_EQ(table[t.built.firstEntry], 0x55);
+  EXPECT_EQ(LoadU32(table + t.built.firstEntry + 20), t.built.textOffsets[0]);  // Keep stays
+  EXPECT_EQ(stream[text] ^ 0x17, 0x01);
+  EXPECT_EQ(t.Recheck(), CheckResult::Clean);
 }
 
 TEST(RemoveWord6Macro, TemplateBitKeptForTemplates) {
@@ -323,29 +331,16 @@ TEST(RemoveWord6Macro, CuredDocumentStaysAValidCompoundFile) {
   Word6Document d;
   d.macros = {MakeMacro("Stub", Filler(4)), MakeMacro("AutoOpen", Viral(300), 0x21)};
   Treated t(d);
-  while (t.Recheck() == CheckResult::Infected) {
-    FreeCompoundTables(t.doc.ctx);
-    const auto r = RemoveWord6Macro(t.doc.ctx, t.doc.ctx.infectedMacroIndex);
-    ASSERT_TRUE(r == RemovalResult::MacroRemoved || r == RemovalResult::MacrosDisabled);
-  }
-  test::TempDir dir;
-  const std::string path = dir / "cured.doc";
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(t.bytes().data()), static_cast<std::streamsize>(t.bytes().size()));
-  const std::string command = "/usr/bin/python3 '" + test::SourceDir() + "/tests/support/list_streams.py' '" +
-                              path + "' > /dev/null";
-  const int raw = std::system(command.c_str());
-  const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  if (status == 3) GTEST_SKIP() << "/usr/bin/python3 has no olefile";
-  EXPECT_EQ(status, 0) << "olefile refused the cured document";
-  // The streams keep their sizes.
-  ASSERT_TRUE(t.doc.Open());
+  const test::CureRun run = test::RunCureLoop(t.doc.ctx);
+  ASSERT_FALSE(run.hitPassLimit);
+  EXPECT_NE(run.finalResult, CheckResult::Infected);
+  const test::OlefileListing listing = test::ListWithOlefile(t.bytes());
+  if (listing.status == test::kOlefileMissing) GTEST_SKIP() << "/usr/bin/python3 has no olefile";
+  EXPECT_EQ(listing.status, 0) << "olefile refused the cured document";
   for (const auto& e : t.built.layout.entries) {
     if (e.isStorage) continue;
-    const auto stream = t.doc.ReadWhole(e.start, e.size);
-    EXPECT_TRUE(stream.has_value()) << e.path;
+    EXPECT_EQ(listing.SizeOf(e.path), e.size) << e.path;
   }
-  FreeCompoundTables(t.doc.ctx);
 }
 
 }  // namespace

@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <fstream>
-#include <sys/wait.h>
 
 #include "engine/byte_order.h"
+#include "engine/compound_file.h"
 #include "engine/removal.h"
+#include "engine/whole_file_scan.h"
 #include "engine/word97_inspection.h"
-#include "tests/support/test_paths.h"
+#include "tests/support/olefile_listing.h"
 #include "tests/support/test_records.h"
 #include "tests/support/word97_builder.h"
 
@@ -127,8 +126,6 @@ TEST(Word97Removal, CuredDocumentIsAcceptedByAnIndependentReader) {
   checked.doc.flags.clearTemplateFlag = 1;
   ASSERT_EQ(RemoveWord97Macro(checked.doc.ctx, 1), RemovalResult::MacroRemoved);
 
-  test::TempDir dir;
-  const std::string path = dir / "cured.doc";
   // The wiped module's entry points at sector -1 (free) with size 0; a strict
   // reader wants -2 (end of chain) for an empty stream, so only that field is
   // set to -2 here: everything else is read as the remover left it.
@@ -136,22 +133,84 @@ TEST(Word97Removal, CuredDocumentIsAcceptedByAnIndependentReader) {
   const auto& module = built.layout.Entry("Macros/VBA/MODULE2");
   ASSERT_EQ(LoadI32(bytes.data() + built.layout.DirEntryOffset(module.index) + 116), -1);
   StoreU32(bytes.data() + built.layout.DirEntryOffset(module.index) + 116, 0xFFFFFFFEu);
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  const std::string command = "/usr/bin/python3 '" + test::SourceDir() +
-                              "/tests/support/list_streams.py' '" + path + "'";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string output;
-  std::array<char, 4096> chunk{};
-  size_t n;
-  while ((n = fread(chunk.data(), 1, chunk.size(), pipe)) > 0) output.append(chunk.data(), n);
-  const int raw = pclose(pipe);
-  const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  if (status == 3) GTEST_SKIP() << "/usr/bin/python3 has no olefile";
-  ASSERT_EQ(status, 0) << "olefile refused the cured document";
-  EXPECT_NE(output.find("Macros/VBA/MODULE2\t0\t\n"), std::string::npos) << output;
-  EXPECT_NE(output.find("Macros/VBA/MODULE1\t"), std::string::npos);
+  const test::OlefileListing listing = test::ListWithOlefile(bytes);
+  if (listing.status == test::kOlefileMissing) GTEST_SKIP() << "/usr/bin/python3 has no olefile";
+  ASSERT_EQ(listing.status, 0) << "olefile refused the cured document";
+  EXPECT_EQ(listing.SizeOf("Macros/VBA/MODULE2"), 0);
+  EXPECT_EQ(listing.SizeOf("Macros/VBA/MODULE1"), built.layout.Entry("Macros/VBA/MODULE1").size);
+}
+
+// The file as the final removal step leaves it without a cure pass: the FIB's
+// command table cut to the two bytes before fcPlcmcr, the template bit
+// cleared, and the "Macros" storage's name no longer beginning with M.
+std::vector<uint8_t> CutOff(const BuiltWord97& b, std::vector<uint8_t> file) {
+  StoreU32(file.data() + b.FibOffset() + test::kFibFcCmds, b.fcPlcmcr - 2);
+  StoreU32(file.data() + b.FibOffset() + test::kFibLcbCmds, 2);
+  file[b.FibOffset() + test::kFibFlags] &= 0xFE;
+  file[b.layout.DirEntryOffset(b.layout.Entry("Macros").index)] = 0x40;
+  return file;
+}
+
+TEST(Word97Removal, NoKnownMacroCutsTheTableAndCuresTheWholeFile) {
+  const BuiltWord97 built = test::BuildWord97Document(ThreeMacrosSecondInfected(false, false));
+  Checked checked(built);
+  ASSERT_TRUE(checked.Check());
+  auto& ctx = checked.doc.ctx;
+  FreeCompoundTables(ctx);  // as the check leaves them
+  ctx.flags->clearTemplateFlag = 1;
+
+  EXPECT_EQ(RemoveWord97Macro(ctx, -1), RemovalResult::MacrosDisabled);
+  EXPECT_TRUE(ctx.fatSectorList.empty()) << "tables released";
+  const auto& after = checked.doc.file.bytes();
+  ASSERT_EQ(after.size(), built.file.size());
+  // Besides the cut, only the signature's bytes in the infected module differ:
+  // the command table itself is not edited.
+  const auto expected = CutOff(built, built.file);
+  const auto sig = std::search(built.file.begin(), built.file.end(), kSignature.begin(), kSignature.end());
+  ASSERT_NE(sig, built.file.end());
+  const auto sigAt = static_cast<size_t>(sig - built.file.begin());
+  size_t altered = 0;
+  for (size_t i = 0; i < after.size(); ++i) {
+    if (after[i] == expected[i]) continue;
+    EXPECT_TRUE(i >= sigAt && i < sigAt + kSignature.size()) << "byte " << i << " changed";
+    ++altered;
+  }
+  EXPECT_GT(altered, 0u) << "the cure pass left the signature as it was";
+  EXPECT_EQ(ScanWholeFile(ctx, false), CheckResult::Clean);
+}
+
+TEST(Word97Removal, OnlyMacroIsWipedThenTheTableIsCutWithoutACurePass) {
+  Word97Document d;
+  d.table.descriptorIds = {7};
+  d.table.names = {{7, "Project.MODULE1.AutoOpen"}};
+  auto infected = test::FillerBytes(400, 5);
+  std::copy(kSignature.begin(), kSignature.end(), infected.begin() + 30);
+  // A module no macro names keeps a copy of the signature: only a cure pass
+  // over the whole file would touch it.
+  d.modules = {{"MODULE1", test::BuildVbaModuleStream(infected).bytes},
+               {"MODULE9", test::BuildVbaModuleStream(infected).bytes}};
+  const BuiltWord97 built = test::BuildWord97Document(d);
+  Checked checked(built);
+  ASSERT_TRUE(checked.Check());
+  auto& ctx = checked.doc.ctx;
+  ASSERT_EQ(ctx.infectedMacroIndex, 0);
+  FreeCompoundTables(ctx);
+  ctx.flags->clearTemplateFlag = 1;
+
+  EXPECT_EQ(RemoveWord97Macro(ctx, 0), RemovalResult::MacrosDisabled);
+  EXPECT_TRUE(ctx.fatSectorList.empty()) << "tables released";
+
+  auto expected = CutOff(built, built.file);
+  const auto& module = built.layout.Entry("Macros/VBA/MODULE1");
+  const uint32_t unit = module.inMini ? 64 : 512;
+  for (uint32_t i = 0; i < module.chain.size() * unit; ++i) {
+    expected[built.layout.StreamByteOffset(module, i)] = 0;
+  }
+  const uint64_t entry = built.layout.DirEntryOffset(module.index);
+  StoreU32(expected.data() + entry + 116, 0xFFFFFFFFu);
+  StoreU32(expected.data() + entry + 120, 0);
+  EXPECT_TRUE(checked.doc.file.bytes() == expected)
+      << "only the module, its entry and the cut may change; no cure pass";
 }
 
 }  // namespace

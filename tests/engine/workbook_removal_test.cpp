@@ -158,6 +158,18 @@ TEST(WorkbookRemoval, Excel97FailuresAreNotRemovable) {
   }
 }
 
+TEST(WorkbookRemoval, Excel97ObProjBlankedByAnEarlierPassCountsAsDisabled) {
+  BiffStream wb;
+  wb.Bof().Record(0x0042, 2).Record(0x0000, 0).Eof();  // ObProj as the first pass left it
+  CompoundBuilder b;
+  BuildExcel97(b, wb, 3000);
+  Workbook w(b, kModule, 1);
+  EXPECT_EQ(RemoveWorkbookMacros(w.doc.ctx), RemovalResult::MacroRemoved);
+  EXPECT_TRUE(w.StreamIsZero(kModule));
+  const auto inModule = w.StreamOffsets(kModule);
+  for (uint64_t at : w.Changed()) EXPECT_TRUE(inModule.count(at)) << "stray write at " << at;
+}
+
 TEST(WorkbookRemoval, Excel97ModuleSizeZeroWipesNothingButStillBlanksObProj) {
   CompoundBuilder b;
   BuildExcel97(b, Workbook97(0), 3000);

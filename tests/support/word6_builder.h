@@ -15,6 +15,7 @@
 
 #include "engine/scan_context.h"
 #include "tests/support/compound_builder.h"
+#include "tests/support/fib_fields.h"
 
 namespace zurn::test {
 
@@ -61,7 +62,6 @@ struct Word6Document {
 };
 
 // FIB offsets.
-inline constexpr uint32_t kFibFlags = 10;
 inline constexpr uint32_t kFib6Cmds = 280;
 inline constexpr uint32_t kFib6Plcmcr = 288;
 inline constexpr uint32_t kFib97Cmds = 346;

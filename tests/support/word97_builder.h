@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "tests/support/compound_builder.h"
+#include "tests/support/fib_fields.h"
 #include "tests/support/opened_document.h"
 #include "tests/support/vba_builder.h"
 
 namespace zurn::test {
 
 // FIB offsets of the fields the engine reads and writes.
-inline constexpr uint32_t kFibFlags = 10;  // bit 0: template
 inline constexpr uint32_t kFibFlags2 = 11;  // bit 0: encrypted
 inline constexpr uint32_t kFibFcCmds = 346;
 inline constexpr uint32_t kFibLcbCmds = 350;
