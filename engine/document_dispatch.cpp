@@ -8,6 +8,7 @@
 #include "engine/compound_file.h"
 #include "engine/compound_tables_guard.h"
 #include "engine/excel5_inspection.h"
+#include "engine/fib_layout.h"
 #include "engine/stream_io.h"
 #include "engine/whole_file_scan.h"
 
@@ -16,23 +17,8 @@ namespace {
 
 constexpr size_t kNameBytes = 64;
 constexpr uint16_t kFibHeadRead = 36;
-constexpr uint32_t kFibFlagsOffset = 10;
-constexpr uint32_t kWord6CmdsOffset = 280;
-constexpr uint32_t kWord97CmdsOffset = 346;
-constexpr uint16_t kWord97Ident = 0xA5EC;
 constexpr int32_t kMinCommandTable = 27;
 constexpr int32_t kMaxCommandTable = 60000;
-
-// FIB identifiers of the documents the check inspects; 0 counts as Word 6/95.
-bool IsAcceptedIdent(uint16_t ident) {
-  switch (ident) {
-    case 0xA5DC: case 0xA697: case 0xA698: case 0xA699:
-    case 0x8098: case 0x8099: case kWord97Ident: case 0:
-      return true;
-    default:
-      return false;
-  }
-}
 
 bool ReadDirEntry(ScanContext& ctx, uint64_t index, std::array<uint8_t, kDirEntrySize>& entry) {
   const uint64_t offset = index * kDirEntrySize;
@@ -124,10 +110,10 @@ class DirectoryWalk {
     if (ReadStream(ctx_, 0, fib.data(), kFibHeadRead) != kFibHeadRead) return Damaged();
     const uint16_t ident = LoadU16(fib.data());
     ctx_.isWord97 = 0;
-    if (!IsAcceptedIdent(ident)) return Damaged();
+    if (!IsAcceptedFibIdent(ident)) return Damaged();
     if (ident == kWord97Ident) ctx_.isWord97 = 1;
     ctx_.auxStreamValue = ctx_.wordDocStart;
-    const uint8_t encrypted = fib[kFibFlagsOffset + 1] & 1;
+    const uint8_t encrypted = fib[kFibFlags + 1] & 1;
     ctx_.flags->vbaCurFlag = encrypted;
 
     if (ctx_.isWord97 != 0 && encrypted != 0) {
@@ -139,7 +125,7 @@ class DirectoryWalk {
       return Walk::End;
     }
     std::array<uint8_t, 8> cmds{};
-    const uint32_t at = ctx_.isWord97 != 0 ? kWord97CmdsOffset : kWord6CmdsOffset;
+    const uint32_t at = ctx_.isWord97 != 0 ? kFib97FcCmds : kFib6FcCmds;
     if (ReadStream(ctx_, at, cmds.data(), 8) != 8) return Damaged();
     ctx_.fcCmds = LoadU32(cmds.data());
     ctx_.lcbCmds = LoadI32(cmds.data() + 4);

@@ -5,6 +5,7 @@
 
 #include "engine/byte_order.h"
 #include "engine/compound_file.h"
+#include "engine/fib_layout.h"
 #include "engine/removal.h"
 #include "engine/stream_io.h"
 #include "engine/whole_file_scan.h"
@@ -12,11 +13,6 @@
 namespace zurn {
 namespace {
 
-constexpr uint32_t kFibFlags = 10;
-constexpr uint32_t kFib6Cmds = 280;
-constexpr uint32_t kFib6Plcmcr = 288;
-constexpr uint32_t kFib97Cmds = 346;
-constexpr uint32_t kFib97Plcmcr = 354;
 constexpr uint8_t kWord6IdentLow = 0xDC;
 constexpr uint8_t kWord6IdentHigh = 0xA5;
 constexpr uint8_t kHiddenNameMark = 0x40;
@@ -74,13 +70,7 @@ std::array<uint8_t, 8> CutFields(uint32_t fcPlcmcr) {
 bool HoldsWordIdent(ScanContext& ctx, uint64_t fibOffset) {
   uint8_t ident[2];
   if (!ReadAt(ctx, fibOffset, ident, 2)) return false;
-  switch (LoadU16(ident)) {
-    case 0xA5DC: case 0xA697: case 0xA698: case 0xA699:
-    case 0x8098: case 0x8099: case 0xA5EC: case 0:
-      return true;
-    default:
-      return false;
-  }
+  return IsAcceptedFibIdent(LoadU16(ident));
 }
 
 // File offset of the FIB of the stream starting at wordDocStart.
@@ -125,9 +115,9 @@ class TablesForCall {
 int16_t ResetWord6Cmds(ScanContext& ctx, uint64_t fibOffset) {
   uint64_t place;
   uint8_t plcmcr[4];
-  if (!FibFieldOffset(ctx, fibOffset, kFib6Plcmcr, place) || !ReadAt(ctx, place, plcmcr, 4)) return -1;
+  if (!FibFieldOffset(ctx, fibOffset, kFib6FcPlcmcr, place) || !ReadAt(ctx, place, plcmcr, 4)) return -1;
   const auto fields = CutFields(LoadU32(plcmcr));
-  if (!FibFieldOffset(ctx, fibOffset, kFib6Cmds, place) || !WriteAt(ctx, place, fields.data(), 8)) {
+  if (!FibFieldOffset(ctx, fibOffset, kFib6FcCmds, place) || !WriteAt(ctx, place, fields.data(), 8)) {
     return -1;
   }
   return ClearTemplateBit(ctx, fibOffset) ? 8 : -1;
@@ -135,9 +125,9 @@ int16_t ResetWord6Cmds(ScanContext& ctx, uint64_t fibOffset) {
 
 int16_t ResetWord97Cmds(ScanContext& ctx, uint64_t fibOffset) {
   uint8_t plcmcr[4];
-  if (!ReadAt(ctx, fibOffset + kFib97Plcmcr, plcmcr, 4)) return -1;
+  if (!ReadAt(ctx, fibOffset + kFib97FcPlcmcr, plcmcr, 4)) return -1;
   const auto fields = CutFields(LoadU32(plcmcr));
-  if (!WriteAt(ctx, fibOffset + kFib97Cmds, fields.data(), 8)) return -1;
+  if (!WriteAt(ctx, fibOffset + kFib97FcCmds, fields.data(), 8)) return -1;
   if (!ClearTemplateBit(ctx, fibOffset)) return -1;
 
   std::array<uint8_t, kDirNameBytes> name;

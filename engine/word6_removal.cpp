@@ -8,6 +8,8 @@
 #include "engine/byte_order.h"
 #include "engine/cmd_table_editor.h"
 #include "engine/compound_file.h"
+#include "engine/compound_tables_guard.h"
+#include "engine/fib_layout.h"
 #include "engine/removal.h"
 #include "engine/stream_io.h"
 #include "engine/word6_inspection.h"
@@ -21,21 +23,12 @@ constexpr uint8_t kFillerByte = 0x64;
 // Filler goes out in whole sectors' worth at a time: each write re-walks the
 // stream's chain, so few large pieces keep a long text cheap.
 constexpr size_t kFillerPiece = 64 * 512;
-constexpr uint32_t kFibLcbCmds = 284;
-constexpr uint32_t kFibFlags = 10;
 constexpr const char* kCapVirus = "Winword.CAP";
 
 void AddressWordDocument(ScanContext& ctx) {
   ctx.curStart = ctx.wordDocStart;
   ctx.curInMini = ctx.wordDocInMini;
 }
-
-// Releases the compound tables on every way out of a removal.
-struct TablesHeld {
-  explicit TablesHeld(ScanContext& c) : ctx(c) {}
-  ~TablesHeld() { FreeCompoundTables(ctx); }
-  ScanContext& ctx;
-};
 
 // Reads the whole command table. A table that runs past the end of the file
 // reads short without an error, leaving the buffer's bytes as they were; two
@@ -57,7 +50,7 @@ void WriteBack(ScanContext& ctx, const CmdTableEditor& editor) {
   WriteStream(ctx, ctx.fcCmds, editor.table().data(), static_cast<uint16_t>(editor.tableLength()));
   uint8_t length[4];
   StoreU32(length, static_cast<uint32_t>(editor.tableLength()));
-  WriteStream(ctx, kFibLcbCmds, length, 4);
+  WriteStream(ctx, kFib6LcbCmds, length, 4);
 }
 
 void ClearTemplateBit(ScanContext& ctx) {
@@ -98,7 +91,7 @@ int16_t OverwriteMacroText(ScanContext& ctx, uint32_t offset, uint32_t length, u
 RemovalResult RemoveWord6Macro(ScanContext& ctx, int16_t index) {
   if (ctx.infectedMacroIndex == -1) return FinishRemoval(ctx, true);
 
-  TablesHeld tables(ctx);
+  CompoundTablesGuard tables(ctx);
   if (!ctx.file->Seek(kCompoundHeaderSize) || LoadCompoundTables(ctx) != 0) {
     // What a failed load obtained is released before the fallback.
     FreeCompoundTables(ctx);
@@ -145,7 +138,7 @@ RemovalResult RemoveWord6Macro(ScanContext& ctx, int16_t index) {
   uint8_t length[4];
   StoreU32(length, static_cast<uint32_t>(editor.tableLength()));
   AddressWordDocument(ctx);
-  WriteStream(ctx, kFibLcbCmds, length, 4);
+  WriteStream(ctx, kFib6LcbCmds, length, 4);
 
   if (editor.macroCount() == 0 && editor.kind() == 1) return FinishRemoval(ctx, true);
   return RemovalResult::MacroRemoved;

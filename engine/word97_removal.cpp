@@ -8,6 +8,8 @@
 
 #include "engine/byte_order.h"
 #include "engine/compound_file.h"
+#include "engine/compound_tables_guard.h"
+#include "engine/fib_layout.h"
 #include "engine/removal.h"
 #include "engine/word97_command_table.h"
 #include "engine/word97_inspection.h"
@@ -16,15 +18,6 @@ namespace zurn {
 namespace {
 
 constexpr uint32_t kDescriptorSize = 24;
-constexpr uint32_t kFibFlags = 10;
-constexpr uint32_t kFibLcbCmds = 350;
-
-// Releases the compound tables however the removal ends.
-struct TablesGuard {
-  explicit TablesGuard(ScanContext& c) : ctx(c) {}
-  ~TablesGuard() { FreeCompoundTables(ctx); }
-  ScanContext& ctx;
-};
 
 void WriteFib(ScanContext& ctx, uint32_t newLength) {
   // The Word 97 FIB lies whole in the stream's first regular sector.
@@ -32,7 +25,7 @@ void WriteFib(ScanContext& ctx, uint32_t newLength) {
   const uint64_t fib = SectorFileOffset(ctx.wordDocStart);
   std::array<uint8_t, 4> length;
   StoreU32(length.data(), newLength);
-  if (ctx.file->Seek(fib + kFibLcbCmds)) ctx.file->Write(length.data(), length.size());
+  if (ctx.file->Seek(fib + kFib97LcbCmds)) ctx.file->Write(length.data(), length.size());
   if (ctx.flags->clearTemplateFlag != 1) return;
   uint8_t flags = 0;
   if (!ctx.file->Seek(fib + kFibFlags) || ctx.file->Read(&flags, 1) != 1) return;
@@ -46,7 +39,7 @@ RemovalResult RemoveWord97Macro(ScanContext& ctx, int16_t index) {
   // The fallback runs while the tables are still loaded, so that the final
   // step can follow the directory's chain; the guard releases them after.
   if (index < 0) return FinishRemoval(ctx, true);
-  TablesGuard guard(ctx);
+  CompoundTablesGuard guard(ctx);
   if (LoadCompoundTables(ctx) != 0) return FinishRemoval(ctx, true);
 
   if (ctx.lcbCmds < 2 || ctx.lcbCmds > kMaxCommandTableBytes) return FinishRemoval(ctx, true);
