@@ -17,7 +17,7 @@ std::vector<uint8_t> TextWith(size_t length, int signature, size_t at) {
   return text;
 }
 
-std::vector<uint8_t> Word6(int signature, uint8_t kind, bool inMini, bool dot, bool encrypted) {
+test::Word6Document Word6Recipe(int signature, uint8_t kind, bool inMini, bool dot, bool encrypted) {
   test::Word6Document d;
   d.kind = kind;
   d.inMini = inMini;
@@ -29,16 +29,38 @@ std::vector<uint8_t> Word6(int signature, uint8_t kind, bool inMini, bool dot, b
               test::MakeMacro("FileSave", TextWith(200, signature, 50), 0x33),
               test::MakeMacro("Tools", test::FillerBytes(60))};
   d.macros[0].string1 = 0;
-  return test::BuildWord6(d).file;
+  return d;
 }
 
-std::vector<uint8_t> Excel97(int signature) {
+std::vector<uint8_t> Word6(int signature, uint8_t kind, bool inMini, bool dot, bool encrypted) {
+  return test::BuildWord6(Word6Recipe(signature, kind, inMini, dot, encrypted)).file;
+}
+
+// The "WordDocument" chain's last sector leads back to its first.
+std::vector<uint8_t> Word6CyclicStream() {
+  test::Word6Built built = test::BuildWord6(Word6Recipe(kWordSignature, 1, false, false, false));
+  const std::vector<int32_t>& chain = built.WordDocument().chain;
+  built.layout.SetFatEntry(built.file, chain.back(), chain.front());
+  return built.file;
+}
+
+std::vector<uint8_t> Excel97(int signature, bool cyclicModule = false) {
   test::CompoundBuilder b;
   b.AddStream("Workbook", test::BiffStream().Bof().Record(0x0042, 2).ObProj().Eof().bytes());
   test::AddVbaProject(b, "_VBA_PROJECT_CUR",
                       {{"Module1", test::BuildVbaModuleStream(TextWith(900, signature, 300)).bytes},
                        {"Module2", test::BuildVbaModuleStream(test::FillerBytes(400)).bytes}});
-  return b.Build();
+  std::vector<uint8_t> file = b.Build();
+  if (cyclicModule) {
+    // The infected module's (mini-)chain leads back to its first sector.
+    const test::BuiltEntry& module = b.layout().Entry("_VBA_PROJECT_CUR/VBA/Module1");
+    if (module.inMini) {
+      b.layout().SetMiniFatEntry(file, module.chain.back(), module.chain.front());
+    } else {
+      b.layout().SetFatEntry(file, module.chain.back(), module.chain.front());
+    }
+  }
+  return file;
 }
 
 std::vector<uint8_t> Excel5Project(int signature) {
@@ -88,6 +110,9 @@ std::vector<SeedDocument> SeedDocuments() {
       {"excel5-project-infected.xls", Excel5Project(excel), Infected},
       {"excel5-names-clean.xls", Excel5Names(-1), NoMacros},
       {"excel5-names-infected.xls", Excel5Names(excel), Infected},
+      {"word6-cyclic-stream.doc", Word6CyclicStream(), Infected},
+      {"word97-cyclic-dir.doc", Word97CyclicDirectory(), Infected},
+      {"excel97-cyclic-module.xls", Excel97(excel, true), Infected},
       {"not-compound.bin", TextWith(3000, word, 1500), NotCompound},
   };
 }

@@ -22,5 +22,7 @@ std::vector<SeedDocument> SeedDocuments();
 // A Word 97 document of three macros, the second infected with `signature`
 // (clean when it is negative). Built apart: the Word builders share names.
 std::vector<uint8_t> Word97Seed(int signature, bool tableInMini, bool scattered, bool dot);
+// The infected Word 97 seed with its directory chain closed into a cycle.
+std::vector<uint8_t> Word97CyclicDirectory();
 
 }  // namespace zurn::fuzz

@@ -8,7 +8,9 @@
 
 namespace zurn::fuzz {
 
-std::vector<uint8_t> Word97Seed(int signature, bool tableInMini, bool scattered, bool dot) {
+namespace {
+
+test::Word97Document Word97Recipe(int signature, bool tableInMini, bool scattered, bool dot) {
   test::Word97Document d;
   d.tableInMini = tableInMini;
   d.scattered = scattered;
@@ -25,7 +27,20 @@ std::vector<uint8_t> Word97Seed(int signature, bool tableInMini, bool scattered,
     }
     d.modules.push_back({"MODULE" + std::to_string(m), test::BuildVbaModuleStream(tail).bytes});
   }
-  return test::BuildWord97Document(d).file;
+  return d;
+}
+
+}  // namespace
+
+std::vector<uint8_t> Word97Seed(int signature, bool tableInMini, bool scattered, bool dot) {
+  return test::BuildWord97Document(Word97Recipe(signature, tableInMini, scattered, dot)).file;
+}
+
+std::vector<uint8_t> Word97CyclicDirectory() {
+  test::BuiltWord97 built = test::BuildWord97Document(Word97Recipe(kWordSignature, false, false, false));
+  const std::vector<int32_t>& dir = built.layout.directorySectors;
+  built.layout.SetFatEntry(built.file, dir.back(), dir.front());
+  return built.file;
 }
 
 }  // namespace zurn::fuzz
