@@ -1,0 +1,28 @@
+#pragma once
+// The documents the fuzzer starts from: every container kind the check
+// knows, clean and infected with the fuzz table's signatures, built by the
+// test document builders.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/result_codes.h"
+
+namespace zurn::fuzz {
+
+struct SeedDocument {
+  std::string name;  // a file name, e.g. "word97-infected-mini.doc"
+  std::vector<uint8_t> bytes;
+  CheckResult expected;  // what the check finds with the fuzz virus table
+};
+
+std::vector<SeedDocument> SeedDocuments();
+
+// A Word 97 document of three macros, the second infected with `signature`
+// (clean when it is negative). Built apart: the Word builders share names.
+std::vector<uint8_t> Word97Seed(int signature, bool tableInMini, bool scattered, bool dot);
+// The infected Word 97 seed with its directory chain closed into a cycle.
+std::vector<uint8_t> Word97CyclicDirectory();
+
+}  // namespace zurn::fuzz
