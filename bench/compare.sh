@@ -38,7 +38,9 @@ fi
 if [ ! -f "$work/corpus.done" ]; then
   rm -rf "$work"
   mkdir -p "$work"
-  python3 "$repo/bench/make_compare_corpus.py" "$repo/data/signatures.txt" "$samples" "$work" >"$work/corpus.done"
+  "$build/bin/zurn-samples" "$work/built" >/dev/null
+  python3 "$repo/bench/make_compare_corpus.py" "$repo/data/signatures.txt" "$samples" "$work" \
+    "$work/built" >"$work/corpus.done"
 fi
 "$build/bin/zurn-db" build "$work/list.txt" -o "$work/PXDRV1.OXD"
 files=$(find "$work/corpus" -type f | wc -l)
@@ -85,6 +87,10 @@ clam_rate=$(awk -v n="$files" -v s="$clam_secs" 'BEGIN {printf "%.1f", n / s}')
 say "clamscan:  median ${clam_secs} s, ${clam_rate} files/s (of $runs runs)"
 if [ -n "$zurn_rate" ]; then
   say "ratio:     $(awk -v a="$zurn_rate" -v b="$clam_rate" 'BEGIN {printf "%.1f", a / b}') x (target: at least 10 x)"
+  # zurn looks for signatures in macro code (and in the raw bytes of a file
+  # whose structure is broken); clamscan anywhere in a file. So clamscan also
+  # reports the copies whose signature was put into ordinary document bytes.
+  say "infected:  zurn $(awk -F: '/^Infected/ {gsub(/ /, "", $2); print $2}' "$work/zurn.out"), clamscan $(grep -c 'FOUND$' "$work/clam.out" || true)"
 fi
 
 say ""

@@ -42,9 +42,12 @@ def samples(folder):
 
 
 def main():
-    if len(sys.argv) != 4:
-        sys.exit("usage: make_compare_corpus.py SIGNATURES_TXT SAMPLE_DIR OUT")
-    shipped_path, sample_dir, out = sys.argv[1:]
+    if len(sys.argv) not in (4, 5):
+        sys.exit("usage: make_compare_corpus.py SIGNATURES_TXT SAMPLE_DIR OUT [BUILT_DIR]")
+    shipped_path, sample_dir, out = sys.argv[1:4]
+    # Documents made by the test document builder, whose macros carry the
+    # shipped test signatures: they make the scanner inspect real macro code.
+    built = samples(sys.argv[4]) if len(sys.argv) == 5 else []
     rng = random.Random(1456)
 
     records = read_shipped(shipped_path)
@@ -67,14 +70,20 @@ def main():
     large = [p for p in sources if os.path.getsize(p) > LARGE] or small
     total = 0
     infected = 0
+    built_used = 0
     for folder in range(FOLDERS):
         path = os.path.join(out, "corpus", "F%02d" % folder)
         os.makedirs(path, exist_ok=True)
         for i in range(PER_FOLDER):
-            src = rng.choice(large if rng.random() < 0.01 else small)
+            from_builder = bool(built) and rng.random() < 0.1
+            if from_builder:
+                src = rng.choice(built)
+                built_used += 1
+            else:
+                src = rng.choice(large if rng.random() < 0.01 else small)
             with open(src, "rb") as f:
                 data = bytearray(f.read())
-            if len(data) >= 512 and rng.random() < 0.2:
+            if not from_builder and len(data) >= 512 and rng.random() < 0.2:
                 sig, _ = rng.choice(records)
                 at = rng.randrange(len(data) - 24)
                 data[at:at + 24] = sig
@@ -85,8 +94,9 @@ def main():
             with open(os.path.join(path, "D%03d%s" % (i, ext)), "wb") as f:
                 f.write(data)
             total += len(data)
-    print("corpus: %d files, %.1f MB, %d carry a signature" %
-          (FOLDERS * PER_FOLDER, total / 1e6, infected))
+    print("corpus: %d files, %.1f MB, %d copies with a signature put in at random, "
+          "%d built documents with macros" %
+          (FOLDERS * PER_FOLDER, total / 1e6, infected, built_used))
 
 
 if __name__ == "__main__":
