@@ -11,23 +11,9 @@ namespace zurn::fuzz {
 namespace {
 
 test::Word97Document Word97Recipe(int signature, bool tableInMini, bool scattered, bool dot) {
-  test::Word97Document d;
-  d.tableInMini = tableInMini;
-  d.scattered = scattered;
-  d.dot = dot;
-  d.table.descriptorIds = {7, 8, 9};
-  d.table.names = {{7, "Project.MODULE1.AutoOpen"},
-                   {8, "Project.MODULE2.FileSave"},
-                   {9, "Project.MODULE3.Three"}};
-  for (int m = 1; m <= 3; ++m) {
-    std::vector<uint8_t> tail = test::FillerBytes(400, 3);
-    if (m == 2 && signature >= 0) {
-      const auto& sig = FuzzSignature(signature);
-      std::copy(sig.begin(), sig.end(), tail.begin() + 10);
-    }
-    d.modules.push_back({"MODULE" + std::to_string(m), test::BuildVbaModuleStream(tail).bytes});
-  }
-  return d;
+  std::span<const uint8_t> sig;
+  if (signature >= 0) sig = FuzzSignature(signature);
+  return test::ThreeMacroDocument(sig, tableInMini, scattered, dot);
 }
 
 }  // namespace

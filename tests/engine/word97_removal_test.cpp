@@ -22,20 +22,7 @@ using test::Word97Document;
 const auto kSignature = test::SeededSignature(1997);
 
 Word97Document ThreeMacrosSecondInfected(bool mini, bool dot) {
-  Word97Document d;
-  d.tableInMini = mini;
-  d.scattered = true;
-  d.dot = dot;
-  d.table.descriptorIds = {7, 8, 9};
-  d.table.names = {{7, "Project.MODULE1.AutoOpen"},
-                   {8, "Project.MODULE2.FileSave"},
-                   {9, "Project.MODULE3.Three"}};
-  for (int m = 1; m <= 3; ++m) {
-    auto tail = test::FillerBytes(400, 3);
-    if (m == 2) std::copy(kSignature.begin(), kSignature.end(), tail.begin() + 10);
-    d.modules.push_back({"MODULE" + std::to_string(m), test::BuildVbaModuleStream(tail).bytes});
-  }
-  return d;
+  return test::ThreeMacroDocument(kSignature, mini, /*scattered=*/true, dot);
 }
 
 // The document after a check that found the second macro infected.

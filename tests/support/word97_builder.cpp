@@ -105,4 +105,22 @@ bool OpenWord97(OpenedDocument& doc, const BuiltWord97& built) {
   return true;
 }
 
+Word97Document ThreeMacroDocument(std::span<const uint8_t> signature, bool tableInMini, bool scattered,
+                                  bool dot) {
+  Word97Document d;
+  d.tableInMini = tableInMini;
+  d.scattered = scattered;
+  d.dot = dot;
+  d.table.descriptorIds = {7, 8, 9};
+  d.table.names = {{7, "Project.MODULE1.AutoOpen"},
+                   {8, "Project.MODULE2.FileSave"},
+                   {9, "Project.MODULE3.Three"}};
+  for (int m = 1; m <= 3; ++m) {
+    std::vector<uint8_t> tail = FillerBytes(400, 3);
+    if (m == 2) std::copy(signature.begin(), signature.end(), tail.begin() + 10);
+    d.modules.push_back({"MODULE" + std::to_string(m), BuildVbaModuleStream(tail).bytes});
+  }
+  return d;
+}
+
 }  // namespace zurn::test

@@ -10,6 +10,7 @@
 //   BuiltWord97 w = BuildWord97Document(d);
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,12 @@ struct BuiltWord97 {
 };
 
 BuiltWord97 BuildWord97Document(const Word97Document& doc);
+
+// Three macros, AutoOpen, FileSave and Three, in MODULE1..MODULE3 (name ids 7,
+// 8, 9). Each module's searched part is 400 filler bytes; the second one
+// carries `signature` at offset 10 unless it is empty.
+Word97Document ThreeMacroDocument(std::span<const uint8_t> signature, bool tableInMini, bool scattered,
+                                  bool dot);
 
 // Opens the document and sets the fields the document check leaves for the
 // Word 97 inspection: wordDocStart, isWord97, fcCmds, lcbCmds.
