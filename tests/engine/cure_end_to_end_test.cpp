@@ -138,14 +138,14 @@ TEST(CureEndToEnd, Word6TwoInfectedMacrosGoInTwoPasses) {
     const auto& after = f.file.bytes();
     const auto& wd = built.WordDocument();
     const auto stream = built.StreamIn(after);
-    EXPECT_EQ(stream[test::kFibFlags] & 1, 0);
+    EXPECT_EQ(stream[kFibFlags] & 1, 0);
     // Two entries, the names AutoOpen and FileSave, and the string "auto".
-    EXPECT_EQ(LoadU32(stream.data() + test::kFib6Cmds + 4),
+    EXPECT_EQ(LoadU32(stream.data() + kFib6FcCmds + 4),
               built.lcbCmds - 2 * 24 - (4 + 8) - (4 + 8) - (1 + 4 + 2));
     Allowed allowed(built.layout);
     allowed.Stream(wd, built.fcCmds, built.fcCmds + built.lcbCmds)
-        .Stream(wd, test::kFibFlags, test::kFibFlags + 1)
-        .Stream(wd, test::kFib6Cmds + 4, test::kFib6Cmds + 8)
+        .Stream(wd, kFibFlags, kFibFlags + 1)
+        .Stream(wd, kFib6FcCmds + 4, kFib6FcCmds + 8)
         .Stream(wd, built.textOffsets[1], built.textOffsets[1] + 200)
         .Stream(wd, built.textOffsets[2], built.textOffsets[2] + 90);
     allowed.ExpectOnlyThese(built.file, after);
@@ -199,13 +199,13 @@ TEST(CureEndToEnd, Word97TwoInfectedMacrosGoOnePerPass) {
     const auto& layout = built.layout;
     const auto& after = f.file.bytes();
     const uint64_t fib = built.FibOffset();
-    EXPECT_EQ(after[fib + test::kFibFlags] & 1, 0);
-    EXPECT_EQ(LoadU32(after.data() + fib + test::kFibLcbCmds), c.cutOff ? 2 : built.lcbCmds - 2 * 24);
+    EXPECT_EQ(after[fib + kFibFlags] & 1, 0);
+    EXPECT_EQ(LoadU32(after.data() + fib + kFib97LcbCmds), c.cutOff ? 2 : built.lcbCmds - 2 * 24);
     Allowed allowed(layout);
     const auto& wd = layout.Entry("WordDocument");
     allowed.Stream(layout.Entry("1Table"), built.fcCmds, built.fcCmds + built.lcbCmds)
-        .Stream(wd, test::kFibFlags, test::kFibFlags + 1)
-        .Stream(wd, test::kFibFcCmds, test::kFibFcCmds + 8)
+        .Stream(wd, kFibFlags, kFibFlags + 1)
+        .Stream(wd, kFib97FcCmds, kFib97FcCmds + 8)
         .DirEntry(layout.Entry("Macros"), 0, 1);
     std::map<std::string, uint32_t> wipedSizes;
     auto readable = after;

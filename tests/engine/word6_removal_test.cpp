@@ -318,8 +318,8 @@ TEST(ResetWord97Cmds, HidesMacrosStorageOrSaysItFoundNone) {
     t.doc.ctx.infectedMacroIndex = -1;
     EXPECT_EQ(FinishRemoval(t.doc.ctx, false),
               withMacros ? RemovalResult::MacrosDisabled : RemovalResult::RemovalFailed);
-    EXPECT_EQ(t.Fib32(test::kFib97Cmds), t.built.fcPlcmcr - 2);
-    EXPECT_EQ(t.Fib32(test::kFib97Cmds + 4), 2u);
+    EXPECT_EQ(t.Fib32(kFib97FcCmds), t.built.fcPlcmcr - 2);
+    EXPECT_EQ(t.Fib32(kFib97FcCmds + 4), 2u);
     if (withMacros) {
       EXPECT_EQ(t.bytes()[t.built.layout.DirEntryOffset(t.built.layout.Entry("Macros").index)], 0x40);
     }

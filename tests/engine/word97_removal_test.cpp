@@ -51,8 +51,8 @@ std::vector<uint8_t> Expected(const BuiltWord97& b, bool clearTemplate) {
   for (uint32_t i = 0; i < table.size(); ++i) {
     file[layout.StreamByteOffset(tableEntry, b.fcCmds + i)] = table[i];
   }
-  StoreU32(file.data() + b.FibOffset() + test::kFibLcbCmds, b.lcbCmds - 24);
-  if (clearTemplate) file[b.FibOffset() + test::kFibFlags] &= 0xFE;
+  StoreU32(file.data() + b.FibOffset() + kFib97LcbCmds, b.lcbCmds - 24);
+  if (clearTemplate) file[b.FibOffset() + kFibFlags] &= 0xFE;
   const auto& module = layout.Entry("Macros/VBA/MODULE2");
   const uint32_t unit = module.inMini ? 64 : 512;
   for (uint32_t i = 0; i < module.chain.size() * unit; ++i) {
@@ -131,9 +131,9 @@ TEST(Word97Removal, CuredDocumentIsAcceptedByAnIndependentReader) {
 // command table cut to the two bytes before fcPlcmcr, the template bit
 // cleared, and the "Macros" storage's name no longer beginning with M.
 std::vector<uint8_t> CutOff(const BuiltWord97& b, std::vector<uint8_t> file) {
-  StoreU32(file.data() + b.FibOffset() + test::kFibFcCmds, b.fcPlcmcr - 2);
-  StoreU32(file.data() + b.FibOffset() + test::kFibLcbCmds, 2);
-  file[b.FibOffset() + test::kFibFlags] &= 0xFE;
+  StoreU32(file.data() + b.FibOffset() + kFib97FcCmds, b.fcPlcmcr - 2);
+  StoreU32(file.data() + b.FibOffset() + kFib97LcbCmds, 2);
+  file[b.FibOffset() + kFibFlags] &= 0xFE;
   file[b.layout.DirEntryOffset(b.layout.Entry("Macros").index)] = 0x40;
   return file;
 }

@@ -115,8 +115,8 @@ Word6Built BuildWord6(const Word6Document& d) {
   built.fcPlcmcr = static_cast<uint32_t>(s.size());
   s.insert(s.end(), 16, 0xEE);
 
-  const uint32_t cmds = d.word97Fib ? kFib97Cmds : kFib6Cmds;
-  const uint32_t plcmcr = d.word97Fib ? kFib97Plcmcr : kFib6Plcmcr;
+  const uint32_t cmds = d.word97Fib ? kFib97FcCmds : kFib6FcCmds;
+  const uint32_t plcmcr = d.word97Fib ? kFib97FcPlcmcr : kFib6FcPlcmcr;
   StoreU32(s.data() + cmds, built.fcCmds);
   StoreU32(s.data() + cmds + 4, built.lcbCmds);
   StoreU32(s.data() + plcmcr, built.fcPlcmcr);

@@ -15,7 +15,7 @@
 
 #include "engine/scan_context.h"
 #include "tests/support/compound_builder.h"
-#include "tests/support/fib_fields.h"
+#include "engine/fib_layout.h"
 
 namespace zurn::test {
 
@@ -62,10 +62,6 @@ struct Word6Document {
 };
 
 // FIB offsets.
-inline constexpr uint32_t kFib6Cmds = 280;
-inline constexpr uint32_t kFib6Plcmcr = 288;
-inline constexpr uint32_t kFib97Cmds = 346;
-inline constexpr uint32_t kFib97Plcmcr = 354;
 
 struct Word6Built {
   std::vector<uint8_t> file;

@@ -80,9 +80,9 @@ BuiltWord97 BuildWord97Document(const Word97Document& d) {
   StoreU16(wordDocument.data(), 0xA5EC);
   wordDocument[kFibFlags] = d.dot ? 0x01 : 0x00;
   wordDocument[kFibFlags2] = d.encrypted ? 0x01 : 0x00;
-  StoreU32(wordDocument.data() + kFibFcCmds, built.fcCmds);
-  StoreU32(wordDocument.data() + kFibLcbCmds, built.lcbCmds);
-  StoreU32(wordDocument.data() + kFibFcPlcmcr, built.fcPlcmcr);
+  StoreU32(wordDocument.data() + kFib97FcCmds, built.fcCmds);
+  StoreU32(wordDocument.data() + kFib97LcbCmds, built.lcbCmds);
+  StoreU32(wordDocument.data() + kFib97FcPlcmcr, built.fcPlcmcr);
 
   CompoundBuilder b;
   b.SetScatteredChains(d.scattered);

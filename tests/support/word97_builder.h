@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "tests/support/compound_builder.h"
-#include "tests/support/fib_fields.h"
+#include "engine/fib_layout.h"
 #include "tests/support/opened_document.h"
 #include "tests/support/vba_builder.h"
 
@@ -23,9 +23,6 @@ namespace zurn::test {
 
 // FIB offsets of the fields the engine reads and writes.
 inline constexpr uint32_t kFibFlags2 = 11;  // bit 0: encrypted
-inline constexpr uint32_t kFibFcCmds = 346;
-inline constexpr uint32_t kFibLcbCmds = 350;
-inline constexpr uint32_t kFibFcPlcmcr = 354;
 
 struct MacroName {
   uint16_t id = 0;
