@@ -77,7 +77,9 @@ QPushButton* VirusQuestionDialog::AddAnswer(const DialogBaseUnits& units, int id
   auto* button = new QPushButton(text, this);
   button->setProperty(kControlIdProperty, id);
   button->setGeometry(DialogRect(units, x, y, w, h));
-  button->setAutoDefault(false);
+  // A button with the focus is the one Enter presses, as in any dialog; only
+  // when no button has it does Enter fall to the default "&Yes".
+  button->setAutoDefault(true);
   connect(button, &QPushButton::clicked, this, [this, answer] {
     answer_ = answer;
     answered_ = true;

@@ -75,6 +75,31 @@ TEST(VirusFoundDialogs, EscAndTheCloseBoxDoNothingEnterIsYes) {
   }
 }
 
+// Enter answers with the button that has the focus, not always with "&Yes":
+// tabbing to "&No" and pressing Enter must not remove anything.
+TEST(VirusFoundDialogs, EnterOnAFocusedButtonGivesThatButtonsAnswer) {
+  struct Case {
+    Kind kind;
+    int id;
+    DialogAnswer answer;
+  } cases[] = {
+      {Kind::Found, kIdNo, DialogAnswer::No},
+      {Kind::Found, kIdNoToAll, DialogAnswer::NoToAll},
+      {Kind::Remove, kIdNo, DialogAnswer::No},
+      {Kind::Delete, kIdNo, DialogAnswer::No},
+  };
+  for (const Case& c : cases) {
+    auto dialog = Make(c.kind);
+    dialog->show();
+    QWidget* button = dialog->control(c.id);
+    ASSERT_NE(button, nullptr) << c.id;
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(button, &enter);
+    EXPECT_TRUE(dialog->answered()) << c.id;
+    EXPECT_EQ(dialog->answer(), c.answer) << c.id;
+  }
+}
+
 TEST(VirusFoundDialogs, ShowNamesAndQuietOnesStayOnTop) {
   for (Kind kind : {Kind::Found, Kind::Remove, Kind::Delete}) {
     auto dialog = Make(kind);
