@@ -211,5 +211,35 @@ TEST(Word97Removal, OnlyMacroIsWipedThenTheTableIsCutWithoutACurePass) {
       << "only the module, its entry and the cut may change; no cure pass";
 }
 
+TEST(Word97Removal, CutNeverWritesWhereNoWord97FibStands) {
+  // A Word 97 FIB is looked for in regular sectors only. A small stream in the
+  // mini-stream has a mini-sector number as its start; the regular sector of
+  // that number holds other bytes (here zeros), which must stay as they were.
+  for (bool mini : {false, true}) {
+    SCOPED_TRACE(mini ? "WordDocument in the mini-stream" : "regular WordDocument");
+    const BuiltWord97 built = test::BuildWord97Document(ThreeMacrosSecondInfected(false, false, mini));
+    Checked checked(built);
+    ASSERT_TRUE(checked.Check());
+    auto& ctx = checked.doc.ctx;
+    FreeCompoundTables(ctx);
+    ctx.flags->clearTemplateFlag = 1;
+    const uint64_t wrongPlace = test::CompoundLayout::SectorOffset(built.layout.Entry("WordDocument").start);
+    if (mini) {
+      std::fill_n(checked.doc.file.bytes().begin() + static_cast<std::ptrdiff_t>(wrongPlace), 2, 0);
+    }
+    const auto before = checked.doc.file.bytes();
+
+    const RemovalResult r = FinishRemoval(ctx, false);
+    const auto& after = checked.doc.file.bytes();
+    if (mini) {
+      EXPECT_EQ(r, RemovalResult::RemovalFailed);
+      EXPECT_TRUE(after == before) << "bytes outside the document's FIB changed";
+    } else {
+      EXPECT_EQ(r, RemovalResult::MacrosDisabled);
+      EXPECT_TRUE(after == CutOff(built, built.file));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zurn
