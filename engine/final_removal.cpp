@@ -66,11 +66,14 @@ std::array<uint8_t, 8> CutFields(uint32_t fcPlcmcr) {
 // The FIB's identifier is one the document check accepts. Guards the start
 // that a check kept across a whole-file pass, which no longer knows whether
 // the stream lay in the mini-stream: a FIB looked for in the wrong place is
-// some other stream's bytes, never to be written.
+// some other stream's bytes, never to be written. A Word 97 FIB was accepted
+// by its own identifier; any other accepted one (0 among them, as in a zeroed
+// sector) is not it.
 bool HoldsWordIdent(ScanContext& ctx, uint64_t fibOffset) {
   uint8_t ident[2];
   if (!ReadAt(ctx, fibOffset, ident, 2)) return false;
-  return IsAcceptedFibIdent(LoadU16(ident));
+  const uint16_t found = LoadU16(ident);
+  return ctx.isWord97 ? found == kWord97Ident : IsAcceptedFibIdent(found);
 }
 
 // File offset of the FIB of the stream starting at wordDocStart.

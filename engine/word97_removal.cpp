@@ -11,6 +11,7 @@
 #include "engine/compound_tables_guard.h"
 #include "engine/fib_layout.h"
 #include "engine/removal.h"
+#include "engine/stream_io.h"
 #include "engine/word97_command_table.h"
 #include "engine/word97_inspection.h"
 
@@ -19,18 +20,22 @@ namespace {
 
 constexpr uint32_t kDescriptorSize = 24;
 
+// Stores the new table length and, when asked, clears the template bit. The
+// fields are reached through the "WordDocument" stream's own chain: a small
+// stream lies in the mini-stream, where its start is a mini-sector number and
+// no regular sector's.
 void WriteFib(ScanContext& ctx, uint32_t newLength) {
-  // The Word 97 FIB lies whole in the stream's first regular sector.
   if (ctx.wordDocStart < 0) return;
-  const uint64_t fib = SectorFileOffset(ctx.wordDocStart);
+  ctx.curStart = ctx.wordDocStart;
+  ctx.curInMini = ctx.wordDocInMini;
   std::array<uint8_t, 4> length;
   StoreU32(length.data(), newLength);
-  if (ctx.file->Seek(fib + kFib97LcbCmds)) ctx.file->Write(length.data(), length.size());
+  WriteStream(ctx, kFib97LcbCmds, length.data(), length.size());
   if (ctx.flags->clearTemplateFlag != 1) return;
   uint8_t flags = 0;
-  if (!ctx.file->Seek(fib + kFibFlags) || ctx.file->Read(&flags, 1) != 1) return;
+  if (ReadStream(ctx, kFibFlags, &flags, 1) != 1) return;
   flags = static_cast<uint8_t>(flags & ~1u);
-  if (ctx.file->Seek(fib + kFibFlags)) ctx.file->Write(&flags, 1);
+  WriteStream(ctx, kFibFlags, &flags, 1);
 }
 
 }  // namespace

@@ -21,8 +21,10 @@ using test::Word97Document;
 
 const auto kSignature = test::SeededSignature(1997);
 
-Word97Document ThreeMacrosSecondInfected(bool mini, bool dot) {
-  return test::ThreeMacroDocument(kSignature, mini, /*scattered=*/true, dot);
+Word97Document ThreeMacrosSecondInfected(bool mini, bool dot, bool wordDocInMini = false) {
+  auto d = test::ThreeMacroDocument(kSignature, mini, /*scattered=*/true, dot);
+  d.wordDocInMini = wordDocInMini;
+  return d;
 }
 
 // The document after a check that found the second macro infected.
@@ -51,8 +53,11 @@ std::vector<uint8_t> Expected(const BuiltWord97& b, bool clearTemplate) {
   for (uint32_t i = 0; i < table.size(); ++i) {
     file[layout.StreamByteOffset(tableEntry, b.fcCmds + i)] = table[i];
   }
-  StoreU32(file.data() + b.FibOffset() + kFib97LcbCmds, b.lcbCmds - 24);
-  if (clearTemplate) file[b.FibOffset() + kFibFlags] &= 0xFE;
+  // Written through the stream's own chain, wherever its first bytes lie.
+  for (uint32_t i = 0; i < 4; ++i) {
+    file[b.FibByteOffset(kFib97LcbCmds + i)] = static_cast<uint8_t>((b.lcbCmds - 24) >> (8 * i));
+  }
+  if (clearTemplate) file[b.FibByteOffset(kFibFlags)] &= 0xFE;
   const auto& module = layout.Entry("Macros/VBA/MODULE2");
   const uint32_t unit = module.inMini ? 64 : 512;
   for (uint32_t i = 0; i < module.chain.size() * unit; ++i) {
@@ -70,15 +75,21 @@ TEST(Word97Removal, TakesTheInfectedMacroOutInPlace) {
     bool mini;
     bool dot;
     uint8_t clearTemplate;
+    bool wordDocInMini = false;
   };
   const Case cases[] = {
       {"table in regular sectors, document", false, true, 1},
       {"table in the mini-stream, document", true, true, 1},
       {"template keeps its bit", false, true, 0},
+      // The FIB is changed where the stream lies, never in the regular sector
+      // that happens to carry the mini-sector's number.
+      {"small WordDocument in the mini-stream", true, true, 1, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const BuiltWord97 built = test::BuildWord97Document(ThreeMacrosSecondInfected(c.mini, c.dot));
+    const BuiltWord97 built =
+        test::BuildWord97Document(ThreeMacrosSecondInfected(c.mini, c.dot, c.wordDocInMini));
+    ASSERT_EQ(built.layout.Entry("WordDocument").inMini, c.wordDocInMini);
     Checked checked(built);
     ASSERT_TRUE(checked.Check());
     auto& ctx = checked.doc.ctx;
@@ -198,6 +209,36 @@ TEST(Word97Removal, OnlyMacroIsWipedThenTheTableIsCutWithoutACurePass) {
   StoreU32(expected.data() + entry + 120, 0);
   EXPECT_TRUE(checked.doc.file.bytes() == expected)
       << "only the module, its entry and the cut may change; no cure pass";
+}
+
+TEST(Word97Removal, CutNeverWritesWhereNoWord97FibStands) {
+  // A Word 97 FIB is looked for in regular sectors only. A small stream in the
+  // mini-stream has a mini-sector number as its start; the regular sector of
+  // that number holds other bytes (here zeros), which must stay as they were.
+  for (bool mini : {false, true}) {
+    SCOPED_TRACE(mini ? "WordDocument in the mini-stream" : "regular WordDocument");
+    const BuiltWord97 built = test::BuildWord97Document(ThreeMacrosSecondInfected(false, false, mini));
+    Checked checked(built);
+    ASSERT_TRUE(checked.Check());
+    auto& ctx = checked.doc.ctx;
+    FreeCompoundTables(ctx);
+    ctx.flags->clearTemplateFlag = 1;
+    const uint64_t wrongPlace = test::CompoundLayout::SectorOffset(built.layout.Entry("WordDocument").start);
+    if (mini) {
+      std::fill_n(checked.doc.file.bytes().begin() + static_cast<std::ptrdiff_t>(wrongPlace), 2, 0);
+    }
+    const auto before = checked.doc.file.bytes();
+
+    const RemovalResult r = FinishRemoval(ctx, false);
+    const auto& after = checked.doc.file.bytes();
+    if (mini) {
+      EXPECT_EQ(r, RemovalResult::RemovalFailed);
+      EXPECT_TRUE(after == before) << "bytes outside the document's FIB changed";
+    } else {
+      EXPECT_EQ(r, RemovalResult::MacrosDisabled);
+      EXPECT_TRUE(after == CutOff(built, built.file));
+    }
+  }
 }
 
 }  // namespace

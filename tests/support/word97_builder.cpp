@@ -58,6 +58,10 @@ uint64_t BuiltWord97::FibOffset() const {
   return CompoundLayout::SectorOffset(layout.Entry("WordDocument").start);
 }
 
+uint64_t BuiltWord97::FibByteOffset(uint32_t field) const {
+  return layout.StreamByteOffset(layout.Entry("WordDocument"), field);
+}
+
 BuiltWord97 BuildWord97Document(const Word97Document& d) {
   BuiltWord97 built;
   built.table = BuildCommandTable(d.table);
@@ -76,7 +80,7 @@ BuiltWord97 BuildWord97Document(const Word97Document& d) {
     tableStream.resize(std::max<size_t>(tableStream.size() + 40, 5000), 0);
   }
 
-  std::vector<uint8_t> wordDocument(4608, 0);
+  std::vector<uint8_t> wordDocument(d.wordDocInMini ? 1024 : 4608, 0);
   StoreU16(wordDocument.data(), 0xA5EC);
   wordDocument[kFibFlags] = d.dot ? 0x01 : 0x00;
   wordDocument[kFibFlags2] = d.encrypted ? 0x01 : 0x00;
@@ -86,7 +90,7 @@ BuiltWord97 BuildWord97Document(const Word97Document& d) {
 
   CompoundBuilder b;
   b.SetScatteredChains(d.scattered);
-  b.AddStream("WordDocument", wordDocument, Placement::Regular);
+  b.AddStream("WordDocument", wordDocument, d.wordDocInMini ? Placement::Auto : Placement::Regular);
   b.AddStream(d.tableName, tableStream);
   AddVbaProject(b, "Macros", d.modules);
   b.AddStream("\x05SummaryInformation", std::vector<uint8_t>(200, 0));
@@ -98,7 +102,7 @@ BuiltWord97 BuildWord97Document(const Word97Document& d) {
 bool OpenWord97(OpenedDocument& doc, const BuiltWord97& built) {
   if (!doc.Open()) return false;
   doc.ctx.wordDocStart = built.layout.Entry("WordDocument").start;
-  doc.ctx.wordDocInMini = 0;
+  doc.ctx.wordDocInMini = built.layout.Entry("WordDocument").inMini ? 1 : 0;
   doc.ctx.isWord97 = 1;
   doc.ctx.fcCmds = built.fcCmds;
   doc.ctx.lcbCmds = static_cast<int32_t>(built.lcbCmds);

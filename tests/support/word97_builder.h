@@ -60,6 +60,8 @@ struct Word97Document {
   bool scattered = false;
   bool dot = false;
   bool encrypted = false;
+  // A small "WordDocument" stream (just its FIB) that lies in the mini-stream.
+  bool wordDocInMini = false;
   std::string tableName = "1Table";
 };
 
@@ -70,7 +72,9 @@ struct BuiltWord97 {
   uint32_t fcCmds = 0;
   uint32_t lcbCmds = 0;
   uint32_t fcPlcmcr = 0;
-  uint64_t FibOffset() const;  // file offset of the FIB
+  uint64_t FibOffset() const;  // file offset of the FIB (a stream in regular sectors)
+  // File offset of FIB byte `field`, wherever the stream lies.
+  uint64_t FibByteOffset(uint32_t field) const;
 };
 
 BuiltWord97 BuildWord97Document(const Word97Document& doc);
