@@ -384,6 +384,8 @@ void TScanWindow::ShowIdleState() {
   RepaintScanArea();
 }
 
+void TScanWindow::HideStopButton() { stopButton_->hide(); }
+
 void TScanWindow::RepaintScanArea() {
   const int top = clientArea_->height() * 56 / 100;
   clientArea_->repaint(0, top, clientArea_->width(), clientArea_->height() - top);

@@ -105,6 +105,7 @@ class TScanWindow : public QWidget, public ScanWindow {
   void ShowScanningState() override;
   void ShowFinishedState(bool interrupted) override;
   void ShowIdleState() override;
+  void HideStopButton() override;
   void RepaintScanArea() override;
   void RepaintPathPanel() override;
   void RepaintStatsPanel() override;

@@ -43,7 +43,8 @@ void Add(ScanStatistics& totals, const ScanStatistics& run) {
 
 // A file named on the command line: checked in its own directory, as the walk
 // would, with a report header and summary of its own when a report is wanted.
-void CheckNamedFile(ScanSession& session, TerminalScanWindow& window, const std::string& dosDirectory,
+// False when the file could not be opened (the per-file check skips it unseen).
+bool CheckNamedFile(ScanSession& session, TerminalScanWindow& window, const std::string& dosDirectory,
                     const std::string& name) {
   DosServices& dos = session.dos;
   const int drive = dosDirectory[0] - 'A';
@@ -70,6 +71,7 @@ void CheckNamedFile(ScanSession& session, TerminalScanWindow& window, const std:
   }
   dos.ChangeDirectory(saved);
   dos.SelectDrive(session.runState.startDrive);
+  return session.stats.filesScanned != 0;
 }
 
 }  // namespace
@@ -162,12 +164,21 @@ int main(int argc, char** argv) {
 
   ScanStatistics totals;
   bool interrupted = false;
+  // A target named on the command line that could not be checked: never a clean result.
+  bool failed = false;
+  const auto cannotOpen = [&failed](const std::string& hostPath) {
+    std::cerr << "zurn: " << hostPath << ": can not be opened\n";
+    failed = true;
+  };
   for (const Target& t : targets) {
     std::string host = t.hostPath;
     if (host.size() > 1 && host.ends_with('/')) host.pop_back();
     if (t.directory) {
       const auto dos = session.dos.ToDosPath(host);
-      if (!dos) continue;
+      if (!dos) {
+        cannotOpen(host);
+        continue;
+      }
       session.runState.pathBuffer = *dos;
       session.startup.targetPath = *dos + kTargetSuffix;
       RunScan(session, window);
@@ -177,9 +188,11 @@ int main(int argc, char** argv) {
     } else {
       const fs::path file(host);
       const auto dosDirectory = session.dos.ToDosPath(file.parent_path().string());
-      if (!dosDirectory) continue;
-      CheckNamedFile(session, window, *dosDirectory, file.filename().string());
-      Add(totals, session.stats);
+      if (dosDirectory && CheckNamedFile(session, window, *dosDirectory, file.filename().string())) {
+        Add(totals, session.stats);
+      } else {
+        cannotOpen(host);
+      }
       interrupted = TerminalScanWindow::stopRequested.exchange(false);
     }
     if (interrupted) break;
@@ -192,5 +205,6 @@ int main(int argc, char** argv) {
     std::cout << "Files scanned: " << totals.filesScanned << "\nInfected     : " << totals.filesInfected
               << "\nVirus removed: " << totals.filesRemoved << '\n';
   }
-  return totals.filesInfected != 0 ? kExitVirus : kExitClean;
+  if (totals.filesInfected != 0) return kExitVirus;
+  return failed ? kExitError : kExitClean;
 }

@@ -23,6 +23,7 @@ class TerminalScanWindow : public ScanWindow {
   void ShowScanningState() override { scanning = 1; abortRequested = 0; }
   void ShowFinishedState(bool) override { ClearProgress(); resultsShown = 1; }
   void ShowIdleState() override { resultsShown = 0; scanning = 0; lineCount_ = 0; }
+  void HideStopButton() override {}
   void RepaintScanArea() override {}
   void RepaintPathPanel() override { ShowProgress(); }
   void RepaintStatsPanel() override { ShowProgress(); }

@@ -58,8 +58,10 @@ bool CanWrite(FileIO* file) {
   return file->Write("", 0) == 0;
 }
 
-std::string AfterLastBackslash(const std::string& path) {
-  const size_t slash = path.find_last_of('\\');
+// The file name of a path; the DOS layer takes '/' as a separator as well as
+// '\\', so a host path given in quiet mode also shows only its name.
+std::string FileNameOf(const std::string& path) {
+  const size_t slash = path.find_last_of("\\/");
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
@@ -145,7 +147,7 @@ void CheckAndCureFile(ScanSession& session, ScanWindow& window, const std::strin
   if (quiet) {
     window.ShowProgressPopup();
     options.scanMode = 0;
-    window.dialogFileName = AfterLastBackslash(shownPath);
+    window.dialogFileName = FileNameOf(shownPath);
     const std::string& p = shownPath;
     engine.decideTemplateClearing(flags, p.size() < 4 ? p : p.substr(p.size() - 4));
   } else {

@@ -198,6 +198,7 @@ void RunScan(ScanSession& session, ScanWindow& window) {
   window.RepaintPathPanel();
   options.scanMode = modeAtStart;  // undoes "Yes to All" and "No to All"
   window.DeleteFirstResultLine();
+  window.HideStopButton();
   const bool reportOn = session.report.IsOpen() && options.reportEnabled != 0;
   if (window.abortRequested != 0) {
     window.AppendResultLine("     Scanning interrupted by user!");

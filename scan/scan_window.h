@@ -34,6 +34,8 @@ class ScanWindow {
   virtual void ShowScanningState() = 0;
   virtual void ShowFinishedState(bool interrupted) = 0;
   virtual void ShowIdleState() = 0;
+  // The run hides the stop button before its closing messages.
+  virtual void HideStopButton() = 0;
   // The lower part of the client area (from 56/100 of its height), the stop
   // button, the list and the counters panel, repainted at the start of a run.
   virtual void RepaintScanArea() = 0;

@@ -117,6 +117,7 @@ TEST_F(SessionWiringTest, StopRequestAnsweredOkEndsTheScanCancelGoesOn) {
     EXPECT_EQ(interrupted, ok);
     EXPECT_EQ(window->restartButton()->isVisibleTo(window), ok);
     EXPECT_EQ(window->continueButton()->isVisibleTo(window), !ok);
+    EXPECT_FALSE(window->stopButton()->isVisibleTo(window));
     if (!ok) {
       EXPECT_EQ(session.stats.filesScanned, 3u);
     }

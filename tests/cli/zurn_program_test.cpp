@@ -1,6 +1,10 @@
 // zurn as a user runs it: exit statuses, the list lines, --json, --mask,
 // --report and the refusals, over copies of the sample documents.
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -204,6 +208,30 @@ TEST(ZurnProgram, OwnMaskAndNamedFilesChooseWhatIsChecked) {
     EXPECT_EQ(run.status, c.status) << c.args[0];
     EXPECT_NE(run.out.find(c.scanned), std::string::npos) << c.args[0] << "\n" << run.out;
   }
+}
+
+TEST(ZurnProgram, NamedFileThatCannotBeOpenedIsAnErrorNotAClean) {
+  TempDir dir;
+  WriteSamples(dir);
+  // Held with an exclusive lock by another process, as by a program editing it.
+  const std::string locked = dir / "clean_letter.doc";
+  const int fd = open(locked.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+  struct Case {
+    std::vector<std::string> args;
+    int status;  // a virus found outranks the error
+  } cases[] = {
+      {{locked}, 2},
+      {{locked, dir / "notes.doc"}, 2},
+      {{locked, dir / "word/macro6.doc"}, 1},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun run = RunProgram(Zurn(), c.args);
+    EXPECT_EQ(run.status, c.status) << c.args.size() << "\n" << run.out << run.err;
+    EXPECT_NE(run.err.find(locked + ": can not be opened"), std::string::npos) << run.err;
+  }
+  close(fd);
 }
 
 TEST(ZurnProgram, ReportFileHoldsTheRun) {

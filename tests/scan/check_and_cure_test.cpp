@@ -120,6 +120,17 @@ TEST(CheckAndCureTest, QuietModeAsksToRemoveThenToDelete) {
   }
 }
 
+TEST(CheckAndCureTest, QuietModeDialogsShowTheBareFileNameOfEitherPathForm) {
+  for (const char* path : {"C:\\dir\\a.doc", "/dir/a.doc"}) {
+    ScanFixture f;
+    f.Write("dir/a.doc", "DOC VIRUS");
+    f.session->startup.interactive = 0;
+    CheckAndCureFile(*f.session, f.window, path);
+    SCOPED_TRACE(path);
+    EXPECT_THAT(f.window.dialogs, ElementsAre("remove:A.DOC:\"Test.Marker\""));
+  }
+}
+
 TEST(CheckAndCureTest, ObserverSeesEveryCountedFile) {
   ScanFixture f;
   std::vector<FileOutcome> seen;

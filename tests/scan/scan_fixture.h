@@ -53,6 +53,7 @@ class RecordingWindow : public ScanWindow {
     scanning = 0;
     lines.clear();
   }
+  void HideStopButton() override {}
   void RepaintScanArea() override {}
   void RepaintPathPanel() override {}
   void RepaintStatsPanel() override {}
