@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "engine/byte_order.h"
 #include "engine/compound_file.h"
@@ -12,10 +13,17 @@ bool WalkDirectory(ScanContext& ctx,
                    const std::function<WalkStep(std::span<const uint8_t>, const DirEntryPlace&)>& visit) {
   constexpr uint32_t kEntriesPerSector = kSectorSize / kDirEntrySize;
   ChainWalker walker(ctx);
+  // A directory never holds a sector twice: coming back to one is a cycle,
+  // and going round it again would only judge the same entries again.
+  std::vector<bool> visited(ctx.maxSectors, false);
   int32_t sector = ctx.dirStart;
   uint32_t index = 0;
   for (;;) {
     if (sector < 0) return false;
+    if (static_cast<uint32_t>(sector) < visited.size()) {
+      if (visited[static_cast<uint32_t>(sector)]) return false;
+      visited[static_cast<uint32_t>(sector)] = true;
+    }
     const uint64_t sectorOffset = SectorFileOffset(sector);
     for (uint32_t k = 0; k < kEntriesPerSector; ++k, ++index) {
       const uint64_t offset = sectorOffset + k * kDirEntrySize;

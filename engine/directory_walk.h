@@ -2,8 +2,8 @@
 // Walks the directory of a compound file entry by entry, in file order: each
 // directory sector is read as four 128-byte entries into scanBuffer, then the
 // walk takes one step along the directory's chain. The walk ends when a step
-// fails (or a sector cannot be read whole), and never takes more steps than
-// the file can hold, so a cyclic directory chain cannot hang it.
+// fails, a sector cannot be read whole, or the chain comes back to a sector
+// already walked, so a cyclic directory chain is walked once round.
 
 #include <cstdint>
 #include <functional>

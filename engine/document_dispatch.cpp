@@ -7,6 +7,7 @@
 #include "engine/byte_order.h"
 #include "engine/compound_file.h"
 #include "engine/compound_tables_guard.h"
+#include "engine/directory_walk.h"
 #include "engine/excel5_inspection.h"
 #include "engine/fib_layout.h"
 #include "engine/stream_io.h"
@@ -20,15 +21,6 @@ constexpr uint16_t kFibHeadRead = 36;
 constexpr int32_t kMinCommandTable = 27;
 constexpr int32_t kMaxCommandTable = 60000;
 
-bool ReadDirEntry(ScanContext& ctx, uint64_t index, std::array<uint8_t, kDirEntrySize>& entry) {
-  const uint64_t offset = index * kDirEntrySize;
-  if (offset > UINT32_MAX - kDirEntrySize) return false;  // no directory is that long
-  ctx.curStart = ctx.dirStart;
-  ctx.curInMini = 0;
-  return ReadStream(ctx, static_cast<uint32_t>(offset), entry.data(), kDirEntrySize) ==
-         static_cast<int32_t>(kDirEntrySize);
-}
-
 enum class Walk { Continue, End };
 
 class DirectoryWalk {
@@ -36,31 +28,34 @@ class DirectoryWalk {
   DirectoryWalk(ScanContext& ctx, const MacroInspectors& inspectors)
       : ctx_(ctx), inspectors_(inspectors) {}
 
-  // Steps 4.1 to 4.4: the outcome is ctx.result.
+  // The outcome is ctx.result. The directory is walked once, sector by sector
+  // along its chain, so each entry is read once and judged once.
   void Run() {
-    std::array<uint8_t, kDirEntrySize> entry{};
-    if (!ReadDirEntry(ctx_, 0, entry)) {
+    bool rootRead = false;
+    ctx_.result = CheckResult::NotChecked;
+    const bool stopped = WalkDirectory(
+        ctx_, [&](std::span<const uint8_t> entry, const DirEntryPlace&) {
+          if (!rootRead) {
+            rootRead = true;
+            ctx_.miniStreamStart = DirEntryStart(entry);
+            return WalkStep::Continue;
+          }
+          return Judge(entry) == Walk::End ? WalkStep::Stop : WalkStep::Continue;
+        });
+    if (!rootRead) {
       ctx_.result = CheckResult::Damaged;
       return;
     }
-    ctx_.miniStreamStart = LoadI32(entry.data() + kDirEntryStartOffset);
-    ctx_.result = CheckResult::NotChecked;
-    for (uint64_t k = 1;; ++k) {
-      if (!ReadDirEntry(ctx_, k, entry)) {
-        // The directory has ended. Without a "WordDocument" the file has no
-        // Word macros; an Excel project that could not be followed stays
-        // Damaged, so the whole-file pass still searches it.
-        if (ctx_.wordDocStart == -1 && ctx_.result != CheckResult::Damaged) {
-          ctx_.result = CheckResult::NoMacros;
-        }
-        return;
-      }
-      if (Judge(entry) == Walk::End) return;
+    // The directory has ended. Without a "WordDocument" the file has no Word
+    // macros; an Excel project that could not be followed stays Damaged, so
+    // the whole-file pass still searches it.
+    if (!stopped && ctx_.wordDocStart == -1 && ctx_.result != CheckResult::Damaged) {
+      ctx_.result = CheckResult::NoMacros;
     }
   }
 
  private:
-  Walk Judge(const std::array<uint8_t, kDirEntrySize>& entry) {
+  Walk Judge(std::span<const uint8_t> entry) {
     const std::span<const uint8_t> name(entry.data(), kNameBytes);
     const int32_t start = LoadI32(entry.data() + kDirEntryStartOffset);
     const uint32_t size = LoadU32(entry.data() + kDirEntrySizeOffset);

@@ -285,18 +285,27 @@ TEST(DocumentCheck, BrokenStructuresEndInTheWholeFilePass) {
   test::SetU32(badFatCount, 44, 0);
   auto fatListPastEnd = good;  // the FAT-sector list names sectors past the end
   test::SetU32(fatListPastEnd, 44, 200);
-  auto cyclicDirectory = good;  // the walk must end, then the inspector still runs
-  layout.SetFatEntry(cyclicDirectory, layout.directorySectors.back(),
-                     layout.directorySectors.front());
 
   for (auto* bytes : {&badFatCount, &fatListPastEnd}) {
     Check c(*bytes);
     EXPECT_EQ(c.Run(), CheckResult::Infected);
     EXPECT_EQ(c.word6Calls, 0);
   }
-  Check c(cyclicDirectory);
-  c.Run();
-  EXPECT_GE(c.word6Calls, 1);
+}
+
+TEST(DocumentCheck, CyclicDirectoryIsWalkedOnceRound) {
+  // A directory chain that runs back to its first sector, in a file long
+  // enough for many laps: each entry is judged once, and the walk ends.
+  CompoundBuilder b;
+  b.SetMinDirectorySectors(3);
+  b.AddStream("WordDocument", WordDocument(0xA5DC, 100));
+  auto file = b.Build();
+  const auto& dir = b.layout().directorySectors;
+  b.layout().SetFatEntry(file, dir.back(), dir.front());
+  file.resize(file.size() + 256 * 1024, 0);
+  Check c(file);
+  EXPECT_EQ(c.Run(), CheckResult::Clean);
+  EXPECT_EQ(c.word6Calls, 1);
 }
 
 TEST(DocumentCheck, TemplateClearingLooksAtTheThreeCharactersAfterTheFirstDot) {
