@@ -2,6 +2,8 @@
 // dot, and the two parts are matched on their own.
 
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/dos_services.h"
 
@@ -10,30 +12,31 @@ namespace {
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// '*' matches any run; '?' one character, or nothing once the part is used up.
-// Recursion depth is bounded by the length of the pattern; '*' runs are
-// collapsed so that a pattern of many stars cannot blow up.
+// '*' matches any run; '?' one character, or nothing once the part is used
+// up. Matched by dynamic programming over (pattern position, text position),
+// so that no mask of stars can make a long file name take exponential time.
 bool MatchPart(std::string_view pattern, std::string_view text) {
-  while (!pattern.empty()) {
-    char p = pattern.front();
-    if (p == '*') {
-      while (!pattern.empty() && pattern.front() == '*') pattern.remove_prefix(1);
-      if (pattern.empty()) return true;
-      for (size_t skip = 0; skip <= text.size(); ++skip) {
-        if (MatchPart(pattern, text.substr(skip))) return true;
+  const size_t P = pattern.size();
+  const size_t T = text.size();
+  // next[j]: the rest of the pattern after position i matches text from j.
+  std::vector<char> next(T + 1, 0);
+  std::vector<char> current(T + 1, 0);
+  next[T] = 1;  // an empty pattern matches only the empty rest
+  for (size_t i = P; i-- > 0;) {
+    const char p = pattern[i];
+    for (size_t j = T + 1; j-- > 0;) {
+      const bool more = j < T;
+      if (p == '*') {
+        current[j] = next[j] || (more && current[j + 1]);
+      } else if (p == '?') {
+        current[j] = more ? next[j + 1] : next[j];
+      } else {
+        current[j] = more && Upper(text[j]) == Upper(p) && next[j + 1];
       }
-      return false;
     }
-    if (p == '?') {
-      pattern.remove_prefix(1);
-      if (!text.empty()) text.remove_prefix(1);
-      continue;
-    }
-    if (text.empty() || Upper(text.front()) != Upper(p)) return false;
-    pattern.remove_prefix(1);
-    text.remove_prefix(1);
+    std::swap(next, current);
   }
-  return text.empty();
+  return next[0] != 0;
 }
 
 void SplitAtLastDot(std::string_view s, std::string_view& base, std::string_view& ext) {

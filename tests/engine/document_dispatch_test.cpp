@@ -279,7 +279,6 @@ TEST(DocumentCheck, BrokenStructuresEndInTheWholeFilePass) {
   test::PlaceSignature(doc, 700, kSig);
   b.AddStream("WordDocument", doc);
   const auto good = b.Build();
-  const auto& layout = b.layout();
 
   auto badFatCount = good;  // header Damaged: no tables are loaded
   test::SetU32(badFatCount, 44, 0);

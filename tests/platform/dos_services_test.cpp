@@ -57,10 +57,19 @@ TEST(DosMaskTest, MatchesLikeDos) {
       {"a.doc", "A?.DOC", true},      {"abc.doc", "A?.DOC", false},    {"ab", "A?B", false},
       {"axb", "A?B", true},           {"report.doc", "REP*T.DOC", true}, {"Report.Doc", "report.doc", true},
       {"data", "*.", true},           {"data.x", "*.", false},         {"", "*.*", true},
+      {"axbyc.doc", "A*B*C.DOC", true}, {"axbycd.doc", "A*B*C.DOC", false}, {"abc", "A**C", true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(MatchesDosMask(c.name, c.mask), c.matches) << c.name << " vs " << c.mask;
   }
+}
+
+TEST(DosMaskTest, ManyStarsAgainstALongNameEndInOneAnswer) {
+  // A name found in a scanned tree is outside input: a mask of stars must not
+  // make matching it take exponential time.
+  const std::string name(250, 'a');
+  EXPECT_FALSE(MatchesDosMask(name, "*A*A*A*A*B"));
+  EXPECT_TRUE(MatchesDosMask(name + "b", "*A*A*A*A*B"));
 }
 
 TEST_F(DosServicesTest, FindListsInByteOrderAndHonoursAttributeMask) {
