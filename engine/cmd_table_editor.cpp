@@ -1,7 +1,7 @@
 #include "engine/cmd_table_editor.h"
 
 #include "engine/byte_order.h"
-#include "engine/word6_inspection.h"
+#include "engine/word6_macro_check.h"
 
 namespace zurn {
 namespace {

@@ -1,9 +1,9 @@
 #include "engine/document_check.h"
 
 #include "engine/document_dispatch.h"
-#include "engine/vba_inspection.h"
-#include "engine/word6_inspection.h"
-#include "engine/word97_inspection.h"
+#include "engine/vba_macro_check.h"
+#include "engine/word6_macro_check.h"
+#include "engine/word97_macro_check.h"
 
 namespace zurn {
 

@@ -3,12 +3,12 @@
 #include <array>
 #include <span>
 
-#include "engine/book_inspection.h"
+#include "engine/book_stream_check.h"
 #include "engine/byte_order.h"
 #include "engine/compound_file.h"
 #include "engine/compound_tables_guard.h"
 #include "engine/directory_walk.h"
-#include "engine/excel5_inspection.h"
+#include "engine/excel5_macro_check.h"
 #include "engine/fib_layout.h"
 #include "engine/stream_io.h"
 #include "engine/whole_file_scan.h"

@@ -12,7 +12,7 @@
 #include "engine/fib_layout.h"
 #include "engine/removal.h"
 #include "engine/stream_io.h"
-#include "engine/word6_inspection.h"
+#include "engine/word6_macro_check.h"
 
 namespace zurn {
 namespace {

@@ -13,7 +13,7 @@
 #include "engine/removal.h"
 #include "engine/stream_io.h"
 #include "engine/word97_command_table.h"
-#include "engine/word97_inspection.h"
+#include "engine/word97_macro_check.h"
 
 namespace zurn {
 namespace {

@@ -6,7 +6,7 @@
 #include "engine/byte_order.h"
 #include "engine/compound_file.h"
 #include "engine/compound_tables_guard.h"
-#include "engine/excel5_inspection.h"
+#include "engine/excel5_macro_check.h"
 #include "engine/removal.h"
 #include "engine/stream_io.h"
 

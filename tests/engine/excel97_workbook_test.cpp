@@ -7,7 +7,7 @@
 #include "engine/compound_file.h"
 #include "engine/document_check.h"
 #include "engine/removal.h"
-#include "engine/vba_inspection.h"
+#include "engine/vba_macro_check.h"
 #include "tests/support/compound_builder.h"
 #include "tests/support/excel_builder.h"
 #include "tests/support/opened_document.h"

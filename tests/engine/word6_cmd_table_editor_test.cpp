@@ -5,7 +5,7 @@
 #include <numeric>
 
 #include "engine/byte_order.h"
-#include "engine/word6_inspection.h"
+#include "engine/word6_macro_check.h"
 #include "tests/support/word6_builder.h"
 
 namespace zurn {

@@ -10,7 +10,7 @@
 #include "engine/stream_io.h"
 #include "engine/word6_removal.h"
 #include "engine/whole_file_scan.h"
-#include "engine/word6_inspection.h"
+#include "engine/word6_macro_check.h"
 #include "tests/support/cure_loop.h"
 #include "tests/support/olefile_listing.h"
 #include "tests/support/opened_document.h"

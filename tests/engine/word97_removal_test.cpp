@@ -7,7 +7,7 @@
 #include "engine/compound_file.h"
 #include "engine/removal.h"
 #include "engine/whole_file_scan.h"
-#include "engine/word97_inspection.h"
+#include "engine/word97_macro_check.h"
 #include "tests/support/olefile_listing.h"
 #include "tests/support/test_records.h"
 #include "tests/support/word97_builder.h"

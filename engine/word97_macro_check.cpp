@@ -1,4 +1,4 @@
-#include "engine/word97_inspection.h"
+#include "engine/word97_macro_check.h"
 
 #include <algorithm>
 #include <vector>
@@ -7,7 +7,7 @@
 #include "engine/compound_file.h"
 #include "engine/directory_walk.h"
 #include "engine/stream_io.h"
-#include "engine/vba_inspection.h"
+#include "engine/vba_macro_check.h"
 #include "engine/word97_command_table.h"
 
 namespace zurn {

@@ -1,4 +1,4 @@
-#include "engine/excel5_inspection.h"
+#include "engine/excel5_macro_check.h"
 
 #include <algorithm>
 #include <array>

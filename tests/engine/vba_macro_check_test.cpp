@@ -1,4 +1,4 @@
-#include "engine/vba_inspection.h"
+#include "engine/vba_macro_check.h"
 
 #include <gtest/gtest.h>
 
