@@ -21,6 +21,16 @@ constexpr size_t kMaxHitsPerChunk = kScanBufferSize * 128;
 }  // namespace
 
 CheckResult ScanWholeFile(ScanContext& ctx, bool cure) {
+  // One index for the whole pass, even for a table nobody prepared.
+  std::optional<SignatureMatcher> local;
+  const SignatureMatcher* matcher = ctx.virusTable->Matcher();
+  if (matcher == nullptr) matcher = &local.emplace(ctx.virusTable->records);
+  return ScanWholeFileWith(ctx, cure, [matcher](ScanContext& c, int16_t length) {
+    return SearchSignatures(c, length, *matcher);
+  });
+}
+
+CheckResult ScanWholeFileWith(ScanContext& ctx, bool cure, const WindowSearch& search) {
   ctx.wordDocStart = -1;
   ctx.wordDocInMini = 0;
   ctx.infectedMacroIndex = -1;
@@ -28,11 +38,6 @@ CheckResult ScanWholeFile(ScanContext& ctx, bool cure) {
   FileIO& file = *ctx.file;
   const int64_t size = file.Size();
   if (size < 0 || !file.Seek(0)) return CheckResult::FileError;
-
-  // One index for the whole pass, even for a table nobody prepared.
-  std::optional<SignatureMatcher> local;
-  const SignatureMatcher* matcher = ctx.virusTable->Matcher();
-  if (matcher == nullptr) matcher = &local.emplace(ctx.virusTable->records);
 
   uint8_t* buffer = ctx.scanBuffer.data();
   std::memset(buffer, 0, kCarryOver);
@@ -57,7 +62,7 @@ CheckResult ScanWholeFile(ScanContext& ctx, bool cure) {
       const auto nameBefore = ctx.virusName;
       const int8_t statusBefore = ctx.flags->removalStatus;
 
-      if (SearchSignatures(ctx, searched, *matcher) != CheckResult::Infected) break;
+      if (search(ctx, searched) != CheckResult::Infected) break;
 
       if (firstChunk && std::memcmp(carryBefore.data(), buffer, kCarryOver) != 0) {
         ctx.virusName = nameBefore;

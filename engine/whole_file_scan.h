@@ -2,6 +2,8 @@
 // The raw pass over a whole file: every byte, no structure, in 2088-byte chunks
 // behind a 24-byte carry-over so that a signature across two chunks is found.
 
+#include <functional>
+
 #include "engine/result_codes.h"
 #include "engine/scan_context.h"
 
@@ -12,5 +14,10 @@ namespace zurn {
 // occurrence in the file in place and returns Clean. FileError when the size
 // cannot be learnt, the start cannot be sought or a read fails.
 CheckResult ScanWholeFile(ScanContext& ctx, bool cure);
+
+// The same pass with the search it runs over each window given by the caller
+// (same contract as SearchSignatures); ScanWholeFile passes the indexed search.
+using WindowSearch = std::function<CheckResult(ScanContext&, int16_t length)>;
+CheckResult ScanWholeFileWith(ScanContext& ctx, bool cure, const WindowSearch& search);
 
 }  // namespace zurn

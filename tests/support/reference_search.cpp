@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/whole_file_scan.h"
+
 namespace zurn::test {
 
 void BuildShiftTable(const std::array<uint8_t, kSignatureLength>& signature, ShiftTable& table) {
@@ -40,56 +42,7 @@ CheckResult ReferenceSearchSignatures(ScanContext& ctx, int16_t length) {
 }
 
 CheckResult ReferenceScanWholeFile(ScanContext& ctx, bool cure) {
-  constexpr size_t kCarryOver = kSignatureLength;
-  constexpr size_t kChunkSize = kScanBufferSize - kCarryOver;
-  constexpr size_t kMaxHitsPerChunk = kScanBufferSize * 128;
-
-  ctx.wordDocStart = -1;
-  ctx.wordDocInMini = 0;
-  ctx.infectedMacroIndex = -1;
-  FileIO& file = *ctx.file;
-  const int64_t size = file.Size();
-  if (size < 0 || !file.Seek(0)) return CheckResult::FileError;
-
-  uint8_t* buffer = ctx.scanBuffer.data();
-  std::memset(buffer, 0, kCarryOver);
-  int64_t remainder = size;
-  uint64_t chunkStart = 0;
-  while (remainder > 0) {
-    const size_t chunk = static_cast<size_t>(std::min<int64_t>(remainder, kChunkSize));
-    if (file.Read(buffer + kCarryOver, chunk) != static_cast<int64_t>(chunk)) {
-      return CheckResult::FileError;
-    }
-    const auto searched = static_cast<int16_t>(kCarryOver + chunk);
-    for (size_t hits = 0; hits < kMaxHitsPerChunk; ++hits) {
-      std::array<uint8_t, kCarryOver> carryBefore;
-      std::memcpy(carryBefore.data(), buffer, kCarryOver);
-      const auto nameBefore = ctx.virusName;
-      const int8_t statusBefore = ctx.flags->removalStatus;
-      if (ReferenceSearchSignatures(ctx, searched) != CheckResult::Infected) break;
-      // A match inside the zero filler before the first chunk is no occurrence.
-      if (chunkStart == 0 && std::memcmp(carryBefore.data(), buffer, kCarryOver) != 0) {
-        ctx.virusName = nameBefore;
-        ctx.flags->removalStatus = statusBefore;
-        continue;
-      }
-      if (!cure) {
-        if (ctx.hasVbaOrWorkbook) ctx.flags->removalStatus = kNotRemovable;
-        return CheckResult::Infected;
-      }
-      file.Seek(chunkStart);
-      file.Write(buffer + kCarryOver, chunk);
-      if (chunkStart >= kCarryOver) {
-        file.Seek(chunkStart - kCarryOver);
-        file.Write(buffer, kCarryOver);
-      }
-      file.Seek(chunkStart + chunk);
-    }
-    std::memcpy(buffer, buffer + kChunkSize, kCarryOver);
-    remainder -= static_cast<int64_t>(kChunkSize);
-    chunkStart += kChunkSize;
-  }
-  return CheckResult::Clean;
+  return ScanWholeFileWith(ctx, cure, ReferenceSearchSignatures);
 }
 
 }  // namespace zurn::test

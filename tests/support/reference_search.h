@@ -20,7 +20,7 @@ void BuildShiftTable(const std::array<uint8_t, kSignatureLength>& signature, Shi
 // Same contract as SearchSignatures.
 CheckResult ReferenceSearchSignatures(ScanContext& ctx, int16_t length);
 
-// Same contract as ScanWholeFile, searching each window with the reference.
+// The whole-file pass searching each window with the reference search.
 CheckResult ReferenceScanWholeFile(ScanContext& ctx, bool cure);
 
 }  // namespace zurn::test
