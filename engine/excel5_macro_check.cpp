@@ -5,13 +5,12 @@
 
 #include "engine/byte_order.h"
 #include "engine/compound_file.h"
+#include "engine/directory_walk.h"
 #include "engine/signature_search.h"
 #include "engine/stream_io.h"
 
 namespace zurn {
 namespace {
-
-constexpr uint32_t kEntriesPerDirSector = kSectorSize / kDirEntrySize;
 
 bool IsLowerHex(uint8_t c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
@@ -77,31 +76,17 @@ CheckResult InspectExcel5Module(ScanContext& ctx, int32_t start, uint32_t size) 
 
 CheckResult InspectExcel5Project(ScanContext& ctx) {
   CheckResult result = CheckResult::Damaged;
-  ChainWalker walker(ctx);
-  ctx.chainSector = ctx.dirStart;
-  for (;;) {
-    const uint64_t sectorOffset = SectorFileOffset(ctx.chainSector);
-    for (uint32_t i = 0; i < kEntriesPerDirSector; ++i) {
-      uint8_t* entry = ctx.scanBuffer.data();
-      // A directory sector that cannot be read ends the walk like its chain's end.
-      if (!ctx.file->Seek(sectorOffset + i * kDirEntrySize) ||
-          ctx.file->Read(entry, kDirEntrySize) != static_cast<int64_t>(kDirEntrySize)) {
-        return result;
-      }
-      if (!IsExcel5ModuleName(std::span<const uint8_t>(entry, kDirEntrySize))) continue;
-
-      const int32_t start = LoadI32(entry + kDirEntryStartOffset);
-      const uint32_t size = LoadU32(entry + kDirEntrySizeOffset);
-      // The module's reads move the chain cursor; the walk goes on from here.
-      const int32_t walkSector = ctx.chainSector;
-      result = InspectExcel5Module(ctx, start, size);
-      ctx.auxStreamStart = start;
-      ctx.auxStreamValue = static_cast<int32_t>(size);
-      if (result == CheckResult::Infected || result == CheckResult::Damaged) return result;
-      ctx.chainSector = walkSector;
-    }
-    if (walker.AdvanceFat() != kChainOk) return result;
-  }
+  WalkDirectory(ctx, [&](std::span<const uint8_t> entry, const DirEntryPlace&) {
+    if (!IsExcel5ModuleName(entry)) return WalkStep::Continue;
+    const int32_t start = DirEntryStart(entry);
+    const uint32_t size = DirEntrySize(entry);
+    result = InspectExcel5Module(ctx, start, size);
+    ctx.auxStreamStart = start;
+    ctx.auxStreamValue = static_cast<int32_t>(size);
+    const bool ends = result == CheckResult::Infected || result == CheckResult::Damaged;
+    return ends ? WalkStep::Stop : WalkStep::Continue;
+  });
+  return result;
 }
 
 }  // namespace zurn
