@@ -13,6 +13,7 @@
 
 #include "cli/json_lines.h"
 #include "cli/terminal_scan_window.h"
+#include "platform/available_cores.h"
 #include "scan/check_and_cure.h"
 #include "scan/option_checks.h"
 #include "scan/scan_run.h"
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
   std::string database;
   bool fullReport = false;
   bool json = false;
+  unsigned jobs = AvailableCores();
   std::vector<std::string> paths;
   app.add_option("--mode", mode, "scan: only report; ask: ask before removing; remove: remove always")
       ->check(CLI::IsMember({"scan", "ask", "remove"}));
@@ -91,6 +93,8 @@ int main(int argc, char** argv) {
   app.add_option("--report", reportFile, "write a report file");
   app.add_flag("--full-report", fullReport, "list and report every file, not only viruses");
   app.add_flag("--json", json, "one JSON object per listed file and a summary");
+  app.add_option("--jobs", jobs, "files checked at once (default: the number of cores; --mode ask checks one by one)")
+      ->check(CLI::Range(1u, 1024u));
   app.add_option("--database", database, "virus database (default: PXDRV1.OXD next to the program)");
   app.add_option("PATH", paths, "directories to scan and files to check")->required();
   try {
@@ -114,6 +118,7 @@ int main(int argc, char** argv) {
   // The command line alone decides; the desktop program's saved settings do not apply.
   ScanOptions& options = session.options;
   options.scanMode = static_cast<uint8_t>(scanMode);
+  session.jobs = jobs;
   options.fullReport = fullReport ? 1 : 0;
   options.useOwnMask = 0;
   if (!mask.empty()) {

@@ -2,9 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <memory>
 
-#include "scan/resident_monitor.h"
+#include "scan/file_check.h"
 #include "scan/upper_case.h"
 
 namespace zurn {
@@ -24,18 +25,6 @@ bool Identify(const PosixFile& file, FileIdentity& id) {
   if (fstat(file.fd(), &st) != 0) return false;
   id = {st.st_dev, st.st_ino};
   return true;
-}
-
-std::unique_ptr<PosixFile> OpenUnderMonitorStandAside(const DosServices& dos, const std::string& path) {
-  const bool monitorPresent = MonitorPresent();
-  const MonitorEntry monitorEntry = GetMonitorEntry();
-  if (monitorPresent) SuspendMonitor();
-  if (monitorEntry != 0) SuspendMonitor(monitorEntry);
-  auto file = dos.OpenDenyAll(path, OpenAccess::ReadOnly);
-  // Resumed in the order of suspension, as the monitors expect.
-  if (monitorPresent) ResumeMonitor();
-  if (monitorEntry != 0) ResumeMonitor(monitorEntry);
-  return file;
 }
 
 // Reopens for reading and writing; nullptr when that fails or the name now
@@ -120,9 +109,63 @@ void ApplyVirusFoundAnswer(DialogAnswer answer, ScanWindow& window, ScanOptions&
   }
 }
 
-}  // namespace
+// How a file ended: what its list lines, report entry and JSON line say.
+struct FileVerdict {
+  bool virusFound = false;
+  std::string virusName;  // "" when no virus was found
+  CheckResult result = CheckResult::NotChecked;
+  int8_t removalStatus = kRemovalNone;
+  bool writeProtected = false;
+};
 
-void CheckAndCureFile(ScanSession& session, ScanWindow& window, const std::string& path) {
+// The outcome of a counted file: the virus counters, the list lines, the
+// report entry and the observer. `hostPath` is read only when there is an
+// observer to tell.
+void PresentVerdict(ScanSession& session, ScanWindow& window, const WalkedFile& file, const FileVerdict& v,
+                    bool quiet, const std::function<std::string()>& hostPath) {
+  const ScanOptions& options = session.options;
+  const std::string shownPath = ToUpperAscii(file.name);
+  if (v.virusFound) ++session.stats.filesInfected;
+  const bool listed =
+      !quiet && (v.virusFound || options.fullReport == 1 || v.result == CheckResult::PasswordProtected);
+  if (listed) {
+    window.AppendResultLine(FirstListLine(window, shownPath, v.virusFound, v.result));
+    if (v.virusFound) window.AppendResultLine(SecondListLine(v.virusName, v.removalStatus, v.writeProtected));
+    window.RepaintResultList();
+  }
+  const bool removed = v.removalStatus == kMacroRemoved || v.removalStatus == kMacrosDisabled;
+  if (listed) {
+    if (removed) ++session.stats.filesRemoved;
+    if (options.reportEnabled != 0 && session.report.IsOpen()) {
+      session.report.WriteFileEntry(ToUpperAscii(file.pathBuffer), shownPath, v.virusFound, v.virusName,
+                                    v.removalStatus, v.result);
+    }
+  }
+  if (session.onFileChecked && !quiet) {
+    FileOutcome outcome;
+    outcome.path = file.name;
+    outcome.hostPath = hostPath();
+    outcome.listed = listed;
+    outcome.virusFound = v.virusFound;
+    outcome.virusName = v.virusName;
+    outcome.result = v.result;
+    outcome.removalStatus = v.removalStatus;
+    outcome.writeProtected = v.writeProtected;
+    session.onFileChecked(outcome);
+  }
+}
+
+// The removal status once a virus is found: an encrypted macro project that is
+// neither a VBA project nor a workbook cannot be removed; otherwise the status
+// the check left (the '!' rule may have set non-removable) stands.
+int8_t StatusOnDetection(const FileFlags& flags, uint8_t hasVbaOrWorkbook) {
+  if (flags.vbaCurFlag != 0 && hasVbaOrWorkbook == 0) return kNotRemovable;
+  return flags.removalStatus;
+}
+
+// The per-file check and cure of one file, reached by `walked.openPath`.
+void CheckAndCure(ScanSession& session, ScanWindow& window, const WalkedFile& walked) {
+  const std::string& path = walked.openPath;
   const DocumentEngine& engine = session.engine;
   if (!engine.IsBound()) return;  // a session without an engine checks nothing
   ScanOptions& options = session.options;
@@ -133,11 +176,8 @@ void CheckAndCureFile(ScanSession& session, ScanWindow& window, const std::strin
   bool firstPass = true;
   bool writeProtected = false;
   uint8_t virusFoundMark = 0;
-  FileFlags flags;
-  flags.vbaCurFlag = 0;
-  flags.overwriteMacroTextNow = session.startup.overwriteMacroText;
-  flags.removalStatus = kRemovalNone;
-  const std::string shownPath = ToUpperAscii(path);
+  FileFlags flags = FreshFileFlags(session.startup.overwriteMacroText);
+  const std::string shownPath = ToUpperAscii(walked.name);
 
   std::unique_ptr<PosixFile> file = OpenUnderMonitorStandAside(session.dos, path);
   FileIdentity identity;
@@ -151,7 +191,7 @@ void CheckAndCureFile(ScanSession& session, ScanWindow& window, const std::strin
     const std::string& p = shownPath;
     engine.decideTemplateClearing(flags, p.size() < 4 ? p : p.substr(p.size() - 4));
   } else {
-    engine.decideTemplateClearing(flags, path);
+    engine.decideTemplateClearing(flags, walked.name);
   }
   window.removeConfirmed = 0;
 
@@ -187,7 +227,7 @@ void CheckAndCureFile(ScanSession& session, ScanWindow& window, const std::strin
     if (infected) {
       virusFound = true;
       virusFoundMark = 2;
-      if (flags.vbaCurFlag != 0 && ctx.hasVbaOrWorkbook == 0) flags.removalStatus = kNotRemovable;
+      flags.removalStatus = StatusOnDetection(flags, ctx.hasVbaOrWorkbook);
       if (flags.removalStatus == kNotRemovable) break;
       if (!quiet && options.scanMode == 0) break;
       if (window.removeConfirmed == 0) break;
@@ -219,34 +259,8 @@ void CheckAndCureFile(ScanSession& session, ScanWindow& window, const std::strin
 
   // Outcome.
   const std::string virusName = virusFound ? std::string(ctx.VirusName()) : std::string();
-  if (virusFound) ++session.stats.filesInfected;
-  const bool listed =
-      !quiet && (virusFound || options.fullReport == 1 || ctx.result == CheckResult::PasswordProtected);
-  if (listed) {
-    window.AppendResultLine(FirstListLine(window, shownPath, virusFound, ctx.result));
-    if (virusFound) window.AppendResultLine(SecondListLine(virusName, flags.removalStatus, writeProtected));
-    window.RepaintResultList();
-  }
-  const bool removed = flags.removalStatus == kMacroRemoved || flags.removalStatus == kMacrosDisabled;
-  if (listed) {
-    if (removed) ++session.stats.filesRemoved;
-    if (options.reportEnabled != 0 && session.report.IsOpen()) {
-      session.report.WriteFileEntry(ToUpperAscii(session.runState.pathBuffer), shownPath, virusFound,
-                                    virusName, flags.removalStatus, ctx.result);
-    }
-  }
-  if (session.onFileChecked && !quiet) {
-    FileOutcome outcome;
-    outcome.path = path;
-    outcome.hostPath = session.dos.ToHostPath(path).value_or("");
-    outcome.listed = listed;
-    outcome.virusFound = virusFound;
-    outcome.virusName = virusName;
-    outcome.result = ctx.result;
-    outcome.removalStatus = flags.removalStatus;
-    outcome.writeProtected = writeProtected;
-    session.onFileChecked(outcome);
-  }
+  PresentVerdict(session, window, walked, {virusFound, virusName, ctx.result, flags.removalStatus, writeProtected},
+                 quiet, [&] { return session.dos.ToHostPath(path).value_or(""); });
   file.reset();
   if (!quiet) return;
 
@@ -259,6 +273,28 @@ void CheckAndCureFile(ScanSession& session, ScanWindow& window, const std::strin
   ApplyVirusFoundAnswer(window.RunDeleteFileDialog(), window, options);
   window.RepaintProgressPopup();
   if (window.removeConfirmed == 1) session.dos.Delete(path);
+}
+
+}  // namespace
+
+void CheckAndCureFile(ScanSession& session, ScanWindow& window, const std::string& path) {
+  CheckAndCure(session, window, {path, path, session.runState.pathBuffer});
+}
+
+void PresentCheckedFile(ScanSession& session, ScanWindow& window, const WalkedFile& file,
+                        const CheckedFile& checked) {
+  const bool infected = checked.result == CheckResult::Infected;
+  // A file the worker could not open may have been held only by another
+  // worker (two links to one file); a virus that may be removed is cured
+  // after a check of its own, on this thread, as the walk would have.
+  if (!checked.opened || (infected && session.options.scanMode != 0)) {
+    CheckAndCure(session, window, file);
+    return;
+  }
+  ++session.stats.filesScanned;
+  FileVerdict verdict{infected, checked.virusName, checked.result, checked.flags.removalStatus, false};
+  if (infected) verdict.removalStatus = StatusOnDetection(checked.flags, checked.hasVbaOrWorkbook);
+  PresentVerdict(session, window, file, verdict, /*quiet=*/false, [&] { return checked.hostPath; });
 }
 
 }  // namespace zurn

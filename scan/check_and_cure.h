@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "scan/file_check.h"
 #include "scan/scan_session.h"
 #include "scan/scan_window.h"
 
@@ -21,5 +22,13 @@ inline constexpr int kMaxCurePasses = 256;
 // and deleted by that name; lists, dialogs and the report show it upper-cased.
 // Normal or quiet mode is session.startup.interactive.
 void CheckAndCureFile(ScanSession& session, ScanWindow& window, const std::string& path);
+
+// Normal mode, for a file checked once already by CheckFileOnce (on another
+// thread, while the walk went on): lists, reports, counts and tells the
+// observer exactly what CheckAndCureFile would have. A file that must be
+// cured, or that the check could not open, goes through the whole per-file
+// check and cure here, by `file.openPath`.
+void PresentCheckedFile(ScanSession& session, ScanWindow& window, const WalkedFile& file,
+                        const CheckedFile& checked);
 
 }  // namespace zurn

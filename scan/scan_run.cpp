@@ -2,9 +2,11 @@
 
 #include <chrono>
 #include <ctime>
+#include <optional>
 #include <thread>
 
 #include "scan/check_and_cure.h"
+#include "scan/parallel_checks.h"
 #include "scan/upper_case.h"
 
 namespace zurn {
@@ -17,6 +19,25 @@ constexpr const char* kWorkbookMask = "*.XL?";
 bool StopRequested(ScanWindow& window) {
   PollForAbort(window);
   return window.abortRequested != 0;
+}
+
+// The walk met a file: checked now, or handed to the workers.
+void CheckWalkedFile(ScanSession& session, ScanWindow& window, const std::string& name) {
+  if (session.runState.parallelChecks != nullptr) {
+    session.runState.parallelChecks->Check(session, window, name);
+  } else {
+    CheckAndCureFile(session, window, name);
+  }
+}
+
+// The walk entered a directory: its first listed file gets a report header.
+// With workers, files of the directory before may still wait to be reported.
+void MarkDirectoryEntered(ScanSession& session) {
+  if (session.runState.parallelChecks != nullptr) {
+    session.runState.parallelChecks->DirectoryEntered();
+  } else {
+    session.report.dirHeaderPending = 1;
+  }
 }
 
 // pathBuffer up to and including the backslash at pathEnd, then `name`.
@@ -35,7 +56,7 @@ bool ScanFiles(ScanSession& session, ScanWindow& window, const std::string& mask
     PutNameBehindPathEnd(rs, name);
     window.RepaintPathPanel();
     if (pollFirst && StopRequested(window)) return false;
-    CheckAndCureFile(session, window, name);
+    CheckWalkedFile(session, window, name);
     if (!pollFirst && StopRequested(window)) return false;
     window.RepaintStatsPanel();
   }
@@ -153,7 +174,7 @@ bool ScanDirectory(ScanSession& session, ScanWindow& window) {
   ScanRunState& rs = session.runState;
   const std::string name = rs.findRecord.name;
   if (!session.dos.ChangeDirectory(name)) return true;  // cannot be entered: skipped
-  session.report.dirHeaderPending = 1;
+  MarkDirectoryEntered(session);
   PutNameBehindPathEnd(rs, name);
   rs.pathBuffer += '\\';
   rs.pathEnd = rs.pathBuffer.size() - 1;
@@ -188,9 +209,15 @@ void RunScan(ScanSession& session, ScanWindow& window) {
     if (rs.pathBuffer.back() != '\\') rs.pathBuffer += '\\';
     rs.pathEnd = rs.pathBuffer.size() - 1;
     window.RepaintPathPanel();
+    std::optional<ParallelChecks> parallel;
+    if (UsesParallelChecks(session)) parallel.emplace(session, session.jobs);
+    rs.parallelChecks = parallel ? &*parallel : nullptr;
     if (!StopRequested(window) && ScanFilesOfDirectory(session, window, /*isTarget=*/true)) {
       ScanSubdirectories(session, window);
     }
+    rs.parallelChecks = nullptr;
+    if (parallel && window.abortRequested != 0) parallel->Abandon();
+    if (parallel) parallel->Finish(session, window);
     if (!rs.savedDirectory.empty()) dos.ChangeDirectory(rs.savedDirectory);
     dos.SelectDrive(rs.startDrive);
   }

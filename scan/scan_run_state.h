@@ -8,6 +8,8 @@
 
 namespace zurn {
 
+class ParallelChecks;
+
 struct ScanRunState {
   int startDrive = 2;          // drive current at start-up, 0 = A
   std::string savedDirectory;  // '\' and the target drive's current directory at the run's start
@@ -20,6 +22,8 @@ struct ScanRunState {
   size_t pathEnd = 0;   // the trailing backslash of the directory being scanned
   std::string maskBuffer;
   FindRecord findRecord;
+  // While a run checks its files on workers, where the walk hands them.
+  ParallelChecks* parallelChecks = nullptr;
 };
 
 }  // namespace zurn

@@ -26,6 +26,8 @@ struct ScanSession {
   ReportFile report;
   DocumentEngine engine;         // bound by InitialiseOptions
   FileOutcomeObserver onFileChecked;  // optional; called once per counted file
+  // Files a scan run checks at once (see UsesParallelChecks); 1 checks them one by one.
+  unsigned jobs = 1;
 };
 
 }  // namespace zurn
