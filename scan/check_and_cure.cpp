@@ -284,10 +284,10 @@ void CheckAndCureFile(ScanSession& session, ScanWindow& window, const std::strin
 void PresentCheckedFile(ScanSession& session, ScanWindow& window, const WalkedFile& file,
                         const CheckedFile& checked) {
   const bool infected = checked.result == CheckResult::Infected;
-  // A file the worker could not open may have been held only by another
-  // worker (two links to one file); a virus that may be removed is cured
+  // A file left unchecked (it may have been held only by another worker, or
+  // has other names) is checked here; a virus that may be removed is cured
   // after a check of its own, on this thread, as the walk would have.
-  if (!checked.opened || (infected && session.options.scanMode != 0)) {
+  if (!checked.checked || (infected && session.options.scanMode != 0)) {
     CheckAndCure(session, window, file);
     return;
   }

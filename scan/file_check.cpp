@@ -1,5 +1,7 @@
 #include "scan/file_check.h"
 
+#include <sys/stat.h>
+
 #include "scan/resident_monitor.h"
 
 namespace zurn {
@@ -29,8 +31,9 @@ CheckedFile CheckFileOnce(const DocumentEngine& engine, const DosServices& dos, 
   CheckedFile checked;
   if (!engine.IsBound()) return checked;
   std::unique_ptr<PosixFile> handle = OpenUnderMonitorStandAside(dos, file.openPath);
-  if (!handle) return checked;
-  checked.opened = true;
+  struct stat st {};
+  if (!handle || ::fstat(handle->fd(), &st) != 0 || st.st_nlink > 1) return checked;
+  checked.checked = true;
   checked.flags = FreshFileFlags(overwriteMacroText);
   engine.decideTemplateClearing(checked.flags, file.name);
   ScanContext ctx(*handle, table, checked.flags);

@@ -24,7 +24,10 @@ struct WalkedFile {
 
 // What one read-only check found.
 struct CheckedFile {
-  bool opened = false;  // false: it could not be opened, so it was not checked
+  // False when the check was left to the walk's thread: the file could not be
+  // opened, or it has other names (links), through which a cure on the walk's
+  // thread may be writing it at the same time.
+  bool checked = false;
   CheckResult result = CheckResult::NotChecked;
   FileFlags flags;
   uint8_t hasVbaOrWorkbook = 0;
