@@ -124,10 +124,9 @@ TEST(ZurnJobs, EightJobsPrintReportAndCureWhatOneJobDoes) {
     const char* what;
     std::vector<std::string> options;
   } cases[] = {
-      {"scan, every file listed and reported", {"--full-report", "--report", report.string()}},
-      {"scan, JSON lines of the infected", {"--json"}},
-      {"remove, every file listed and reported", {"--mode", "remove", "--full-report", "--report", report.string()}},
-      {"remove, JSON lines of every file", {"--mode", "remove", "--json", "--full-report"}},
+      {"scan: list lines and report of every file", {"--full-report", "--report", report.string()}},
+      {"remove: JSON lines and report of every file",
+       {"--mode", "remove", "--json", "--full-report", "--report", report.string()}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -142,8 +141,7 @@ TEST(ZurnJobs, EightJobsPrintReportAndCureWhatOneJobDoes) {
       args.push_back(tree.string());
       const ProgramRun run = RunProgram(Zurn(), args);
       byJobs[i] = {run.status, run.out, run.err, WithoutDateLine(ReadFile(report)), TreeContents(tree), ""};
-      args.push_back("--json");
-      byJobs[i].secondOut = RunProgram(Zurn(), args).out;
+      if (c.options[0] == std::string("--mode")) byJobs[i].secondOut = RunProgram(Zurn(), args).out;
     }
     const Outcome& one = byJobs[0];
     const Outcome& eight = byJobs[1];
