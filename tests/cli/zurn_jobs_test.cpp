@@ -16,10 +16,10 @@
 #include <set>
 #include <sstream>
 
-#include "engine/virus_database.h"
 #include "tests/support/program_run.h"
 #include "tests/support/sample_documents.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/tree_contents.h"
 
 namespace zurn::test {
 namespace {
@@ -35,19 +35,9 @@ std::string ReadFile(const fs::path& path) {
   return s.str();
 }
 
-std::map<std::string, std::string> TreeContents(const fs::path& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : fs::recursive_directory_iterator(root)) {
-    if (e.is_regular_file()) files[fs::relative(e.path(), root).string()] = ReadFile(e.path());
-  }
-  return files;
-}
-
 std::vector<SampleDocument> Samples() {
-  VirusTable table;
-  EXPECT_EQ(LoadVirusDatabase(BinDir() + "/PXDRV1.OXD", table), 0);
   std::string error;
-  auto documents = BuildSampleDocuments(table, error);
+  auto documents = BuildShippedSampleDocuments(error);
   EXPECT_FALSE(documents.empty()) << error;
   return documents;
 }

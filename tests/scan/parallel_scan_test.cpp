@@ -15,6 +15,7 @@
 #include "engine/virus_database.h"
 #include "tests/scan/scan_fixture.h"
 #include "tests/support/sample_documents.h"
+#include "tests/support/tree_contents.h"
 
 namespace zurn::test {
 namespace {
@@ -30,16 +31,6 @@ struct RunRecord {
   std::string report;  // without its date and time
   std::map<std::string, std::string> files;
 };
-
-std::map<std::string, std::string> TreeContents(const std::string& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : fs::recursive_directory_iterator(root)) {
-    if (!e.is_regular_file()) continue;
-    std::ifstream in(e.path(), std::ios::binary);
-    files[fs::relative(e.path(), root).string()] = std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  return files;
-}
 
 std::string WithoutDateLines(const std::string& report) {
   std::string kept;
@@ -145,7 +136,7 @@ TEST(ParallelScan, RealEngineOverBuiltDocumentsMatchesOneJob) {
   VirusTable table;
   ASSERT_EQ(LoadVirusDatabase(BinDir() + "/PXDRV1.OXD", table), 0);
   std::string error;
-  const auto samples = BuildSampleDocuments(table, error);
+  const auto samples = BuildShippedSampleDocuments(error);
   ASSERT_FALSE(samples.empty()) << error;
   for (const uint8_t mode : {uint8_t{0}, uint8_t{2}}) {
     SCOPED_TRACE("mode " + std::to_string(mode));
