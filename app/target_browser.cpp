@@ -119,13 +119,12 @@ TTargetBrowser::TTargetBrowser(const DosServices& dos, int startDrive, Hooks hoo
   caption->setObjectName(QStringLiteral("whereToScan"));
   caption->setAlignment(Qt::AlignCenter);
   caption->setFont(bold);
-  caption->setGeometry(6, 1, 354, 17);
+  caption_ = caption;
   pathEdit_ = new TBrowserPathEdit(*this, this);
   pathEdit_->setFont(bold);
-  pathEdit_->setGeometry(6, 17, 354, 18);
   dirList_ = new TBrowserDirList(*this, this);
   dirList_->setFont(bold);
-  dirList_->setGeometry(7, 38, 353, 127);
+  ApplyScale(MainWindowLayout{});
   setTabOrder(pathEdit_, dirList_);
 
   currentDrive = startDrive;
@@ -141,6 +140,15 @@ std::optional<DosServices> TTargetBrowser::Enter(int drive, const std::string& p
   if (!probe.SelectDrive(drive)) return std::nullopt;
   if (!probe.ChangeDirectory(path)) return std::nullopt;
   return probe;
+}
+
+void TTargetBrowser::ApplyScale(const MainWindowLayout& layout) {
+  const auto rect = [&](int x, int y, int w, int h) {
+    return QRect(layout.Scaled(x), layout.Scaled(y), layout.Scaled(w), layout.Scaled(h));
+  };
+  caption_->setGeometry(rect(6, 1, 354, 17));
+  pathEdit_->setGeometry(rect(6, 17, 354, 18));
+  dirList_->setGeometry(rect(7, 38, 353, 127));
 }
 
 void TTargetBrowser::ShowPath(const std::string& path) {
@@ -168,6 +176,8 @@ void TTargetBrowser::FillList() {
   for (char letter : dos_.Drives()) {
     dirList_->addItem(QStringLiteral("> Drive %1:").arg(QLatin1Char(letter)));
   }
+  // A folder opens at its top: "[..]" and the first entries in view.
+  dirList_->scrollToTop();
 }
 
 void TTargetBrowser::OpenSelectedEntry() {

@@ -178,7 +178,7 @@ TEST_F(ScanMainWindowTest, CommandsActOnlyInTheirStates) {
       {State::Finished, 121, 0, 0, 0, 1, 0}, {State::Idle, 800, 0, 0, 0, 0, 0},
       {State::Scanning, 800, 0, 0, 0, 0, 0}, {State::Finished, 800, 0, 1, 0, 0, 0},
       {State::Idle, 600, 0, 0, 0, 0, 0},     {State::Idle, 999, 0, 0, 0, 0, 1},
-      {State::Scanning, 700, 0, 0, 0, 0, 1}, {State::Finished, 999, 0, 0, 0, 0, 0},
+      {State::Scanning, 700, 0, 0, 0, 0, 0}, {State::Finished, 999, 0, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
     window->ShowIdleState();

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Time of one scan in the desktop window (offscreen, wzurn-scan-driver) against
+# zurn over the same generated tree, "Only viruses" and "Full report", in one
+# run; prints the median seconds and the GUI/CLI ratios.
+#
+#   bench/gui_vs_cli.sh         (RUNS=3 by default; not part of ./test.sh)
+#
+# Environment: BUILD_DIR (default build), SAMPLES (the sample documents,
+# default ../shared/corpus beside the repository), WORK (default
+# BUILD_DIR/gui_vs_cli), RUNS.
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$repo/build}
+samples=${SAMPLES:-$repo/../shared/corpus}
+work=${WORK:-$build/gui_vs_cli}
+runs=${RUNS:-3}
+
+median() { sort -g | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
+now() { date +%s.%N; }
+
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZURN_BENCH=ON
+fi
+cmake --build "$build" --target zurn wzurn-scan-driver zurn-samples zurn_database >/dev/null
+
+# The tree: the side-by-side benchmark's 2000 documents plus the built samples.
+if [ ! -f "$work/corpus.done" ]; then
+  rm -rf "$work"
+  mkdir -p "$work"
+  "$build/bin/zurn-samples" "$work/built" >/dev/null
+  python3 "$repo/bench/make_compare_corpus.py" "$repo/data/signatures.txt" "$samples" "$work" \
+    "$work/built" >"$work/corpus.done"
+  cp -r "$work/built" "$work/corpus/built"
+fi
+tree="$work/corpus"
+echo "files: $(find "$tree" -type f | wc -l)"
+
+# Wall seconds of the zurn scan (exit status 1, a virus found, is fine).
+cli_once() {
+  local start end status=0
+  start=$(now)
+  "$build/bin/zurn" --mode scan "$@" "$tree" >/dev/null 2>&1 || status=$?
+  end=$(now)
+  [ "$status" -le 1 ] || { echo "zurn failed ($status)" >&2; return 1; }
+  awk -v s="$start" -v e="$end" 'BEGIN {printf "%.3f\n", e - s}'
+}
+# Seconds of the scan inside the window, as the driver measures it.
+gui_once() { QT_QPA_PLATFORM=offscreen "$build/bin/wzurn-scan-driver" "$tree" "$@" 2>/dev/null; }
+
+for kind in only full; do
+  flag=()
+  [ "$kind" = full ] && flag=(--full-report)
+  : >"$work/cli.$kind"
+  : >"$work/gui.$kind"
+  for ((i = 1; i <= runs; i++)); do
+    cli_once "${flag[@]}" >>"$work/cli.$kind"
+    gui_once "${flag[@]}" >>"$work/gui.$kind"
+  done
+  cli=$(median <"$work/cli.$kind")
+  gui=$(median <"$work/gui.$kind")
+  label=$([ "$kind" = full ] && echo "Full report" || echo "Only viruses")
+  awk -v l="$label" -v c="$cli" -v g="$gui" \
+    'BEGIN {printf "%-13s zurn %.3f s  wzurn %.3f s  ratio %.2f\n", l, c, g, g / c}'
+done
