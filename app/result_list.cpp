@@ -3,7 +3,9 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QHelpEvent>
 #include <QPushButton>
+#include <QToolTip>
 
 #include "app/dialog_units.h"
 #include "app/key_character.h"
@@ -85,6 +87,16 @@ void TabStopDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
                       segment.text);
   }
   painter->restore();
+}
+
+bool TabStopDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                const QStyleOptionViewItem& option, const QModelIndex& index) {
+  if (event->type() == QEvent::ToolTip && index.isValid()) {
+    const QString line = index.data(Qt::DisplayRole).toString().replace(QLatin1Char('\t'), QLatin1Char(' '));
+    QToolTip::showText(event->globalPos(), line.trimmed(), view);
+    return true;
+  }
+  return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 TResultList::TResultList(TScanWindow& window, QWidget* parent)

@@ -422,6 +422,7 @@ void TScanWindow::ShowIdleState() {
   exitButton_->show();
   startButton_->setFocus();
   resultList_->clear();
+  pendingLines_.clear();
   listDirty_ = false;
   scanning = 0;
   tabToExit = 0;
@@ -464,6 +465,8 @@ void TScanWindow::FlushDisplay() {
   sinceFlush_.restart();
   if (listDirty_) {
     listDirty_ = false;
+    resultList_->addItems(pendingLines_);
+    pendingLines_.clear();
     // The newest line in view, after the list has taken in its new length.
     resultList_->scrollToBottom();
     resultList_->viewport()->repaint();
@@ -480,20 +483,24 @@ void TScanWindow::FlushDisplay() {
 
 // --- result list ------------------------------------------------------------
 
+// Lines wait with the other changes and go into the list together.
 void TScanWindow::AppendResultLine(const std::string& line) {
-  const QString text = QString::fromStdString(line);
-  auto* item = new QListWidgetItem(text);
-  item->setToolTip(text.trimmed());  // the whole line, however narrow the list
-  resultList_->addItem(item);
+  pendingLines_.append(QString::fromStdString(line));
   listDirty_ = true;
   FlushIfDue();
 }
 
 void TScanWindow::DeleteFirstResultLine() {
-  if (resultList_->count() > 0) delete resultList_->takeItem(0);
+  if (resultList_->count() > 0) {
+    delete resultList_->takeItem(0);
+  } else if (!pendingLines_.isEmpty()) {
+    pendingLines_.removeFirst();
+  }
 }
 
-int TScanWindow::ResultLineCount() const { return resultList_->count(); }
+int TScanWindow::ResultLineCount() const {
+  return resultList_->count() + static_cast<int>(pendingLines_.size());
+}
 
 void TScanWindow::SelectResultLine(int index) {
   FlushDisplay();

@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -188,6 +189,7 @@ class TScanWindow : public QWidget, public ScanWindow {
   bool pathDirty_ = false;
   bool statsDirty_ = false;
   bool listDirty_ = false;
+  QStringList pendingLines_;  // appended, not yet in the list
   QElapsedTimer sinceFlush_;
   QTimer* flushTimer_ = nullptr;
 };

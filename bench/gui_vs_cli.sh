@@ -7,13 +7,16 @@
 #
 # Environment: BUILD_DIR (default build), SAMPLES (the sample documents,
 # default ../shared/corpus beside the repository), WORK (default
-# BUILD_DIR/gui_vs_cli), RUNS.
+# BUILD_DIR/gui_vs_cli), RUNS; ZURN and GUI_DRIVER name other builds of the
+# two programs (an older commit's, for a before/after figure).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$repo/build}
 samples=${SAMPLES:-$repo/../shared/corpus}
 work=${WORK:-$build/gui_vs_cli}
 runs=${RUNS:-3}
+zurn=${ZURN:-$build/bin/zurn}
+driver=${GUI_DRIVER:-$build/bin/wzurn-scan-driver}
 
 median() { sort -g | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
 now() { date +%s.%N; }
@@ -39,13 +42,14 @@ echo "files: $(find "$tree" -type f | wc -l)"
 cli_once() {
   local start end status=0
   start=$(now)
-  "$build/bin/zurn" --mode scan "$@" "$tree" >/dev/null 2>&1 || status=$?
+  "$zurn" --mode scan "$@" "$tree" >/dev/null 2>&1 || status=$?
   end=$(now)
   [ "$status" -le 1 ] || { echo "zurn failed ($status)" >&2; return 1; }
   awk -v s="$start" -v e="$end" 'BEGIN {printf "%.3f\n", e - s}'
 }
 # Seconds of the scan inside the window, as the driver measures it.
-gui_once() { QT_QPA_PLATFORM=offscreen "$build/bin/wzurn-scan-driver" "$tree" "$@" 2>/dev/null; }
+# (Older builds wrote their bells to the standard output: only the digits count.)
+gui_once() { QT_QPA_PLATFORM=offscreen "$driver" "$tree" "$@" 2>/dev/null | tr -cd '0-9.\n' | tail -1; }
 
 for kind in only full; do
   flag=()
