@@ -80,7 +80,9 @@ void TabStopDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
   painter->setPen(item.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
   const QRect area = item.rect.adjusted(2, 0, 0, 0);
   const auto measure = [&](const QString& text) { return metrics.horizontalAdvance(text); };
-  const QString shown = FitLineToWidth(line, area.width(), tabWidth, measure);
+  // Items share one width (the first line's); the room is what the list shows.
+  const int room = list ? list->viewport()->width() - area.left() : area.width();
+  const QString shown = FitLineToWidth(line, room, tabWidth, measure);
   for (const TabbedSegment& segment : SplitAtTabStops(shown, tabWidth, measure)) {
     painter->drawText(area.left() + segment.x, area.top() + metrics.ascent() +
                                                    (area.height() - metrics.height()) / 2,
