@@ -10,31 +10,18 @@
 # BUILD_DIR/gui_vs_cli), RUNS; ZURN and GUI_DRIVER name other builds of the
 # two programs (an older commit's, for a before/after figure).
 set -euo pipefail
-repo=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$repo/build}
-samples=${SAMPLES:-$repo/../shared/corpus}
+source "$(dirname "$0")/bench_common.sh"
 work=${WORK:-$build/gui_vs_cli}
 runs=${RUNS:-3}
 zurn=${ZURN:-$build/bin/zurn}
 driver=${GUI_DRIVER:-$build/bin/wzurn-scan-driver}
 
-median() { sort -g | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
-now() { date +%s.%N; }
-
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZURN_BENCH=ON
-fi
+configure_bench_build
 cmake --build "$build" --target zurn wzurn-scan-driver zurn-samples zurn_database >/dev/null
 
 # The tree: the side-by-side benchmark's 2000 documents plus the built samples.
-if [ ! -f "$work/corpus.done" ]; then
-  rm -rf "$work"
-  mkdir -p "$work"
-  "$build/bin/zurn-samples" "$work/built" >/dev/null
-  python3 "$repo/bench/make_compare_corpus.py" "$repo/data/signatures.txt" "$samples" "$work" \
-    "$work/built" >"$work/corpus.done"
-  cp -r "$work/built" "$work/corpus/built"
-fi
+make_bench_corpus "$work"
+[ -d "$work/corpus/built" ] || cp -r "$work/built" "$work/corpus/built"
 tree="$work/corpus"
 echo "files: $(find "$tree" -type f | wc -l)"
 
