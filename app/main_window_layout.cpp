@@ -18,6 +18,10 @@ int MainWindowLayout::Scaled(int value) const {
   return static_cast<int>(std::lround(value * scale));
 }
 
+QRect MainWindowLayout::Scaled(int x, int y, int width, int height) const {
+  return QRect(Scaled(x), Scaled(y), Scaled(width), Scaled(height));
+}
+
 MainWindowLayout ChooseMainWindowLayout(const QFont& font) {
   const QFontMetrics metrics(font);
   MainWindowLayout layout;

@@ -17,6 +17,7 @@ struct MainWindowLayout {
   double scale = 1.0;       // every coordinate of the window is multiplied by this
 
   int Scaled(int value) const;
+  QRect Scaled(int x, int y, int width, int height) const;
 };
 
 // Large fonts from a 20-pixel font upwards; the factor from the font's height

@@ -165,15 +165,12 @@ void TScanWindow::BuildClientArea() {
 // Every place of the client area, at the layout's scale; the menu bar keeps
 // its own height on top.
 void TScanWindow::ApplyLayout() {
-  const auto rect = [this](int x, int y, int w, int h) {
-    return QRect(layout_.Scaled(x), layout_.Scaled(y), layout_.Scaled(w), layout_.Scaled(h));
-  };
   targetBrowser_->ApplyScale(layout_);
-  targetBrowser_->setGeometry(rect(7, 70, 368, 171));
-  pathPanel_->setGeometry(rect(7, 262, 368, 21));
-  statsPanel_->setGeometry(rect(8, 283, 366, 21));
+  targetBrowser_->setGeometry(layout_.Scaled(7, 70, 368, 171));
+  pathPanel_->setGeometry(layout_.Scaled(7, 262, 368, 21));
+  statsPanel_->setGeometry(layout_.Scaled(8, 283, 366, 21));
   statsPanel_->scale = layout_.scale;
-  resultList_->setGeometry(rect(8, 305, 366, 86));
+  resultList_->setGeometry(layout_.Scaled(8, 305, 366, 86));
   clientArea_->setFixedSize(layout_.Scaled(kClientWidth), layout_.Scaled(kClientHeight));
   setFixedSize(clientArea_->width(), menuBar_->sizeHint().height() + clientArea_->height());
   SetLargeFonts(layout_.largeFonts);
@@ -184,15 +181,12 @@ void TScanWindow::LayoutButtons() {
   const int x = large ? (kWindowWidth - 2) / 2 - 55 : (kWindowWidth - 2) / 2 - 46;
   const int y = large ? 392 : 398;
   const int width = large ? 111 : 93;
-  const auto rect = [this](int left, int top, int w, int h) {
-    return QRect(layout_.Scaled(left), layout_.Scaled(top), layout_.Scaled(w), layout_.Scaled(h));
-  };
   for (QPushButton* button : {static_cast<QPushButton*>(startButton_), stopButton_,
                               static_cast<QPushButton*>(continueButton_),
                               static_cast<QPushButton*>(restartButton_)}) {
-    button->setGeometry(rect(x, y, width, kButtonHeight));
+    button->setGeometry(layout_.Scaled(x, y, width, kButtonHeight));
   }
-  exitButton_->setGeometry(rect(kWindowWidth - 65, y, 55, kButtonHeight));
+  exitButton_->setGeometry(layout_.Scaled(kWindowWidth - 65, y, 55, kButtonHeight));
 }
 
 void TScanWindow::SetLargeFonts(bool large) {

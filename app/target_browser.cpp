@@ -143,12 +143,9 @@ std::optional<DosServices> TTargetBrowser::Enter(int drive, const std::string& p
 }
 
 void TTargetBrowser::ApplyScale(const MainWindowLayout& layout) {
-  const auto rect = [&](int x, int y, int w, int h) {
-    return QRect(layout.Scaled(x), layout.Scaled(y), layout.Scaled(w), layout.Scaled(h));
-  };
-  caption_->setGeometry(rect(6, 1, 354, 17));
-  pathEdit_->setGeometry(rect(6, 17, 354, 18));
-  dirList_->setGeometry(rect(7, 38, 353, 127));
+  caption_->setGeometry(layout.Scaled(6, 1, 354, 17));
+  pathEdit_->setGeometry(layout.Scaled(6, 17, 354, 18));
+  dirList_->setGeometry(layout.Scaled(7, 38, 353, 127));
 }
 
 void TTargetBrowser::ShowPath(const std::string& path) {
