@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextBrowser>
 #include <cstdio>
 #include <ctime>
@@ -66,6 +67,10 @@ TEST(MainWindowAtFontSizes, NothingIsCutAndTheLargeLayoutComesWithLargeFonts) {
     SCOPED_TRACE(testing::Message() << c.pointSize << " pt " << c.styleSheet << ", font height "
                                     << metrics.height());
     EXPECT_EQ(window.layout().largeFonts, metrics.height() >= 20);
+    // Opened with its title bar on the screen, whatever the scale factor.
+    const QRect available = window.screen()->availableGeometry();
+    EXPECT_GE(window.pos().y(), available.top());
+    EXPECT_GE(window.pos().x(), available.left());
     EXPECT_EQ(startup.largeFonts, metrics.height() >= 20 ? 1 : 0);
 
     // The menu takes its own height; the client area keeps the rest whole.
