@@ -97,7 +97,11 @@ TScanWindow::TScanWindow(ScanWindowBindings bindings, ScanWindowHooks hooks, QWi
   startButton_->setFocus();
 }
 
-TScanWindow::~TScanWindow() = default;
+TScanWindow::~TScanWindow() {
+  // The main buttons tell the window when they lose the focus: that happens
+  // now, while the window is whole, not while its base class deletes them.
+  if (QWidget* focused = focusWidget()) focused->clearFocus();
+}
 
 void TScanWindow::BuildMenu() {
   menuBar_ = new QMenuBar(this);
