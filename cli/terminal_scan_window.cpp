@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <thread>
 
 namespace zurn {
 
@@ -78,6 +80,15 @@ void TerminalScanWindow::Bell() {
   // Only a terminal rings; piped output stays free of control characters.
   if (stdoutTerminal_ && !json_) {
     std::cout << '\a' << std::flush;
+  }
+}
+
+void TerminalScanWindow::RingAlarm() {
+  // The pauses only keep a terminal's bells apart: without one, nothing waits.
+  if (!stdoutTerminal_ || json_) return;
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Bell();
   }
 }
 

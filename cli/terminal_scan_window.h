@@ -43,6 +43,7 @@ class TerminalScanWindow : public ScanWindow {
   bool AskOkCancel(std::string_view caption, std::string_view text) override;
   bool TakeStopRequest() override { return stopRequested.exchange(false); }
   void Bell() override;
+  void RingAlarm() override;
 
  private:
   void ShowProgress();

@@ -250,9 +250,14 @@ void CheckAndCureFile(ScanSession& session, ScanWindow& window, const std::strin
   file.reset();
   if (!quiet) return;
 
-  // Quiet mode: a file cleaned into disabled macros ends silently; any other
-  // outcome offers to delete it.
+  // Quiet mode: a file cleaned into disabled macros ends silently, and so does
+  // one whose removal the re-check confirmed (the question would call a good
+  // document incurable); any other outcome offers to delete it.
   if (flags.removalStatus == kMacrosDisabled) return;
+  const bool cureConfirmed =
+      virusFound && flags.removalStatus == kMacroRemoved &&
+      (ctx.result == CheckResult::Clean || ctx.result == CheckResult::NoMacros);
+  if (cureConfirmed) return;
   window.dialogVirusText =
       "\"" + (virusFoundMark != 0 ? virusName : session.startup.quietVirusName) + "\"";
   window.Bell();
