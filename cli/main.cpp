@@ -178,6 +178,13 @@ int main(int argc, char** argv) {
   options.useOwnMask = mask.empty() ? 0 : 1;
   if (!mask.empty()) options.ownMask = mask;
 
+  // From here on Ctrl-C asks the run to stop: a stop while the list is read
+  // takes effect after the first file.
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+
   // Paths from index listedFrom on come from the list: files only, never walked.
   size_t listedFrom = paths.size();
   if (!filesFrom.empty()) {
@@ -228,10 +235,6 @@ int main(int argc, char** argv) {
     log.WriteLine(FileOutcomeText(o, /*escapeNonUtf8=*/true));
     window.PrintResultLine(json ? FileOutcomeJson(o) : FileOutcomeText(o, /*escapeNonUtf8=*/false));
   };
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
 
   RunSummary summary;
   // Every target that exists is checked, whatever became of the others; one

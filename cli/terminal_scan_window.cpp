@@ -117,6 +117,7 @@ bool TerminalScanWindow::AskOkCancel(std::string_view, std::string_view text) {
 void TerminalScanWindow::Bell() {
   // Only a terminal rings; piped output stays free of control characters.
   if (stdoutTerminal_ && showProgress_) {
+    ClearProgress();
     std::cout << '\a' << std::flush;
   }
 }

@@ -2,7 +2,9 @@
 // --report and the refusals, over copies of the sample documents.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include "tests/support/program_run.h"
 #include "tests/support/sample_documents.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/terminal_run.h"
 #include "tests/support/test_records.h"
 
 namespace zurn::test {
@@ -402,6 +405,127 @@ TEST(ZurnProgram, ReportFileHoldsTheRun) {
   EXPECT_NE(text.find("NAMES95.XLS - VIRUS \"Test.Book.Nm\" FOUND !"), std::string::npos) << text;
   EXPECT_NE(text.find("VIRUSES FOUND !"), std::string::npos) << text;
   EXPECT_NE(text.find("Infected     : 2"), std::string::npos) << text;
+}
+
+TEST(ZurnProgram, LogHoldsTheLinesAsUtf8) {
+  TempDir dir;
+  WriteSamples(dir, [](const SampleDocument& d) { return d.path.starts_with("excel/") || d.virus.empty(); });
+  fs::copy_file(dir / "excel/budget95.xls", dir / "latin1-\xE9.xls");
+  const std::string log = dir / "run.log";
+  std::ofstream(log) << "old contents\n";
+  const ProgramRun run = RunProgram(Zurn(), {"--log", log, "--full-report", dir.path(), dir / "absent"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  const std::string text = ReadFile(log);
+  EXPECT_EQ(text.find('\r'), std::string::npos);
+  EXPECT_TRUE(text.ends_with("\n"));
+  const std::string d = dir.path();
+  std::vector<std::string> lines = Lines(text);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(lines.back().starts_with("Time         : ")) << text;
+  lines.pop_back();
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       d + "/clean_letter.doc\tclean\t-\t-",
+                       d + "/notes.doc\tnot_compound\t-\t-",
+                       d + "/latin1-\\xE9.xls\tinfected\tTest.XL5.Mod\tnot_removed",
+                       d + "/excel/budget95.xls\tinfected\tTest.XL5.Mod\tnot_removed",
+                       d + "/excel/names95.xls\tinfected\tTest.Book.Nm\tnon_removable",
+                       "zurn: " + d + "/absent: no such file or directory",
+                       "Viruses found and NOT completely removed!",
+                       "Files scanned: 5",
+                       "Infected     : 3",
+                       "Virus removed: 0",
+                       "Errors       : 1",
+                   }));
+  // Standard output keeps the name's exact bytes.
+  EXPECT_NE(run.out.find(d + "/latin1-\xE9.xls\tinfected"), std::string::npos) << run.out;
+}
+
+// True once `pid` catches SIGINT, i.e. has installed its handler.
+bool CatchesInterrupt(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("SigCgt:")) return (std::stoull(line.substr(7), nullptr, 16) & (1ull << (SIGINT - 1))) != 0;
+  }
+  return false;
+}
+
+TEST(ZurnProgram, InterruptedScanExits130) {
+  TempDir dir;
+  WriteSamples(dir, [](const SampleDocument& d) { return d.virus.empty(); });
+  int feed[2];
+  ASSERT_EQ(pipe(feed), 0);
+  const std::string outPath = dir / "out";
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open("/dev/null", O_WRONLY);
+    dup2(feed[0], STDIN_FILENO);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    close(feed[1]);
+    const std::string program = Zurn();
+    execl(program.c_str(), program.c_str(), "--files-from", "-", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(feed[0]);
+  // Ctrl-C while zurn still waits for its list: it stops after the first file.
+  for (int i = 0; i < 3000 && !CatchesInterrupt(pid); ++i) usleep(10000);
+  ASSERT_TRUE(CatchesInterrupt(pid));
+  kill(pid, SIGINT);
+  const std::string list = dir / "clean_letter.doc\n" + dir / "notes.doc\n";
+  ASSERT_EQ(write(feed[1], list.data(), list.size()), static_cast<ssize_t>(list.size()));
+  close(feed[1]);
+  int raw = 0;
+  ASSERT_EQ(waitpid(pid, &raw, 0), pid);
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 130);
+  const std::string out = ReadFile(outPath);
+  EXPECT_NE(out.find("Scanning interrupted by user!\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Files scanned: 1\n"), std::string::npos) << out;
+}
+
+TEST(ZurnProgram, ProgressOnATerminalIsRareShortAndClearedBeforeResults) {
+  TempDir dir;
+  WriteSamples(dir);
+  // Enough files for a scan that lasts well beyond one progress interval.
+  fs::create_directories(dir / "many/deeper/and/deeper/still");
+  for (int i = 0; i < 1500; ++i) {
+    fs::copy_file(dir / "clean_letter.doc", dir / ("many/deeper/and/deeper/still/letter" + std::to_string(i) + ".doc"));
+  }
+  constexpr int kColumns = 40;
+  const TerminalRun run = RunOnTerminal(Zurn(), {dir.path()}, kColumns);
+  EXPECT_EQ(run.status, 1) << run.screen;
+  const std::string clear = "\r\033[K";
+  size_t updates = 0;
+  for (size_t at = run.screen.find(clear + "["); at != std::string::npos; at = run.screen.find(clear + "[", at + 1)) {
+    ++updates;
+    const size_t end = run.screen.find_first_of("\r\n", at + clear.size());
+    EXPECT_LT(end - at - clear.size(), static_cast<size_t>(kColumns)) << run.screen.substr(at, end - at);
+  }
+  EXPECT_GE(updates, 1u);
+  EXPECT_LE(updates, static_cast<size_t>(run.seconds * 10) + 2) << run.seconds << " s";
+  // No progress text is left on a line that a result or summary line ends.
+  for (const std::string& line : Lines(run.screen)) {
+    const size_t lastClear = line.rfind(clear);
+    const std::string shown = lastClear == std::string::npos ? line : line.substr(lastClear + clear.size());
+    EXPECT_FALSE(shown.starts_with("[")) << line;
+  }
+  EXPECT_NE(run.screen.find(dir / "word/macro6.doc\tinfected"), std::string::npos);
+  EXPECT_NE(run.screen.find("Files scanned: 1508"), std::string::npos);
+}
+
+TEST(ZurnProgram, AskModeNamesTheWholePath) {
+  TempDir dir;
+  WriteSamples(dir, [](const SampleDocument& d) { return d.path == "word/macro6.doc"; });
+  fs::create_directories(dir / "projectA");
+  fs::rename(dir / "word/macro6.doc", dir / "projectA/Report.doc");
+  const TerminalRun run = RunOnTerminal(Zurn(), {"--mode", "ask", dir.path()}, 200, "n\n");
+  EXPECT_EQ(run.status, 1) << run.screen;
+  EXPECT_NE(run.screen.find("In file: " + dir / "projectA/Report.doc  virus found: \"Test.Word6.A\""),
+            std::string::npos)
+      << run.screen;
+  EXPECT_NE(run.screen.find(dir / "projectA/Report.doc\tinfected\tTest.Word6.A\tnot_removed"), std::string::npos);
 }
 
 }  // namespace
