@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/database_format.h"
+#include "platform/database_problem.h"
 #include "scan/scan_session.h"
 
 namespace zurn {
@@ -24,11 +25,6 @@ std::string ProgramDirectory(const std::string& programPath);
 // one beside it, else the one in the data folder of its install prefix
 // (bin/../share/zurn), else (missing) the one beside it.
 std::string DefaultDatabasePath(const std::string& programDirectory);
-
-// "" when the database file at `path` can be used; otherwise the reason
-// (the system's word for a missing or unreadable file, a short file, a bad
-// section, an empty table, a wrong scrambling).
-std::string DatabaseProblem(const std::string& path);
 
 // Defaults, paths, database, settings, in that order. programPath: the
 // program file's host path. databasePath: another database file instead of

@@ -1,10 +1,5 @@
 #include <sys/stat.h>
 
-#include <cerrno>
-#include <cstring>
-
-#include "engine/database_diagnosis.h"
-#include "platform/posix_file.h"
 #include "scan/startup.h"
 
 #ifndef ZURN_DATA_DIR_FROM_PROGRAM
@@ -28,15 +23,6 @@ std::string DefaultDatabasePath(const std::string& programDirectory) {
   const std::string installed = programDirectory + "/" ZURN_DATA_DIR_FROM_PROGRAM "/" + kDatabaseFileName;
   if (IsRegularFile(installed)) return installed;
   return beside;
-}
-
-std::string DatabaseProblem(const std::string& path) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return std::strerror(errno);
-  if (!S_ISREG(st.st_mode)) return "not a regular file";
-  PosixFile file = PosixFile::Open(path, /*writable=*/false);
-  if (!file.IsOpen()) return std::strerror(errno);
-  return DiagnoseVirusDatabase(file);
 }
 
 }  // namespace zurn
