@@ -12,7 +12,10 @@ sudo_cmd=()
 fail() { echo "test-deb: $*" >&2; exit 1; }
 
 "$root/scripts/setup.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZURN_BENCH=OFF >/dev/null
+# An existing build folder (BUILD=...) is packaged as it is configured.
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZURN_BENCH=OFF >/dev/null
+fi
 cmake --build "$build" -j"${JOBS:-4}"
 rm -f "$build"/zurn_*.deb
 (cd "$build" && cpack -G DEB)

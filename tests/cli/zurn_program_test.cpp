@@ -440,6 +440,14 @@ TEST(ZurnProgram, LogHoldsTheLinesAsUtf8) {
   EXPECT_NE(run.out.find(d + "/latin1-\xE9.xls\tinfected"), std::string::npos) << run.out;
 }
 
+TEST(ZurnProgram, LogThatCannotBeWrittenIsAnError) {
+  TempDir dir;
+  WriteSamples(dir, [](const SampleDocument& d) { return d.virus.empty(); });
+  const ProgramRun run = RunProgram(Zurn(), {"--log", "/dev/full", dir.path()});
+  EXPECT_EQ(run.status, 2) << run.out;
+  EXPECT_EQ(run.err, "zurn: /dev/full: can not write the log file: No space left on device\n");
+}
+
 // True once `pid` catches SIGINT, i.e. has installed its handler.
 bool CatchesInterrupt(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
