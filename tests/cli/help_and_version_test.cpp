@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(ProgramVersions, EachProgramNamesItselfAndTheBuildVersion) {
+TEST(HelpAndVersion, EachProgramNamesItselfAndTheBuildVersion) {
   for (const std::string program : {"zurn", "zurn-db", "daygate", "wzurn"}) {
     const std::string path = BinDir() + "/" + program;
     if (program == "wzurn" && !fs::exists(path)) continue;  // a build without the desktop program
@@ -24,7 +24,17 @@ TEST(ProgramVersions, EachProgramNamesItselfAndTheBuildVersion) {
   }
 }
 
-TEST(ProgramVersions, SamplesToolTakesNoOptionForAFolder) {
+TEST(HelpAndVersion, ZurnHelpDocumentsExitStatusesMasksAndColumns) {
+  const ProgramRun help = RunProgram(BinDir() + "/zurn", {"--help"});
+  EXPECT_EQ(help.status, 0) << help.err;
+  for (const char* text : {"--files-from FILE", "--log FILE", "--quiet", "--mask '*.DOC'", "*.DO? and *.XL?",
+                           "four columns separated by a tab", "Exit status: 0 no virus found, 1 a virus found, 2",
+                           "130 the scan was interrupted"}) {
+    EXPECT_NE(help.out.find(text), std::string::npos) << text;
+  }
+}
+
+TEST(HelpAndVersion, SamplesToolTakesNoOptionForAFolder) {
   TempDir dir;
   const std::string samples = BinDir() + "/zurn-samples";
   if (!fs::exists(samples)) GTEST_SKIP() << "built with the tests only";
