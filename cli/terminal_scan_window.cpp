@@ -126,7 +126,7 @@ void TerminalScanWindow::Bell() {
 
 void TerminalScanWindow::RingAlarm() {
   // The pauses only keep a terminal's bells apart: without one, nothing waits.
-  if (!stdoutTerminal_ || json_) return;
+  if (!stdoutTerminal_ || !showProgress_) return;
   for (int i = 0; i < 4; ++i) {
     if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     Bell();
