@@ -29,4 +29,4 @@ build/bin/zurn --full-report "$samples" || status=$?
 if [[ $status -gt 1 ]]; then
   exit "$status"
 fi
-echo "(zurn exit status $status: 0 no virus, 1 viruses found, 2 error)"
+echo "(zurn exit status $status: 0 no virus, 1 viruses found, 2 error or not checked, 130 interrupted)"

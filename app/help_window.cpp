@@ -18,8 +18,13 @@ HelpWindow::HelpWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
 }
 
 void HelpWindow::ShowContents() {
-  const QString path =
-      QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(kHelpFileName);
+  // Next to the program, else (an installed program) in its prefix's data folder.
+  const QString directory = QCoreApplication::applicationDirPath();
+  QString path = directory + QLatin1Char('/') + QLatin1String(kHelpFileName);
+  if (!QFile::exists(path)) {
+    const QString installed = directory + QStringLiteral("/../share/zurn/") + QLatin1String(kHelpFileName);
+    if (QFile::exists(installed)) path = installed;
+  }
   QFile file(path);
   if (file.open(QIODevice::ReadOnly)) {
     browser_->setHtml(QString::fromUtf8(file.readAll()));

@@ -133,8 +133,12 @@ TOptionsDialog::TOptionsDialog(ScanSession& session, QWidget* parent)
   pathBox->setEnabled(options.reportEnabled != 0);
   pathBox->setText(QString::fromStdString(options.reportPath));
   (options.fullReport != 0 ? full : only)->setChecked(true);
-  // The report can be viewed or replaced while the dialog is open.
-  if (options.reportEnabled != 0 && session_.report.IsOpen()) session_.report.Close();
+  // The report can be viewed or replaced while the dialog is open; Cancel
+  // puts back what the dialog found.
+  openedWith_ = options;
+  lastOpenedAtStart_ = session_.startup.lastOpenedReportPath;
+  reportWasOpen_ = options.reportEnabled != 0 && session_.report.IsOpen();
+  if (reportWasOpen_) session_.report.Close();
 
   connect(reportCheck, &QCheckBox::clicked, this,
           [pathBox, reportCheck] { pathBox->setEnabled(reportCheck->isChecked()); });
@@ -145,6 +149,20 @@ TOptionsDialog::TOptionsDialog(ScanSession& session, QWidget* parent)
   connect(view, &QPushButton::clicked, this, &TOptionsDialog::View);
   connect(ok, &QPushButton::clicked, this, &TOptionsDialog::Ok);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+// Cancel, Esc and the close box: the options, the report path and the open
+// report as they were, the report reopened for appending so that the runs
+// of this session stay in it.
+void TOptionsDialog::reject() {
+  session_.options = openedWith_;
+  session_.startup.lastOpenedReportPath = lastOpenedAtStart_;
+  if (session_.report.IsOpen()) session_.report.Close();
+  if (reportWasOpen_) {
+    const auto host = session_.dos.ToHostPath(openedWith_.reportPath, /*allowMissingLast=*/true);
+    if (host) session_.report.Open(*host, /*append=*/true);
+  }
+  QDialog::reject();
 }
 
 void TOptionsDialog::Add(int id, QWidget* widget) {
@@ -212,8 +230,12 @@ void TOptionsDialog::View() {
   const bool exists = !hostPath.empty() && QFileInfo(QString::fromStdString(hostPath)).isFile();
   const auto launch =
       ResolveEditor(hostPath, exists, [this](const QString& name) { return FindProgram(name); });
+  if (!launch) {
+    ShowError(QString::fromLatin1(kNoViewerText));
+    return;
+  }
   // Whether the editor starts is not checked, as before.
-  if (launch) StartProgram(launch->program, launch->arguments);
+  StartProgram(launch->program, launch->arguments);
 }
 
 QString TOptionsDialog::FindProgram(const QString& name) const {

@@ -39,6 +39,10 @@ inline constexpr const char* kInvalidMaskText =
 inline constexpr const char* kInvalidReportPathText =
     "The path for report file\n or/and filename is invalid.";
 inline constexpr const char* kReportOpenFailedText = "Impossible to open report file.";
+inline constexpr const char* kNoViewerText =
+    "No program to show the report was found.\n"
+    "Install a text editor (for example the package mousepad, gedit or kate)\n"
+    "or xdg-utils with a default application for text files.";
 
 // The program and arguments that show a report in a desktop text editor.
 struct EditorLaunch {
@@ -65,6 +69,8 @@ class TOptionsDialog : public QDialog {
   // The OK and View commands, as their buttons run them.
   void Ok();
   void View();
+  // Cancel: everything back as the dialog found it.
+  void reject() override;
 
  protected:
   // Tests replace the message box and the start of another program.
@@ -78,6 +84,9 @@ class TOptionsDialog : public QDialog {
 
   ScanSession& session_;
   std::map<int, QWidget*> controls_;
+  ScanOptions openedWith_;
+  std::string lastOpenedAtStart_;
+  bool reportWasOpen_ = false;
 };
 
 }  // namespace zurn

@@ -29,7 +29,10 @@ void TPathPanel::paintEvent(QPaintEvent*) {
   painter.drawRect(rect().adjusted(0, 0, -1, -1));
   painter.setPen(active ? QColor(Qt::black) : InactiveTextGrey());
   painter.setClipRect(rect().adjusted(kBorder, kBorder, -kBorder, -kBorder));
-  painter.drawText(kBorder + 1, kBorder + 14, QString::fromStdString(DisplayLine()));
+  // The baseline sits where a 16-pixel font puts it at 14, for any font height.
+  const QFontMetrics metrics(font());
+  const int baseline = (height() - metrics.height()) / 2 + metrics.ascent();
+  painter.drawText(kBorder + 1, baseline, QString::fromStdString(DisplayLine()));
 }
 
 }  // namespace zurn

@@ -3,7 +3,9 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QHelpEvent>
 #include <QPushButton>
+#include <QToolTip>
 
 #include "app/dialog_units.h"
 #include "app/key_character.h"
@@ -24,6 +26,41 @@ std::vector<TabbedSegment> SplitAtTabStops(const QString& line, int tabWidth,
   return segments;
 }
 
+namespace {
+
+int LineWidth(const QString& line, int tabWidth, const std::function<int(const QString&)>& measure) {
+  const std::vector<TabbedSegment> segments = SplitAtTabStops(line, tabWidth, measure);
+  return segments.back().x + measure(segments.back().text);
+}
+
+}  // namespace
+
+QString FitLineToWidth(const QString& line, int width, int tabWidth,
+                       const std::function<int(const QString&)>& measure) {
+  if (LineWidth(line, tabWidth, measure) <= width) return line;
+  const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+  if (tab <= 0) return line;
+  const QString first = line.left(tab);
+  const QString rest = line.mid(tab);
+  const QString dots = QStringLiteral("...");
+  // The most characters of the path, split evenly around the dots, that fit.
+  qsizetype low = 0;
+  qsizetype high = first.size() - 1;
+  QString best;
+  while (low <= high) {
+    const qsizetype keep = (low + high) / 2;
+    const qsizetype head = (keep + 1) / 2;
+    const QString candidate = first.left(head) + dots + first.right(keep - head) + rest;
+    if (LineWidth(candidate, tabWidth, measure) <= width) {
+      best = candidate;
+      low = keep + 1;
+    } else {
+      high = keep - 1;
+    }
+  }
+  return best.isEmpty() ? line : best;
+}
+
 void TabStopDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                             const QModelIndex& index) const {
   QStyleOptionViewItem item(option);
@@ -42,13 +79,26 @@ void TabStopDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
   painter->setFont(item.font);
   painter->setPen(item.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
   const QRect area = item.rect.adjusted(2, 0, 0, 0);
-  for (const TabbedSegment& segment : SplitAtTabStops(
-           line, tabWidth, [&](const QString& text) { return metrics.horizontalAdvance(text); })) {
+  const auto measure = [&](const QString& text) { return metrics.horizontalAdvance(text); };
+  // Items share one width (the first line's); the room is what the list shows.
+  const int room = list ? list->viewport()->width() - area.left() : area.width();
+  const QString shown = FitLineToWidth(line, room, tabWidth, measure);
+  for (const TabbedSegment& segment : SplitAtTabStops(shown, tabWidth, measure)) {
     painter->drawText(area.left() + segment.x, area.top() + metrics.ascent() +
                                                    (area.height() - metrics.height()) / 2,
                       segment.text);
   }
   painter->restore();
+}
+
+bool TabStopDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                const QStyleOptionViewItem& option, const QModelIndex& index) {
+  if (event->type() == QEvent::ToolTip && index.isValid()) {
+    const QString line = index.data(Qt::DisplayRole).toString().replace(QLatin1Char('\t'), QLatin1Char(' '));
+    QToolTip::showText(event->globalPos(), line.trimmed(), view);
+    return true;
+  }
+  return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 TResultList::TResultList(TScanWindow& window, QWidget* parent)

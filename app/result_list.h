@@ -21,6 +21,13 @@ struct TabbedSegment {
 std::vector<TabbedSegment> SplitAtTabStops(const QString& line, int tabWidth,
                                            const std::function<int(const QString&)>& measure);
 
+// A line that runs past `width` with its first piece (the path) shortened in
+// the middle ("C:\\DOCS\\...\\LETTER.DOC") so that what follows it, the outcome,
+// still ends inside; a line that fits, or one whose outcome alone is too
+// wide, comes back as it was.
+QString FitLineToWidth(const QString& line, int width, int tabWidth,
+                       const std::function<int(const QString&)>& measure);
+
 // Draws list lines with their tabs as column stops.
 class TabStopDelegate : public QStyledItemDelegate {
   Q_OBJECT
@@ -28,6 +35,9 @@ class TabStopDelegate : public QStyledItemDelegate {
   using QStyledItemDelegate::QStyledItemDelegate;
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override;
+  // The whole line as the tool tip: the list may show it shortened.
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override;
 };
 
 class TResultList : public QListWidget {

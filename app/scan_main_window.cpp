@@ -9,8 +9,9 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
-#include <cstdio>
+#include <utility>
 
 #include "app/about_box.h"
 #include "app/app_resources.h"
@@ -30,11 +31,13 @@ namespace zurn {
 namespace {
 
 // Qt cannot size a window by its frame: these approximate the frame of a
-// fixed-size captioned window so that the whole window is about 384 x 476.
+// captioned window for placing it on the screen.
 constexpr int kFrameBorder = 4;
 constexpr int kCaptionHeight = 19;
 
 constexpr int kButtonHeight = 30;
+constexpr int kAlarmBells = 4;
+constexpr int kAlarmPauseMs = 100;
 constexpr size_t kSuffixLength = 13;
 
 QString Q(std::string_view text) {
@@ -77,17 +80,28 @@ TScanWindow::TScanWindow(ScanWindowBindings bindings, ScanWindowHooks hooks, QWi
   layout->addWidget(clientArea_);
   BuildClientArea();
 
-  setFixedSize(kWindowWidth - 2 * kFrameBorder, kWindowHeight - 2 * kFrameBorder - kCaptionHeight);
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->geometry();
-    move(area.x() + (area.width() - kWindowWidth) / 2, area.y() + (area.height() - kWindowHeight) / 2);
+  // A style sheet sets the font when the window is polished.
+  ensurePolished();
+  layout_ = ChooseMainWindowLayout(font());
+  ApplyLayout();
+  if (QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
+    const QSize frame(width() + 2 * kFrameBorder, height() + 2 * kFrameBorder + kCaptionHeight);
+    move(PlaceOnScreen(frame, screen->availableGeometry()));
   }
 
-  SetLargeFonts(QFontMetrics(font()).height() == 20);
+  flushTimer_ = new QTimer(this);
+  flushTimer_->setSingleShot(true);
+  flushTimer_->setInterval(kDisplayIntervalMs);
+  connect(flushTimer_, &QTimer::timeout, this, [this] { FlushDisplay(); });
+  sinceFlush_.start();
   startButton_->setFocus();
 }
 
-TScanWindow::~TScanWindow() = default;
+TScanWindow::~TScanWindow() {
+  // The main buttons tell the window when they lose the focus: that happens
+  // now, while the window is whole, not while its base class deletes them.
+  if (QWidget* focused = focusWidget()) focused->clearFocus();
+}
 
 void TScanWindow::BuildMenu() {
   menuBar_ = new QMenuBar(this);
@@ -118,19 +132,15 @@ void TScanWindow::BuildClientArea() {
   targetBrowser_ = new TTargetBrowser(
       bindings_.dos, bindings_.runState.startDrive,
       TTargetBrowser::Hooks{[this] { FocusStart(); }, [this](int id) { Command(id); }}, area);
-  targetBrowser_->setGeometry(7, 70, 368, 171);
 
   pathPanel_ = new TPathPanel(bindings_.runState.pathBuffer, area);
-  pathPanel_->setGeometry(7, 262, 368, 21);
   statsPanel_ = new TStatsPanel(bindings_.stats, area);
-  statsPanel_->setGeometry(8, 283, 366, 21);
   resultList_ = new TResultList(*this, area);
-  resultList_->setGeometry(8, 305, 366, 86);
   connect(resultList_, &QListWidget::itemActivated, this, [this] { Command(kCmdResultList); });
 
   startButton_ = new TMainButton(QStringLiteral("&Start Scan"), *this, area);
   exitButton_ = new TMainButton(QStringLiteral("&Exit"), *this, area);
-  stopButton_ = new QPushButton(QStringLiteral("Stop Sc&an"), area);
+  stopButton_ = new FocusFramedButton(QStringLiteral("Stop Sc&an"), area);
   continueButton_ = new TResumeButton(QStringLiteral("&Continue"), *this, area);
   restartButton_ = new TResumeButton(QStringLiteral("Restart S&can"), *this, area);
   stopButton_->setObjectName(QStringLiteral("stopButton"));
@@ -139,12 +149,13 @@ void TScanWindow::BuildClientArea() {
   connect(stopButton_, &QPushButton::clicked, this, [this] { Command(kCmdStopScan); });
   connect(continueButton_, &QPushButton::clicked, this, [this] { Command(kCmdLeaveResults); });
   connect(restartButton_, &QPushButton::clicked, this, [this] { Command(kCmdLeaveResults); });
-  for (QPushButton* button : {static_cast<QPushButton*>(startButton_),
-                              static_cast<QPushButton*>(exitButton_), stopButton_,
-                              static_cast<QPushButton*>(continueButton_),
+  // Each of these is the only button of its state, so the one Enter presses;
+  // Start and Exit pass the default look between them with the focus.
+  for (QPushButton* button : {stopButton_, static_cast<QPushButton*>(continueButton_),
                               static_cast<QPushButton*>(restartButton_)}) {
     button->setDefault(true);
   }
+  startButton_->setDefault(true);
   stopButton_->hide();
   continueButton_->hide();
   restartButton_->hide();
@@ -155,6 +166,20 @@ void TScanWindow::BuildClientArea() {
   QWidget::setTabOrder(targetBrowser_->dirList(), startButton_);
 }
 
+// Every place of the client area, at the layout's scale; the menu bar keeps
+// its own height on top.
+void TScanWindow::ApplyLayout() {
+  targetBrowser_->ApplyScale(layout_);
+  targetBrowser_->setGeometry(layout_.Scaled(7, 70, 368, 171));
+  pathPanel_->setGeometry(layout_.Scaled(7, 262, 368, 21));
+  statsPanel_->setGeometry(layout_.Scaled(8, 283, 366, 21));
+  statsPanel_->scale = layout_.scale;
+  resultList_->setGeometry(layout_.Scaled(8, 305, 366, 86));
+  clientArea_->setFixedSize(layout_.Scaled(kClientWidth), layout_.Scaled(kClientHeight));
+  setFixedSize(clientArea_->width(), menuBar_->sizeHint().height() + clientArea_->height());
+  SetLargeFonts(layout_.largeFonts);
+}
+
 void TScanWindow::LayoutButtons() {
   const bool large = bindings_.startup.largeFonts != 0;
   const int x = large ? (kWindowWidth - 2) / 2 - 55 : (kWindowWidth - 2) / 2 - 46;
@@ -163,16 +188,22 @@ void TScanWindow::LayoutButtons() {
   for (QPushButton* button : {static_cast<QPushButton*>(startButton_), stopButton_,
                               static_cast<QPushButton*>(continueButton_),
                               static_cast<QPushButton*>(restartButton_)}) {
-    button->setGeometry(x, y, width, kButtonHeight);
+    button->setGeometry(layout_.Scaled(x, y, width, kButtonHeight));
   }
-  exitButton_->setGeometry(kWindowWidth - 65, y, 55, kButtonHeight);
+  exitButton_->setGeometry(layout_.Scaled(kWindowWidth - 65, y, 55, kButtonHeight));
 }
 
 void TScanWindow::SetLargeFonts(bool large) {
+  layout_.largeFonts = large;
   bindings_.startup.largeFonts = large ? 1 : 0;
   statsPanel_->largeFonts = large;
   statsPanel_->update();
   LayoutButtons();
+}
+
+void TScanWindow::ShowDefaultButton(QPushButton* button) {
+  startButton_->setDefault(button == startButton_);
+  exitButton_->setDefault(button == exitButton_);
 }
 
 QPushButton* TScanWindow::startButton() const { return startButton_; }
@@ -183,9 +214,9 @@ QPushButton* TScanWindow::restartButton() const { return restartButton_; }
 void TScanWindow::PaintClientArea(QPainter& painter) {
   painter.fillRect(clientArea_->rect(), WindowGrey());
   painter.setPen(scanning ? QColor(Qt::black) : InactiveTextGrey());
-  painter.drawText(8, 258, QStringLiteral("Now Scanning File:"));
+  painter.drawText(layout_.Scaled(8), layout_.Scaled(258), QStringLiteral("Now Scanning File:"));
   static const QPixmap banner(QStringLiteral(":/qqq.png"));
-  painter.drawPixmap(0, 0, banner);
+  painter.drawPixmap(QRect(0, 0, layout_.Scaled(banner.width()), layout_.Scaled(banner.height())), banner);
 }
 
 // --- commands ---------------------------------------------------------------
@@ -221,6 +252,14 @@ void TScanWindow::Command(int id) {
       return;
     case kCmdResultList:
       return;
+    case kCmdStopScan:
+      // A press the poll did not see itself (a click or Space between two
+      // polls): the next poll takes it as the stop request.
+      if (scanning != 0 && !finished) {
+        stopPressed_ = true;
+        return;
+      }
+      break;
     case kCmdLeaveResults:
       if (finished) {
         if (hooks_.resetAfterScan) {
@@ -232,9 +271,9 @@ void TScanWindow::Command(int id) {
       }
       return;
     default:
-      if (!finished) ShowMessage("Quornell ZURN", "Feature not implemented", MessageIcon::None);
-      return;
+      break;
   }
+  if (!finished) ShowMessage("Quornell ZURN", "Feature not implemented", MessageIcon::None);
 }
 
 void TScanWindow::StartScan() {
@@ -351,6 +390,7 @@ void TScanWindow::SetPanelsActive(bool active) {
 }
 
 void TScanWindow::ShowScanningState() {
+  stopPressed_ = false;
   SetMenusEnabled(false);
   scanning = 1;
   abortRequested = 0;
@@ -362,6 +402,7 @@ void TScanWindow::ShowScanningState() {
 }
 
 void TScanWindow::ShowFinishedState(bool interrupted) {
+  FlushDisplay();
   QPushButton* resume = interrupted ? static_cast<QPushButton*>(restartButton_) : continueButton_;
   resume->show();
   resume->repaint();
@@ -379,6 +420,8 @@ void TScanWindow::ShowIdleState() {
   exitButton_->show();
   startButton_->setFocus();
   resultList_->clear();
+  pendingLines_.clear();
+  listDirty_ = false;
   scanning = 0;
   tabToExit = 0;
   RepaintScanArea();
@@ -394,26 +437,78 @@ void TScanWindow::RepaintScanArea() {
   statsPanel_->repaint();
 }
 
-void TScanWindow::RepaintPathPanel() { pathPanel_->repaint(); }
-void TScanWindow::RepaintStatsPanel() { statsPanel_->repaint(); }
+void TScanWindow::RepaintPathPanel() {
+  pathDirty_ = true;
+  FlushIfDue();
+}
+
+void TScanWindow::RepaintStatsPanel() {
+  statsDirty_ = true;
+  FlushIfDue();
+}
+
+// Painting for every file would cost more than checking it: changes wait up
+// to kDisplayIntervalMs and are then shown together. The timer shows the last
+// ones when no further change comes.
+void TScanWindow::FlushIfDue() {
+  if (sinceFlush_.elapsed() >= kDisplayIntervalMs) {
+    FlushDisplay();
+  } else if (!flushTimer_->isActive()) {
+    flushTimer_->start();
+  }
+}
+
+void TScanWindow::FlushDisplay() {
+  flushTimer_->stop();
+  sinceFlush_.restart();
+  if (listDirty_) {
+    listDirty_ = false;
+    resultList_->addItems(pendingLines_);
+    pendingLines_.clear();
+    // The newest line in view, after the list has taken in its new length.
+    resultList_->scrollToBottom();
+    resultList_->viewport()->repaint();
+  }
+  if (pathDirty_) {
+    pathDirty_ = false;
+    pathPanel_->repaint();
+  }
+  if (statsDirty_) {
+    statsDirty_ = false;
+    statsPanel_->repaint();
+  }
+}
 
 // --- result list ------------------------------------------------------------
 
+// Lines wait with the other changes and go into the list together.
 void TScanWindow::AppendResultLine(const std::string& line) {
-  resultList_->addItem(QString::fromStdString(line));
-  QScrollBar* bar = resultList_->verticalScrollBar();
-  bar->setValue(bar->value() + 1);  // one line down
+  pendingLines_.append(QString::fromStdString(line));
+  listDirty_ = true;
+  FlushIfDue();
 }
 
 void TScanWindow::DeleteFirstResultLine() {
-  if (resultList_->count() > 0) delete resultList_->takeItem(0);
+  if (resultList_->count() > 0) {
+    delete resultList_->takeItem(0);
+  } else if (!pendingLines_.isEmpty()) {
+    pendingLines_.removeFirst();
+  }
 }
 
-int TScanWindow::ResultLineCount() const { return resultList_->count(); }
+int TScanWindow::ResultLineCount() const {
+  return resultList_->count() + static_cast<int>(pendingLines_.size());
+}
 
-void TScanWindow::SelectResultLine(int index) { resultList_->setCurrentRow(index); }
+void TScanWindow::SelectResultLine(int index) {
+  FlushDisplay();
+  resultList_->setCurrentRow(index);
+}
 
-void TScanWindow::RepaintResultList() { resultList_->viewport()->repaint(); }
+void TScanWindow::RepaintResultList() {
+  listDirty_ = true;
+  FlushIfDue();
+}
 
 int TScanWindow::MeasureTextWidth(const std::string& text) const {
   return QFontMetrics(font()).horizontalAdvance(QString::fromStdString(text));
@@ -439,6 +534,7 @@ void TScanWindow::RecordAnswer(DialogAnswer answer) {
 }
 
 DialogAnswer TScanWindow::RunVirusFoundDialog() {
+  FlushDisplay();  // the file in question is on the screen while the user decides
   TVirusFoundDialog dialog(Q(dialogFileName), Q(dialogVirusText), this);
   dialog.exec();
   RecordAnswer(dialog.answer());
@@ -460,6 +556,7 @@ DialogAnswer TScanWindow::RunDeleteFileDialog() {
 }
 
 void TScanWindow::ShowMessage(std::string_view caption, std::string_view text, MessageIcon icon) {
+  FlushDisplay();
   QMessageBox box(icon == MessageIcon::Stop       ? QMessageBox::Critical
                   : icon == MessageIcon::Question ? QMessageBox::Question
                                                   : QMessageBox::NoIcon,
@@ -468,17 +565,26 @@ void TScanWindow::ShowMessage(std::string_view caption, std::string_view text, M
 }
 
 bool TScanWindow::AskOkCancel(std::string_view caption, std::string_view text) {
+  FlushDisplay();
   QMessageBox box(QMessageBox::Question, Q(caption), Q(text), QMessageBox::Ok | QMessageBox::Cancel,
                   isVisible() ? this : nullptr);
   box.setDefaultButton(QMessageBox::Ok);
   return box.exec() == QMessageBox::Ok;
 }
 
-bool TScanWindow::TakeStopRequest() { return StopRequestFilter::Poll(stopButton_); }
+bool TScanWindow::TakeStopRequest() {
+  const bool polled = StopRequestFilter::Poll(stopButton_);
+  return std::exchange(stopPressed_, false) || polled;
+}
 
-void TScanWindow::Bell() {
-  std::fputc(7, stdout);
-  std::fflush(stdout);
+// A desktop program has no terminal to ring: the desktop's own bell.
+void TScanWindow::Bell() { QApplication::beep(); }
+
+// The four bells of the alarm with their pauses, from the event loop: the
+// closing message that follows is not held up.
+void TScanWindow::RingAlarm() {
+  Bell();
+  for (int i = 1; i < kAlarmBells; ++i) QTimer::singleShot(i * kAlarmPauseMs, this, [] { QApplication::beep(); });
 }
 
 // --- help menu ----------------------------------------------------------------

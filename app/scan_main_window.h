@@ -3,11 +3,14 @@
 // counters panels, the result list and the five buttons; routes the commands
 // and keys, and is the scan control's window (ScanWindow).
 
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
 
+#include "app/main_window_layout.h"
 #include "scan/scan_options.h"
 #include "scan/scan_run_state.h"
 #include "scan/scan_statistics.h"
@@ -18,6 +21,7 @@ class QLineEdit;
 class QMenu;
 class QMenuBar;
 class QPushButton;
+class QTimer;
 
 namespace zurn {
 
@@ -64,6 +68,13 @@ struct ScanWindowHooks {
 inline constexpr const char* kMainWindowTitle = "Quornell Pelidrax ZURN for Windows, v2.69";
 inline constexpr int kWindowWidth = 384;   // the window's width attribute, frame included
 inline constexpr int kWindowHeight = 476;
+// The client area below the menu at the layout's own size: the panels' 7-pixel
+// left margin is kept on the right and under the buttons.
+inline constexpr int kClientWidth = 382;
+inline constexpr int kClientHeight = 435;
+// During a scan the list, the panels and the counters are brought up to date
+// at most this often, not for every file.
+inline constexpr int kDisplayIntervalMs = 50;
 
 class TScanWindow : public QWidget, public ScanWindow {
   Q_OBJECT
@@ -84,6 +95,12 @@ class TScanWindow : public QWidget, public ScanWindow {
 
   // Large-font layout of the buttons and the counters panel.
   void SetLargeFonts(bool large);
+  // The size the window is drawn at, chosen from its font at construction.
+  const MainWindowLayout& layout() const { return layout_; }
+  // The default look follows the main button that Enter presses.
+  void ShowDefaultButton(QPushButton* button);
+  // Brings the panels and the list up to date now (pending changes only).
+  void FlushDisplay();
 
   uint8_t tabToExit = 0;
 
@@ -124,6 +141,7 @@ class TScanWindow : public QWidget, public ScanWindow {
   bool AskOkCancel(std::string_view caption, std::string_view text) override;
   bool TakeStopRequest() override;
   void Bell() override;
+  void RingAlarm() override;
 
   // Draws the grey background, the caption and the banner of the client area.
   void PaintClientArea(QPainter& painter);
@@ -145,6 +163,8 @@ class TScanWindow : public QWidget, public ScanWindow {
   void Exit();
   void FocusStart();
   void RecordAnswer(DialogAnswer answer);
+  void ApplyLayout();
+  void FlushIfDue();
 
   ScanWindowBindings bindings_;
   ScanWindowHooks hooks_;
@@ -163,6 +183,15 @@ class TScanWindow : public QWidget, public ScanWindow {
   TResumeButton* restartButton_ = nullptr;
   std::unique_ptr<TProgressPopup> progressPopup_;
   QPointer<HelpWindow> helpWindow_;
+  MainWindowLayout layout_;
+  bool stopPressed_ = false;  // the stop button was pressed outside a poll
+  // Coalesced display updates.
+  bool pathDirty_ = false;
+  bool statsDirty_ = false;
+  bool listDirty_ = false;
+  QStringList pendingLines_;  // appended, not yet in the list
+  QElapsedTimer sinceFlush_;
+  QTimer* flushTimer_ = nullptr;
 };
 
 }  // namespace zurn

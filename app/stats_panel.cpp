@@ -1,6 +1,7 @@
 #include "app/stats_panel.h"
 
 #include <QPainter>
+#include <cmath>
 
 #include "app/stats_panel_layout.h"
 #include "app/window_colours.h"
@@ -14,8 +15,12 @@ void TStatsPanel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), WindowGrey());
   painter.setPen(active ? QColor(Qt::black) : InactiveTextGrey());
-  for (const StatsPanelItem& item : StatsPanelLayout(largeFonts, width(), active != 0, stats_)) {
-    painter.drawText(item.x, kStatsPanelBaseline, QString::fromStdString(item.text));
+  // The places are those of the unscaled panel, multiplied out.
+  const int right = static_cast<int>(std::lround(width() / scale));
+  const int baseline = static_cast<int>(std::lround(kStatsPanelBaseline * scale));
+  for (const StatsPanelItem& item : StatsPanelLayout(largeFonts, right, active != 0, stats_)) {
+    painter.drawText(static_cast<int>(std::lround(item.x * scale)), baseline,
+                     QString::fromStdString(item.text));
   }
 }
 

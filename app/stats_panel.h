@@ -14,6 +14,7 @@ class TStatsPanel : public QWidget {
 
   uint16_t active = 0;  // 1: black labels and the values; 0: grey labels only
   bool largeFonts = false;
+  double scale = 1.0;  // the main window's scale: the places are multiplied by it
 
  protected:
   void paintEvent(QPaintEvent* event) override;

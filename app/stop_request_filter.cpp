@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QThread>
 
 namespace zurn {
 namespace {
@@ -36,7 +37,7 @@ bool IsUserInput(QEvent::Type type) {
 }  // namespace
 
 bool StopRequestFilter::Poll(QWidget* stopButton) {
-  StopRequestFilter filter(stopButton);
+  StopRequestFilter filter(stopButton, QThread::currentThread()->loopLevel());
   QCoreApplication* app = QCoreApplication::instance();
   app->installEventFilter(&filter);
   QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -49,6 +50,9 @@ bool StopRequestFilter::Poll(QWidget* stopButton) {
 
 bool StopRequestFilter::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
+  // A message box or dialog opened while the poll dispatches runs its own
+  // loop: its keys and clicks are its own, never a stop request or held.
+  if (QThread::currentThread()->loopLevel() > loopLevel_) return false;
   if (type == QEvent::ShortcutOverride) {
     // Keep the abort keys (and, after a stop request, every key) from firing
     // shortcuts such as the stop button's own Alt+A: the key press follows.
@@ -69,6 +73,12 @@ bool StopRequestFilter::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   if (type == QEvent::KeyPress && IsAbortKey(*static_cast<QKeyEvent*>(event))) {
+    caught_ = true;
+    return true;
+  }
+  // Space on the focused stop button presses it, as on any button.
+  if (type == QEvent::KeyPress && stopButton_ && watched == stopButton_.data() &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
     caught_ = true;
     return true;
   }

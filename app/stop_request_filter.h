@@ -1,6 +1,8 @@
 #pragma once
 // Takes a stop request out of the pending input while a scan runs: the stop
-// button's mouse press or one of the abort keys (A, a, Enter, Esc, Alt+A).
+// button's mouse press, Space on the focused stop button, or one of the abort
+// keys (A, a, Enter, Esc, Alt+A). A modal box opened while the poll dispatches
+// is never filtered.
 // Everything else is delivered normally; input that arrives after the stop
 // request is held back and posted again, so it waits for the next poll.
 
@@ -25,9 +27,10 @@ class StopRequestFilter : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  explicit StopRequestFilter(QWidget* stopButton) : stopButton_(stopButton) {}
+  StopRequestFilter(QWidget* stopButton, int loopLevel) : stopButton_(stopButton), loopLevel_(loopLevel) {}
 
   QPointer<QWidget> stopButton_;
+  int loopLevel_;  // event loops running when the poll began
   bool caught_ = false;
   std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> held_;
 };

@@ -119,13 +119,12 @@ TTargetBrowser::TTargetBrowser(const DosServices& dos, int startDrive, Hooks hoo
   caption->setObjectName(QStringLiteral("whereToScan"));
   caption->setAlignment(Qt::AlignCenter);
   caption->setFont(bold);
-  caption->setGeometry(6, 1, 354, 17);
+  caption_ = caption;
   pathEdit_ = new TBrowserPathEdit(*this, this);
   pathEdit_->setFont(bold);
-  pathEdit_->setGeometry(6, 17, 354, 18);
   dirList_ = new TBrowserDirList(*this, this);
   dirList_->setFont(bold);
-  dirList_->setGeometry(7, 38, 353, 127);
+  ApplyScale(MainWindowLayout{});
   setTabOrder(pathEdit_, dirList_);
 
   currentDrive = startDrive;
@@ -141,6 +140,12 @@ std::optional<DosServices> TTargetBrowser::Enter(int drive, const std::string& p
   if (!probe.SelectDrive(drive)) return std::nullopt;
   if (!probe.ChangeDirectory(path)) return std::nullopt;
   return probe;
+}
+
+void TTargetBrowser::ApplyScale(const MainWindowLayout& layout) {
+  caption_->setGeometry(layout.Scaled(6, 1, 354, 17));
+  pathEdit_->setGeometry(layout.Scaled(6, 17, 354, 18));
+  dirList_->setGeometry(layout.Scaled(7, 38, 353, 127));
 }
 
 void TTargetBrowser::ShowPath(const std::string& path) {
@@ -168,6 +173,8 @@ void TTargetBrowser::FillList() {
   for (char letter : dos_.Drives()) {
     dirList_->addItem(QStringLiteral("> Drive %1:").arg(QLatin1Char(letter)));
   }
+  // A folder opens at its top: "[..]" and the first entries in view.
+  dirList_->scrollToTop();
 }
 
 void TTargetBrowser::OpenSelectedEntry() {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "app/main_window_layout.h"
 #include "platform/dos_services.h"
 
 namespace zurn {
@@ -65,6 +66,8 @@ class TTargetBrowser : public QWidget {
   TTargetBrowser(const DosServices& dos, int startDrive, Hooks hooks, QWidget* parent);
 
   TBrowserPathEdit* pathEdit() const { return pathEdit_; }
+  // Places the caption, the path box and the list at the main window's scale.
+  void ApplyScale(const MainWindowLayout& layout);
   TBrowserDirList* dirList() const { return dirList_; }
 
   // Opens the selected list entry: "[..]", a subdirectory or a drive.
@@ -94,6 +97,7 @@ class TTargetBrowser : public QWidget {
 
   const DosServices& dos_;
   Hooks hooks_;
+  QWidget* caption_ = nullptr;
   TBrowserPathEdit* pathEdit_ = nullptr;
   TBrowserDirList* dirList_ = nullptr;
 };

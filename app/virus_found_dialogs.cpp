@@ -14,6 +14,8 @@ namespace zurn {
 namespace {
 
 const char* kControlIdProperty = "controlId";
+// Room a line edit keeps between its edge and its text (frame and margin).
+constexpr int kEditTextMargin = 4;
 
 // The templates name no font: the system font.
 DialogBaseUnits SetUpDialog(QDialog& dialog, const QString& caption, int x, int y, int w, int h,
@@ -71,6 +73,21 @@ void VirusQuestionDialog::AddEdit(const DialogBaseUnits& units, int id, const QS
   edit->setCursorPosition(0);
 }
 
+void VirusQuestionDialog::AddFileNameEdit(const DialogBaseUnits& units, const QString& fileName,
+                                          bool framed, int x, int y, int w, int h) {
+  AddEdit(units, kIdFileName, fileName, framed, x, y, w, h);
+  auto* edit = static_cast<QLineEdit*>(control(kIdFileName));
+  // A name longer than the box loses its middle, never its end; the whole
+  // name is the tool tip.
+  const int room = edit->width() - 2 * kEditTextMargin;
+  const QString shown = edit->fontMetrics().elidedText(fileName, Qt::ElideMiddle, room);
+  if (shown != fileName) {
+    edit->setText(shown);
+    edit->setToolTip(fileName);
+    edit->setCursorPosition(0);
+  }
+}
+
 QPushButton* VirusQuestionDialog::AddAnswer(const DialogBaseUnits& units, int id,
                                             const QString& text, DialogAnswer answer, int x, int y,
                                             int w, int h) {
@@ -105,7 +122,7 @@ TVirusFoundDialog::TVirusFoundDialog(const QString& fileName, const QString& vir
   const DialogBaseUnits units = SetUpDialog(
       *this, QStringLiteral("Pelidrax ZURN for Windows  -  VIRUS FOUND!"), -10, 25, 213, 92, origin);
   AddLabel(units, QStringLiteral("In file:"), 9, 9, 23, 8);
-  AddEdit(units, kIdFileName, fileName, false, 70, 9, 72, 12);
+  AddFileNameEdit(units, fileName, false, 70, 9, 134, 12);
   AddLabel(units, QStringLiteral("virus found:"), 9, 22, 51, 8);
   AddEdit(units, kIdVirusText, virusText, false, 70, 22, 121, 12);
   AddLabel(units, QStringLiteral("Remove the virus?"), 9, 49, 67, 8);
@@ -127,7 +144,7 @@ TRemoveVirusDialog::TRemoveVirusDialog(const QString& fileName, const QString& v
   AddEdit(units, kIdVirusText, virusText, true, 29, 7, 121, 12);
   AddLabel(units, QStringLiteral("found"), 155, 9, 18, 8);
   AddLabel(units, QStringLiteral("in file"), 8, 25, 22, 8);
-  AddEdit(units, kIdFileName, fileName, true, 29, 23, 72, 12);
+  AddFileNameEdit(units, fileName, true, 29, 23, 144, 12);
   AddLabel(units, QStringLiteral("Remove the virus?"), 61, 39, 63, 8);
   QPushButton* yes = AddAnswer(units, kIdYes, QStringLiteral("&Yes"), DialogAnswer::Yes, 16, 56, 60, 15);
   AddAnswer(units, kIdNo, QStringLiteral("&No"), DialogAnswer::No, 108, 56, 60, 15);
@@ -145,7 +162,7 @@ TDeleteFileDialog::TDeleteFileDialog(const QString& fileName, const QString& vir
   AddEdit(units, kIdVirusText, virusText, true, 29, 7, 121, 12);
   AddLabel(units, QStringLiteral("found"), 155, 9, 18, 8);
   AddLabel(units, QStringLiteral("in file"), 8, 25, 22, 8);
-  AddEdit(units, kIdFileName, fileName, true, 29, 23, 72, 12);
+  AddFileNameEdit(units, fileName, true, 29, 23, 144, 12);
   AddLabel(units, QStringLiteral("The virus can not be removed."), 42, 39, 104, 8);
   AddLabel(units, QStringLiteral("Do you want to delete the infected file?"), 29, 47, 130, 8);
   QPushButton* yes = AddAnswer(units, kIdYes, QStringLiteral("&Yes"), DialogAnswer::Yes, 16, 62, 60, 15);

@@ -41,6 +41,10 @@ class VirusQuestionDialog : public QDialog {
   void AddLabel(const DialogBaseUnits& units, const QString& text, int x, int y, int w, int h);
   void AddEdit(const DialogBaseUnits& units, int id, const QString& text, bool framed, int x,
                int y, int w, int h);
+  // The file name box: the whole name, or its two ends around "..." when it
+  // is wider than the box.
+  void AddFileNameEdit(const DialogBaseUnits& units, const QString& fileName, bool framed, int x,
+                       int y, int w, int h);
   QPushButton* AddAnswer(const DialogBaseUnits& units, int id, const QString& text,
                          DialogAnswer answer, int x, int y, int w, int h);
   void AddFrame(const DialogBaseUnits& units, int x, int y, int w, int h);

@@ -1,6 +1,7 @@
 #include "app/window_buttons.h"
 
 #include <QKeyEvent>
+#include <QPainter>
 
 #include "app/key_character.h"
 #include "app/result_list.h"
@@ -15,17 +16,39 @@ bool IsPlainTab(QEvent* event) {
   return key->key() == Qt::Key_Tab && !IsAltCombination(*key);
 }
 
+constexpr int kFocusFrameInset = 4;
+
 }  // namespace
 
+void FocusFramedButton::paintEvent(QPaintEvent* event) {
+  QPushButton::paintEvent(event);
+  if (!hasFocus()) return;
+  QPainter painter(this);
+  painter.setPen(QPen(palette().color(QPalette::ButtonText), 1, Qt::DotLine));
+  painter.drawRect(rect().adjusted(kFocusFrameInset, kFocusFrameInset, -kFocusFrameInset - 1,
+                                   -kFocusFrameInset - 1));
+}
+
 TMainButton::TMainButton(const QString& text, TScanWindow& window, QWidget* parent)
-    : QPushButton(text, parent), window_(window) {}
+    : FocusFramedButton(text, parent), window_(window) {}
+
+// Enter presses the focused main button (Exit after Tab): it takes the default look.
+void TMainButton::focusInEvent(QFocusEvent* event) {
+  window_.ShowDefaultButton(this);
+  FocusFramedButton::focusInEvent(event);
+}
+
+void TMainButton::focusOutEvent(QFocusEvent* event) {
+  window_.ShowDefaultButton(window_.startButton());
+  FocusFramedButton::focusOutEvent(event);
+}
 
 bool TMainButton::event(QEvent* event) {
   if (IsPlainTab(event)) {
     window_.MainButtonTab();
     return true;
   }
-  return QPushButton::event(event);
+  return FocusFramedButton::event(event);
 }
 
 void TMainButton::keyPressEvent(QKeyEvent* event) {
@@ -47,7 +70,7 @@ void TMainButton::keyPressEvent(QKeyEvent* event) {
 }
 
 TResumeButton::TResumeButton(const QString& text, TScanWindow& window, QWidget* parent)
-    : QPushButton(text, parent), window_(window) {}
+    : FocusFramedButton(text, parent), window_(window) {}
 
 bool TResumeButton::event(QEvent* event) {
   if (IsPlainTab(event)) {

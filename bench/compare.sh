@@ -8,20 +8,13 @@
 # default ../shared/corpus beside the repository), WORK (default
 # BUILD_DIR/compare), RUNS.
 set -euo pipefail
-repo=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$repo/build}
-samples=${SAMPLES:-$repo/../shared/corpus}
+source "$(dirname "$0")/bench_common.sh"
 work=${WORK:-$build/compare}
 runs=${RUNS:-5}
 
 say() { printf '%s\n' "$*"; }
-median() { sort -g | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
-now() { date +%s.%N; }
 
-# The build: benchmarks on, optimised.
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZURN_BENCH=ON
-fi
+configure_bench_build
 cmake --build "$build" >/dev/null
 
 # clamscan from Debian, installed once.
@@ -34,14 +27,7 @@ if ! command -v clamscan >/dev/null; then
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends clamav >/dev/null
 fi
 
-# The inputs: built once, deterministic.
-if [ ! -f "$work/corpus.done" ]; then
-  rm -rf "$work"
-  mkdir -p "$work"
-  "$build/bin/zurn-samples" "$work/built" >/dev/null
-  python3 "$repo/bench/make_compare_corpus.py" "$repo/data/signatures.txt" "$samples" "$work" \
-    "$work/built" >"$work/corpus.done"
-fi
+make_bench_corpus "$work"
 "$build/bin/zurn-db" build "$work/list.txt" -o "$work/PXDRV1.OXD"
 files=$(find "$work/corpus" -type f | wc -l)
 say "$(cat "$work/corpus.done")"

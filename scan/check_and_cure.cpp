@@ -217,6 +217,7 @@ void CheckAndCure(ScanSession& session, ScanWindow& window, const WalkedFile& wa
         if (window.removeConfirmed == 0) return;  // nothing more: no list, no report, no delete question
       } else if (options.scanMode == 1) {
         window.dialogFileName = shownPath;
+        window.dialogHostPath = session.dos.ToHostPath(path).value_or(path);
         window.dialogVirusText = "\"" + std::string(ctx.VirusName()) + "\"";
         window.Bell();
         ApplyVirusFoundAnswer(window.RunVirusFoundDialog(), window, options);
@@ -264,9 +265,14 @@ void CheckAndCure(ScanSession& session, ScanWindow& window, const WalkedFile& wa
   file.reset();
   if (!quiet) return;
 
-  // Quiet mode: a file cleaned into disabled macros ends silently; any other
-  // outcome offers to delete it.
+  // Quiet mode: a file cleaned into disabled macros ends silently, and so does
+  // one whose removal the re-check confirmed (the question would call a good
+  // document incurable); any other outcome offers to delete it.
   if (flags.removalStatus == kMacrosDisabled) return;
+  const bool cureConfirmed =
+      virusFound && flags.removalStatus == kMacroRemoved &&
+      (ctx.result == CheckResult::Clean || ctx.result == CheckResult::NoMacros);
+  if (cureConfirmed) return;
   window.dialogVirusText =
       "\"" + (virusFoundMark != 0 ? virusName : session.startup.quietVirusName) + "\"";
   window.Bell();

@@ -1,9 +1,7 @@
 #include "scan/scan_run.h"
 
-#include <chrono>
 #include <ctime>
 #include <optional>
-#include <thread>
 
 #include "scan/check_and_cure.h"
 #include "scan/parallel_checks.h"
@@ -163,12 +161,7 @@ int PollForAbort(ScanWindow& window) {
   return window.abortRequested != 0 ? 1 : 0;
 }
 
-void SoundAlarm(ScanWindow& window) {
-  for (int i = 0; i < 4; ++i) {
-    window.Bell();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-}
+void SoundAlarm(ScanWindow& window) { window.RingAlarm(); }
 
 bool ScanDirectory(ScanSession& session, ScanWindow& window) {
   ScanRunState& rs = session.runState;

@@ -26,7 +26,7 @@ bool ScanDirectory(ScanSession& session, ScanWindow& window);
 // asked (or a stop was already agreed), else 0; callers read abortRequested.
 int PollForAbort(ScanWindow& window);
 
-// Four bells with short pauses (a sleep of about 100 ms each).
+// The end-of-scan alarm, rung by the window (ScanWindow::RingAlarm).
 void SoundAlarm(ScanWindow& window);
 
 // Leaves the results of a run: the report's separator, the path buffer back

@@ -29,6 +29,7 @@ class ScanWindow {
   uint16_t closeAllowed = 1;
   std::string dialogFileName;   // the file name the dialogs show
   std::string dialogVirusText;  // '"', the virus name, '"'
+  std::string dialogHostPath;   // the file asked about as a host path, for front ends that show it whole
 
   // Display states.
   virtual void ShowScanningState() = 0;
@@ -72,8 +73,14 @@ class ScanWindow {
   // Everything else is delivered normally, so the window stays alive.
   virtual bool TakeStopRequest() = 0;
 
-  // One BEL character (code 7), written to the standard output by the desktop program.
+  // One bell: the desktop's in the window, a BEL to a terminal.
   virtual void Bell() = 0;
+  // The alarm at the end of a scan that found viruses: four bells. A front
+  // end rings them as its medium allows (with short pauses where the bells
+  // would otherwise run together); a window without a listener waits for nothing.
+  virtual void RingAlarm() {
+    for (int i = 0; i < 4; ++i) Bell();
+  }
 };
 
 }  // namespace zurn

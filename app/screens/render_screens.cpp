@@ -45,6 +45,9 @@ int main(int argc, char** argv) {
   const zurn::DosServices dos({{'C', driveC.path().toStdString()}, {'D', driveD.path().toStdString()}}, 'C');
   zurn::TScanWindow window({options, startup, stats, runState, dos}, {});
   ok &= Save(window, folder, "main_idle");
+  window.MainButtonTab();  // the focus frame and the default look move to Exit
+  ok &= Save(window, folder, "main_idle_exit_focused");
+  window.MainButtonTab();
 
   window.ShowScanningState();
   runState.pathBuffer = "C:\\HOME\\ANNA\\DOCUMENTS\\LETTERS\\1998\\JUNE\\OFFICE\\REPLY-TO-THE-BANK.DOC";
@@ -55,6 +58,9 @@ int main(int argc, char** argv) {
   window.AppendResultLine(" C:\\HOME\\ANNA\\BUDGET.XLS\t - virus found !");
   window.AppendResultLine("\t\"Test.XL97.Mod\"      - NOT REMOVED !");
   window.AppendResultLine(" C:\\HOME\\ANNA\\NOTES.DOC\t - Not infected.");
+  window.AppendResultLine(" C:\\HOME\\ANNA\\MINUTES\\2026\\BOARD_MINUTES_WITH_MACROS.DOC\t - virus found !");
+  window.AppendResultLine("\t\"Test.Word6.A\"      - Removed.");
+  window.FlushDisplay();
   ok &= Save(window, folder, "main_scanning");
 
   window.stopButton()->hide();
@@ -71,9 +77,11 @@ int main(int argc, char** argv) {
   window.SetLargeFonts(false);
   window.ShowIdleState();
 
-  zurn::TVirusFoundDialog found(QStringLiteral("REPORT.DOC"), QStringLiteral("\"Test.Word6.A\""), &window);
+  zurn::TVirusFoundDialog found(QStringLiteral("C:\\HOME\\ANNA\\MINUTES\\2026\\BOARD_MINUTES_WITH_MACROS.DOC"),
+                                QStringLiteral("\"Test.Word6.A\""), &window);
   ok &= Save(found, folder, "dialog_virus_found");
-  zurn::TRemoveVirusDialog remove(QStringLiteral("REPORT.DOC"), QStringLiteral("\"ABCDEFGHIJKLMNOPQRST\""));
+  zurn::TRemoveVirusDialog remove(QStringLiteral("BOARD_MINUTES_WITH_MACROS.DOC"),
+                                  QStringLiteral("\"ABCDEFGHIJKLMNOPQRST\""));
   ok &= Save(remove, folder, "dialog_remove_virus");
   zurn::TDeleteFileDialog erase(QStringLiteral("REPORT.DOC"), QStringLiteral("\"Test.Word6.A\""));
   ok &= Save(erase, folder, "dialog_delete_file");
@@ -95,6 +103,20 @@ int main(int argc, char** argv) {
   }
   zurn::TVirusListDialog list(table, &window);
   ok &= Save(list, folder, "dialog_virus_list");
+  {
+    // A desktop font of 14 points: the whole window grows with it.
+    const QFont saved = QApplication::font();
+    QFont large = saved;
+    large.setPointSize(14);
+    QApplication::setFont(large);
+    zurn::TScanWindow big({options, startup, stats, runState, dos}, {});
+    big.ShowScanningState();
+    big.AppendResultLine("     Scanning. Please wait...");
+    big.AppendResultLine(" C:\\HOME\\ANNA\\REPORT.DOC\t - virus found !");
+    big.FlushDisplay();
+    ok &= Save(big, folder, "main_scanning_14pt");
+    QApplication::setFont(saved);
+  }
   zurn::HelpWindow help(&window);
   help.ShowContents();
   ok &= Save(help, folder, "help_window");

@@ -179,7 +179,7 @@ TEST_F(OptionsDialogTest, OkStoresChecksAndSavesInOrder) {
   EXPECT_EQ(session.startup.lastOpenedReportPath, "C:\\REPORTS\\RUN.LOG");
 }
 
-TEST_F(OptionsDialogTest, SamePathAppendsANewPathStartsAfreshCancelLeavesItClosed) {
+TEST_F(OptionsDialogTest, SamePathAppendsANewPathStartsAfreshCancelRestores) {
   const std::string first = c / "reports/ZURNW.LOG";
   const std::string second = c / "reports/OTHER.LOG";
   std::ofstream(second) << "old run\r\n";
@@ -202,17 +202,32 @@ TEST_F(OptionsDialogTest, SamePathAppendsANewPathStartsAfreshCancelLeavesItClose
   okWith("C:\\REPORTS\\OTHER.LOG", second, "three");
   EXPECT_EQ(ReadFile(second).find("old run"), std::string::npos) << "a new path is created afresh";
 
-  // The report is open again; the dialog closes it, and Cancel leaves it closed.
+  // The report is open again; the dialog closes it, and Cancel reopens it
+  // for appending, with the options the dialog found, even after OK refused
+  // a path (OK stores what it has read before a refusal).
   ASSERT_TRUE(session.report.Open(second, true));
   const ScanOptions before = session.options;
-  auto dialog = Open();
-  dialog->edit(kIdReportPathBox)->setText(QStringLiteral("C:\\REPORTS\\CHANGED.LOG"));
-  Click(*dialog, kIdScanRemove);
-  Click(*dialog, kIdCancel);
-  EXPECT_FALSE(dialog->isVisible());
-  EXPECT_FALSE(session.report.IsOpen());
-  EXPECT_EQ(session.options.reportPath, before.reportPath);
-  EXPECT_EQ(session.options.scanMode, before.scanMode);
+  for (const char* typed : {"C:\\REPORTS\\CHANGED.LOG", "C:\\NO\\SUCH\\FOLDER\\X.LOG"}) {
+    SCOPED_TRACE(typed);
+    auto dialog = Open();
+    EXPECT_FALSE(session.report.IsOpen());
+    dialog->edit(kIdReportPathBox)->setText(QString::fromLatin1(typed));
+    Click(*dialog, kIdScanRemove);
+    if (std::string(typed).find("NO") != std::string::npos) {
+      dialog->Ok();
+      ASSERT_EQ(dialog->errors.size(), 1u);
+    }
+    Click(*dialog, kIdCancel);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(session.report.IsOpen());
+    EXPECT_EQ(session.options.reportPath, before.reportPath);
+    EXPECT_EQ(session.options.reportEnabled, 1);
+    EXPECT_EQ(session.options.scanMode, before.scanMode);
+    EXPECT_EQ(session.startup.lastOpenedReportPath, "C:\\REPORTS\\OTHER.LOG");
+  }
+  session.report.WriteRunSeparator();
+  session.report.Close();
+  EXPECT_NE(ReadFile(second).find("three"), std::string::npos) << "the session's earlier runs stay";
 }
 
 TEST_F(OptionsDialogTest, ViewStartsAnEditorWithThePathAsOneArgument) {
@@ -249,6 +264,25 @@ TEST_F(OptionsDialogTest, ViewStartsAnEditorWithThePathAsOneArgument) {
     const QStringList got = launch ? QStringList{launch->program} + launch->arguments : QStringList{};
     EXPECT_EQ(got, k.expected) << k.path;
   }
+}
+
+// No opener and no editor: the user is told what to install, nothing starts.
+class NoEditorOptionsDialog : public RecordingOptionsDialog {
+ public:
+  using RecordingOptionsDialog::RecordingOptionsDialog;
+
+ protected:
+  QString FindProgram(const QString&) const override { return {}; }
+};
+
+TEST_F(OptionsDialogTest, ViewWithoutAnyEditorSaysWhatToInstall) {
+  std::ofstream(c / "reports/ZURNW.LOG") << "report";
+  NoEditorOptionsDialog dialog(session, nullptr);
+  Click(dialog, kIdView);
+  EXPECT_TRUE(dialog.started.empty());
+  ASSERT_EQ(dialog.errors.size(), 1u);
+  EXPECT_EQ(dialog.errors[0], kNoViewerText);
+  EXPECT_NE(dialog.errors[0].find("Install a text editor"), std::string::npos);
 }
 
 }  // namespace

@@ -116,5 +116,41 @@ TEST(ResultListTabStops, EachTabJumpsToTheNextColumn) {
   EXPECT_EQ(SplitAtTabStops(QStringLiteral("12345678\tX"), 80, measure)[1].x, 160);
 }
 
+TEST(FitLineToWidth, ThePathGivesWayToTheOutcome) {
+  const auto measure = [](const QString& text) { return 6 * static_cast<int>(text.size()); };
+  const int tab = 48;
+  const auto width = [&](const QString& line) {
+    const auto segments = SplitAtTabStops(line, tab, measure);
+    return segments.back().x + measure(segments.back().text);
+  };
+  const QString longLine =
+      QStringLiteral(" C:\\HOME\\ANNA\\MINUTES\\BOARD_MINUTES_WITH_MACROS.DOC\t - virus found !");
+  struct Case {
+    QString line;
+    int width;
+    QString expected;  // empty: shortened, checked below
+  } cases[] = {
+      {QStringLiteral(" C:\\A.DOC\t - Not infected."), 360, QStringLiteral(" C:\\A.DOC\t - Not infected.")},
+      {QStringLiteral("\t\"Test.Word6.A\"      - Removed."), 360, QStringLiteral("\t\"Test.Word6.A\"      - Removed.")},
+      {longLine, 360, {}},
+      {longLine, 60, longLine},  // the outcome alone does not fit: left as it is
+  };
+  for (const Case& c : cases) {
+    const QString fitted = FitLineToWidth(c.line, c.width, tab, measure);
+    SCOPED_TRACE(c.line.toStdString());
+    if (!c.expected.isEmpty()) {
+      EXPECT_EQ(fitted, c.expected);
+      continue;
+    }
+    EXPECT_LE(width(fitted), c.width);
+    EXPECT_TRUE(fitted.endsWith(QStringLiteral("MACROS.DOC\t - virus found !")) ||
+                fitted.endsWith(QStringLiteral("\t - virus found !")));
+    EXPECT_TRUE(fitted.startsWith(QStringLiteral(" C:\\")));
+    EXPECT_TRUE(fitted.contains(QStringLiteral("...")));
+    // As much of the path as fits: one more character would not.
+    EXPECT_GT(width(fitted) + 6 + tab, c.width);
+  }
+}
+
 }  // namespace
 }  // namespace zurn

@@ -9,8 +9,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTimer>
 
 #include "app/path_panel.h"
 #include "app/result_list.h"
@@ -178,7 +180,7 @@ TEST_F(ScanMainWindowTest, CommandsActOnlyInTheirStates) {
       {State::Finished, 121, 0, 0, 0, 1, 0}, {State::Idle, 800, 0, 0, 0, 0, 0},
       {State::Scanning, 800, 0, 0, 0, 0, 0}, {State::Finished, 800, 0, 1, 0, 0, 0},
       {State::Idle, 600, 0, 0, 0, 0, 0},     {State::Idle, 999, 0, 0, 0, 0, 1},
-      {State::Scanning, 700, 0, 0, 0, 0, 1}, {State::Finished, 999, 0, 0, 0, 0, 0},
+      {State::Scanning, 700, 0, 0, 0, 0, 0}, {State::Finished, 999, 0, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
     window->ShowIdleState();
@@ -381,6 +383,94 @@ TEST_F(ScanMainWindowTest, StopRequestIsTakenAndLaterInputWaits) {
   press(window->stopButton());
   EXPECT_TRUE(window->TakeStopRequest());
   EXPECT_TRUE(window->messages.empty());  // the stop button's click never came through
+}
+
+TEST_F(ScanMainWindowTest, SpaceOnTheStopButtonStopsAndABoxInThePollTakesItsOwnKeys) {
+  window->ShowScanningState();
+  ASSERT_EQ(Focused(), window->stopButton());
+  PostKey(window->stopButton(), Qt::Key_Space, QStringLiteral(" "));
+  EXPECT_TRUE(window->TakeStopRequest());
+  // A press that reaches the button between two polls (its click) waits for the next poll.
+  window->Command(kCmdStopScan);
+  EXPECT_TRUE(window->messages.empty());
+  EXPECT_TRUE(window->TakeStopRequest());
+  EXPECT_FALSE(window->TakeStopRequest());
+
+  // A message box that opens while the poll dispatches answers Enter itself.
+  bool timedOut = false;
+  int boxResult = -1;
+  QTimer::singleShot(0, [&] {
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Quornell ZURN"), QStringLiteral("text"),
+                    QMessageBox::Ok);
+    QTimer::singleShot(0, &box, [&box] {
+      QCoreApplication::postEvent(&box, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier,
+                                                      QStringLiteral("\r")));
+    });
+    QTimer::singleShot(3000, &box, [&] {
+      timedOut = true;
+      box.done(QMessageBox::Cancel);
+    });
+    boxResult = box.exec();
+  });
+  EXPECT_FALSE(window->TakeStopRequest());  // Enter belonged to the box
+  EXPECT_FALSE(timedOut);
+  EXPECT_EQ(boxResult, QMessageBox::Ok);
+}
+
+TEST_F(ScanMainWindowTest, TheNewestResultLineStaysInView) {
+  QListWidget* list = window->resultList();
+  auto lastInView = [list] {
+    return list->count() > 0 &&
+           list->viewport()->rect().contains(list->visualItemRect(list->item(list->count() - 1)));
+  };
+  window->ShowScanningState();
+  window->AppendResultLine("     Scanning. Please wait...");
+  for (int i = 0; i < 30; ++i) window->AppendResultLine(" C:\\DOC" + std::to_string(i) + ".DOC\t - Not infected.");
+  EXPECT_EQ(window->ResultLineCount(), 31);  // counted at once, shown with the next update
+  EXPECT_TRUE(WaitFor([&] { return list->count() == 31; }));
+  EXPECT_TRUE(lastInView());
+
+  // The closing lines, as the run writes them before its closing message.
+  window->DeleteFirstResultLine();
+  window->AppendResultLine("     No viruses found in checked files.");
+  window->RepaintResultList();
+  window->SelectResultLine(window->ResultLineCount() - 1);
+  window->ShowFinishedState(false);
+  EXPECT_EQ(list->count(), 31);
+  EXPECT_EQ(list->item(30)->text(), QStringLiteral("     No viruses found in checked files."));
+  EXPECT_TRUE(lastInView());
+}
+
+TEST_F(ScanMainWindowTest, TheFocusedButtonIsFramedAndOnlyTheOneEnterPressesLooksDefault) {
+  EXPECT_TRUE(window->startButton()->isDefault());
+  EXPECT_FALSE(window->exitButton()->isDefault());
+  const QImage startFocused = window->startButton()->grab().toImage();
+  window->MainButtonTab();
+  ASSERT_EQ(Focused(), window->exitButton());
+  EXPECT_TRUE(window->exitButton()->isDefault());
+  EXPECT_FALSE(window->startButton()->isDefault());
+  window->MainButtonTab();  // on to the path box: Start is the default again, nothing focused
+  EXPECT_TRUE(window->startButton()->isDefault());
+  EXPECT_FALSE(window->exitButton()->isDefault());
+  EXPECT_NE(window->startButton()->grab().toImage(), startFocused);
+
+  // The stop button is always the default one: only the frame tells the focus.
+  window->ShowScanningState();
+  const QImage stopFocused = window->stopButton()->grab().toImage();
+  window->resultList()->setFocus();
+  EXPECT_NE(window->stopButton()->grab().toImage(), stopFocused);
+}
+
+TEST_F(ScanMainWindowTest, TheWindowIsTheMenuAndTheClientAreaWithEvenMargins) {
+  EXPECT_EQ(window->height(), window->menuBar()->height() + window->clientArea()->height());
+  const int width = window->clientArea()->width();
+  for (QWidget* panel : {static_cast<QWidget*>(window->targetBrowser()),
+                         static_cast<QWidget*>(window->pathPanel())}) {
+    EXPECT_EQ(width - 1 - panel->geometry().right(), panel->geometry().left()) << panel->metaObject()->className();
+  }
+  const QRect exit = window->exitButton()->geometry();
+  EXPECT_EQ(width - 1 - exit.right(), window->resultList()->geometry().left());
+  EXPECT_GE(window->clientArea()->height() - 1 - exit.bottom(), 6);
 }
 
 }  // namespace

@@ -137,20 +137,24 @@ TEST_F(SessionWiringTest, StopRequestAnsweredOkEndsTheScanCancelGoesOn) {
 TEST_F(SessionWiringTest, QuietCheckWithEachAnswer) {
   struct Case {
     const char* what;
+    const char* before;
     std::deque<int> answers;
     bool exists;
     const char* content;
     std::vector<std::string> questions;
   } cases[] = {
-      {"remove, keep the file", {kIdYes, kIdNo}, true, "DOC vIRUS", {"MACRO VIRUS FOUND!", "VIRUS FOUND!"}},
-      {"remove, delete the file", {kIdYes, kIdYes}, false, "", {"MACRO VIRUS FOUND!", "VIRUS FOUND!"}},
-      {"keep", {kIdNo}, true, "DOC VIRUS", {"MACRO VIRUS FOUND!"}},
+      // A removal the re-check confirms ends there: no question about deleting a good file.
+      {"removed", "DOC VIRUS", {kIdYes}, true, "DOC vIRUS", {"MACRO VIRUS FOUND!"}},
+      {"keep", "DOC VIRUS", {kIdNo}, true, "DOC VIRUS", {"MACRO VIRUS FOUND!"}},
+      // Found clean: the caller named a virus, so deleting is still offered.
+      {"clean, kept", "DOC clean", {kIdNo}, true, "DOC clean", {"VIRUS FOUND!"}},
+      {"clean, deleted", "DOC clean", {kIdYes}, false, "", {"VIRUS FOUND!"}},
   };
   session.startup.interactive = 0;
   session.startup.quietVirusName = "Test.Word6.A";
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    Write("docs/infected.doc", "DOC VIRUS");
+    Write("docs/infected.doc", k.before);
     auto owner = MakeWindow();
     ModalAnswerer answerer(k.answers);
     EXPECT_EQ(RunQuietCheck(session, *window, "C:\\DOCS\\INFECTED.DOC"), 0);

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <filesystem>
 #include <fstream>
 
@@ -220,6 +221,20 @@ TEST_F(TargetBrowserTest, TabCycleWithTheMainWindowChecksTheTypedPath) {
   window.Command(kCmdExit);
   EXPECT_EQ(browser->mayClose, 1);
   EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(TargetBrowserTest, AnOpenedFolderShowsItsTopEntries) {
+  // Enough folders to scroll, the last one with folders of its own.
+  for (int i = 0; i < 40; ++i) fs::create_directories(c / ("f" + std::to_string(100 + i)));
+  fs::create_directories(c / "zz/inner");
+  auto browser = Make();
+  QListWidget* list = browser->dirList();
+  list->scrollToBottom();
+  ASSERT_GT(list->verticalScrollBar()->value(), 0);
+  Open(*browser, "[zz]");
+  EXPECT_EQ(list->verticalScrollBar()->value(), 0);
+  EXPECT_TRUE(list->viewport()->rect().contains(list->visualItemRect(list->item(0))));
+  EXPECT_EQ(list->item(0)->text(), QStringLiteral("[..]"));
 }
 
 }  // namespace

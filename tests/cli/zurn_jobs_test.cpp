@@ -94,11 +94,16 @@ struct Outcome {
   std::string secondOut;  // a second run over the tree the first left
 };
 
-std::string WithoutDateLine(const std::string& report) {
+// The output without what differs from run to run: the report's date and
+// time, the summary's elapsed time.
+std::string WithoutTimes(const std::string& text) {
   std::string kept;
-  std::istringstream in(report);
+  std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
-    if (!line.starts_with("Date and time of checking:")) kept += line + "\n";
+    if (line.starts_with("Date and time of checking:") || line.starts_with("Time ")) continue;
+    const size_t elapsed = line.find(", \"elapsed_seconds\"");
+    if (elapsed != std::string::npos) line.erase(elapsed, line.find('}', elapsed) - elapsed);
+    kept += line + "\n";
   }
   return kept;
 }
@@ -130,8 +135,8 @@ TEST(ZurnJobs, EightJobsPrintReportAndCureWhatOneJobDoes) {
       args.insert(args.end(), c.options.begin(), c.options.end());
       args.push_back(tree.string());
       const ProgramRun run = RunProgram(Zurn(), args);
-      byJobs[i] = {run.status, run.out, run.err, WithoutDateLine(ReadFile(report)), TreeContents(tree), ""};
-      if (c.options[0] == std::string("--mode")) byJobs[i].secondOut = RunProgram(Zurn(), args).out;
+      byJobs[i] = {run.status, WithoutTimes(run.out), run.err, WithoutTimes(ReadFile(report)), TreeContents(tree), ""};
+      if (c.options[0] == std::string("--mode")) byJobs[i].secondOut = WithoutTimes(RunProgram(Zurn(), args).out);
     }
     const Outcome& one = byJobs[0];
     const Outcome& eight = byJobs[1];
@@ -165,7 +170,7 @@ TEST(ZurnJobs, JobsMustBeAPositiveCount) {
 
 // Starts zurn with standard output on a pipe (standard input /dev/null, so a
 // stop request needs nobody's confirmation), sends SIGINT once the first
-// JSON line of a file has come, and collects the rest.
+// JSON record of a file has come, and collects the rest.
 ProgramRun InterruptAfterFirstFile(const std::vector<std::string>& args) {
   ProgramRun run;
   int pipeFds[2];
@@ -195,7 +200,7 @@ ProgramRun InterruptAfterFirstFile(const std::vector<std::string>& args) {
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     run.out.append(buffer, static_cast<size_t>(got));
-    if (!signalled && run.out.find("\"path\"") != std::string::npos) {
+    if (!signalled && run.out.find("\"file\"") != std::string::npos) {
       kill(pid, SIGINT);
       signalled = true;
     }
@@ -216,19 +221,17 @@ TEST(ZurnJobs, CtrlCStopsAllJobsCleanlyAndCuresNothingUnlisted) {
 
   const ProgramRun run =
       InterruptAfterFirstFile({"--jobs", "4", "--mode", "remove", "--json", "--full-report", tree.string()});
-  ASSERT_NE(run.status, -1) << "ended by a signal\n" << run.out;
-  const std::vector<std::string> lines = Lines(run.out);
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(JsonField(lines.back(), "interrupted"), "true") << lines.back();
-
+  ASSERT_EQ(run.status, 130) << "not an orderly stop\n" << run.out;
   std::set<std::string> listed;
-  for (size_t i = 0; i + 1 < lines.size(); ++i) {
-    const std::string path = JsonField(lines[i], "path");
-    ASSERT_FALSE(path.empty()) << lines[i];
-    listed.insert(path);
+  std::string summary;
+  for (const std::string& line : Lines(run.out)) {
+    const std::string record = JsonField(line, "record");
+    if (record == "file") listed.insert(JsonField(line, "path"));
+    if (record == "summary") summary = line;
   }
+  EXPECT_EQ(JsonField(summary, "interrupted"), "true") << run.out;
   EXPECT_LT(listed.size(), before.size()) << "the run was not stopped";
-  EXPECT_EQ(JsonField(lines.back(), "scanned"), std::to_string(listed.size())) << lines.back();
+  EXPECT_EQ(JsonField(summary, "scanned"), std::to_string(listed.size())) << summary;
   const auto after = TreeContents(tree);
   for (const auto& [path, bytes] : after) {
     EXPECT_EQ(bytes.size(), before.at(path).size()) << path;

@@ -100,8 +100,10 @@ TEST(CheckAndCureTest, QuietModeAsksToRemoveThenToDelete) {
       {"DOC clean", {DialogAnswer::Yes}, {"delete:A.DOC:\"Named.Virus\""}, true},
       // "No" to removing ends everything: no delete question.
       {"DOC VIRUS", {DialogAnswer::No}, {"remove:A.DOC:\"Test.Marker\""}, false},
-      // Removed into state 0: still offered for deletion, naming the virus found.
-      {"DOC VIRUS", {DialogAnswer::Yes, DialogAnswer::No},
+      // Removed into state 0 and found clean by the re-check: nothing to delete.
+      {"DOC VIRUS", {DialogAnswer::Yes}, {"remove:A.DOC:\"Test.Marker\""}, false},
+      // A removal that does not take: offered for deletion, naming the virus found.
+      {"DOC STUCK", {DialogAnswer::Yes, DialogAnswer::No},
        {"remove:A.DOC:\"Test.Marker\"", "delete:A.DOC:\"Test.Marker\""}, false},
   };
   for (const Case& c : cases) {
