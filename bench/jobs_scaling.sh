@@ -71,7 +71,8 @@ for ((i = 1; i <= runs; i++)); do
   timed 1 >>"$work/secs.1"
   timed "$jobs" >>"$work/secs.$jobs"
 done
-if ! cmp -s "$work/out.1" "$work/out.$jobs"; then
+# The same lines, but for the time the run took.
+if ! cmp -s <(grep -v '^Time ' "$work/out.1") <(grep -v '^Time ' "$work/out.$jobs"); then
   say "DIFFERENT OUTPUT: --jobs 1 and --jobs $jobs (see $work/out.1 and $work/out.$jobs)"
   exit 1
 fi
@@ -80,7 +81,7 @@ many=$(median <"$work/secs.$jobs")
 say "--jobs 1:  median ${one} s wall, $(cpu_secs 1) s CPU (last run), $(awk -v n="$files" -v s="$one" 'BEGIN {printf "%.0f", n / s}') files/s"
 say "--jobs $jobs:  median ${many} s wall, $(cpu_secs "$jobs") s CPU (last run), $(awk -v n="$files" -v s="$many" 'BEGIN {printf "%.0f", n / s}') files/s"
 say "speed-up:  $(awk -v a="$one" -v b="$many" 'BEGIN {printf "%.2f", a / b}') x with $jobs jobs (target on an idle machine: at least $(awk -v c="$cores" 'BEGIN {printf "%.1f", 0.6 * c}') x = 0.6 x $cores cores)"
-say "           same output with 1 and $jobs jobs ($(tail -3 "$work/out.1" | tr '\n' ' '))"
+say "           same output with 1 and $jobs jobs ($(grep -E '^(Files scanned|Infected)' "$work/out.1" | tr -s ' \n' ' '))"
 if [ "$jobs" != 8 ]; then timed 8 >/dev/null; fi
 say "memory:    peak $(peak_kb 8) kB with --jobs 8 (target: at most 32 MB = 32768 kB); $(peak_kb 1) kB with --jobs 1"
 say "load average after: $(load)"
