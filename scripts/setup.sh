@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev libgl-dev libcli11-dev
   python3 python3-olefile faketime
+  python3-distributed python3-dask
 )
 
 missing=()
