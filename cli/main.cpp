@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/file_list.h"
 #include "cli/json_lines.h"
 #include "cli/terminal_scan_window.h"
 #include "scan/check_and_cure.h"
@@ -26,6 +27,7 @@ namespace {
 constexpr int kExitClean = 0;
 constexpr int kExitVirus = 1;
 constexpr int kExitError = 2;
+constexpr int kExitInterrupted = 130;  // as a shell reports a command ended by Ctrl-C
 
 void OnInterrupt(int) { TerminalScanWindow::stopRequested = true; }
 
@@ -85,6 +87,8 @@ int main(int argc, char** argv) {
   bool fullReport = false;
   bool json = false;
   std::vector<std::string> paths;
+  std::string filesFrom;
+  bool nulSeparated = false;
   app.add_option("--mode", mode, "scan: only report; ask: ask before removing; remove: remove always")
       ->check(CLI::IsMember({"scan", "ask", "remove"}));
   app.add_option("--mask", mask, "one file mask instead of *.DO? and *.XL? (e.g. *.DOC)");
@@ -92,7 +96,10 @@ int main(int argc, char** argv) {
   app.add_flag("--full-report", fullReport, "list and report every file, not only viruses");
   app.add_flag("--json", json, "one JSON object per listed file and a summary");
   app.add_option("--database", database, "virus database (default: PXDRV1.OXD next to the program)");
-  app.add_option("PATH", paths, "directories to scan and files to check")->required();
+  app.add_option("--files-from", filesFrom,
+                 "check exactly the files listed in FILE, one per line ('-': standard input)");
+  app.add_flag("-0,--null", nulSeparated, "the --files-from list is separated by NUL bytes, not newlines");
+  app.add_option("PATH", paths, "directories to scan and files to check");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -100,10 +107,26 @@ int main(int argc, char** argv) {
     return code == 0 ? kExitClean : kExitError;
   }
 
+  if (paths.empty() && filesFrom.empty()) {
+    std::cerr << "zurn: PATH or --files-from is required\n" << app.help();
+    return kExitError;
+  }
   const int scanMode = mode == "remove" ? 2 : mode == "ask" ? 1 : 0;
-  if (scanMode == 1 && isatty(STDIN_FILENO) != 1) {
+  if (scanMode == 1 && (isatty(STDIN_FILENO) != 1 || filesFrom == "-")) {
     std::cerr << "zurn: --mode ask needs a terminal on standard input to ask\n";
     return kExitError;
+  }
+  // Paths from index listedFrom on come from the list: files only, never walked.
+  size_t listedFrom = paths.size();
+  if (!filesFrom.empty()) {
+    std::vector<std::string> listed;
+    std::string error;
+    if (!ReadFileList(filesFrom, nulSeparated ? '\0' : '\n', listed, error)) {
+      std::cerr << "zurn: " << (filesFrom == "-" ? "standard input" : filesFrom) << ": " << error << '\n';
+      return kExitError;
+    }
+    listedFrom = paths.size();
+    paths.insert(paths.end(), listed.begin(), listed.end());
   }
 
   ScanSession session(DosServices::HostDefault());
@@ -135,22 +158,6 @@ int main(int argc, char** argv) {
     options.reportPath = *dosReport;
   }
 
-  // Every target must exist before anything is scanned.
-  struct Target {
-    std::string hostPath;
-    bool directory;
-  };
-  std::vector<Target> targets;
-  for (const std::string& p : paths) {
-    std::error_code ec;
-    const fs::file_status st = fs::status(p, ec);
-    if (ec || !fs::exists(st) || !(fs::is_directory(st) || fs::is_regular_file(st))) {
-      std::cerr << "zurn: " << p << ": no such file or directory\n";
-      return kExitError;
-    }
-    targets.push_back({fs::absolute(p).lexically_normal().string(), fs::is_directory(st)});
-  }
-
   TerminalScanWindow window(session, json);
   if (json) {
     session.onFileChecked = [](const FileOutcome& o) {
@@ -170,10 +177,24 @@ int main(int argc, char** argv) {
     std::cerr << "zurn: " << hostPath << ": can not be opened\n";
     failed = true;
   };
-  for (const Target& t : targets) {
-    std::string host = t.hostPath;
+  // Every target that exists is checked, whatever became of the others.
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const std::string& p = paths[i];
+    std::error_code ec;
+    const fs::file_status st = fs::status(p, ec);
+    const bool directory = fs::is_directory(st);
+    const char* problem = nullptr;
+    if (ec || !fs::exists(st)) problem = "no such file or directory";
+    else if (directory && i >= listedFrom) problem = "is a directory (a file list names files)";
+    else if (!directory && !fs::is_regular_file(st)) problem = "not a regular file or directory";
+    if (problem != nullptr) {
+      std::cerr << "zurn: " << p << ": " << problem << '\n';
+      failed = true;
+      continue;
+    }
+    std::string host = fs::absolute(p).lexically_normal().string();
     if (host.size() > 1 && host.ends_with('/')) host.pop_back();
-    if (t.directory) {
+    if (directory) {
       const auto dos = session.dos.ToDosPath(host);
       if (!dos) {
         cannotOpen(host);
@@ -205,6 +226,7 @@ int main(int argc, char** argv) {
     std::cout << "Files scanned: " << totals.filesScanned << "\nInfected     : " << totals.filesInfected
               << "\nVirus removed: " << totals.filesRemoved << '\n';
   }
+  if (interrupted) return kExitInterrupted;
   if (totals.filesInfected != 0) return kExitVirus;
   return failed ? kExitError : kExitClean;
 }

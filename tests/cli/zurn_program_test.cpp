@@ -137,8 +137,6 @@ TEST(ZurnProgram, ErrorsExitTwo) {
     std::vector<std::string> args;
     const char* errorText;  // in standard error
   } cases[] = {
-      {"missing target", {dir / "absent"}, "no such file or directory"},
-      {"one of two targets missing", {dir.path(), dir / "absent"}, "no such file or directory"},
       {"unknown mode", {"--mode", "wipe", dir.path()}, "wipe"},
       {"unknown option", {"--frobnicate", dir.path()}, "frobnicate"},
       {"no target", {}, "PATH"},
@@ -155,6 +153,72 @@ TEST(ZurnProgram, ErrorsExitTwo) {
     EXPECT_EQ(run.out.find("Files scanned"), std::string::npos) << c.what << ": nothing is scanned";
   }
   EXPECT_EQ(FileSizes(dir.path()), before);
+}
+
+TEST(ZurnProgram, EveryExistingTargetIsCheckedAndTheSummaryCoversThemAll) {
+  TempDir dir;
+  WriteSamples(dir);
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* scanned;
+    const char* infected;
+  } cases[] = {
+      {{dir / "absent"}, 2, "Files scanned: 0", "Infected     : 0"},
+      {{dir / "absent", dir.path()}, 1, "Files scanned: 8", "Infected     : 6"},
+      {{dir / "absent", dir / "clean_letter.doc"}, 2, "Files scanned: 1", "Infected     : 0"},
+      {{dir / "excel", dir / "word/archive", dir / "notes.doc"}, 1, "Files scanned: 4", "Infected     : 3"},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun run = RunProgram(Zurn(), c.args);
+    EXPECT_EQ(run.status, c.status) << c.args[0] << "\n" << run.out << run.err;
+    EXPECT_NE(run.out.find(c.scanned), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(c.infected), std::string::npos) << run.out;
+    EXPECT_EQ(run.err.find("absent") != std::string::npos, c.args[0].ends_with("absent")) << run.err;
+  }
+}
+
+TEST(ZurnProgram, FilesFromChecksExactlyTheListedFiles) {
+  TempDir dir;
+  WriteSamples(dir);
+  // Names the default masks skip, and one that only a NUL-separated list can carry.
+  fs::copy_file(dir / "word/macro6.doc", dir / "macro6.bin");
+  fs::copy_file(dir / "word/macro6.doc", dir / "two\nlines.doc");
+  const std::string listFile = dir / "batch.txt";
+  std::ofstream(listFile) << dir / "macro6.bin" << '\n' << dir / "notes.doc" << "\n\n";
+  const std::string nulList = dir / "two\nlines.doc" + std::string(1, '\0') + dir / "clean_letter.doc" + '\0';
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string input;
+    int status;
+    const char* scanned;  // in standard output; nullptr: no scan at all
+    const char* error;    // in standard error; nullptr: none
+  } cases[] = {
+      {"list file", {"--files-from", listFile}, "", 1, "Files scanned: 2", nullptr},
+      {"standard input", {"--files-from", "-"}, dir / "clean_letter.doc" + "\n", 0, "Files scanned: 1", nullptr},
+      {"NUL-separated", {"-0", "--files-from", "-"}, nulList, 1, "Files scanned: 2", nullptr},
+      {"newline in a newline list", {"--files-from", "-"}, nulList, 2, "Files scanned: 0", "no such file"},
+      {"missing entry", {"--files-from", "-"}, dir / "gone.doc\n" + dir / "notes.doc", 2, "Files scanned: 1",
+       "gone.doc: no such file or directory"},
+      {"directory entry", {"--files-from", "-"}, dir / "word\n", 2, "Files scanned: 0", "is a directory"},
+      {"with a target", {"--files-from", listFile, dir / "excel"}, "", 1, "Files scanned: 4", nullptr},
+      {"missing list", {"--files-from", dir / "nolist"}, "", 2, nullptr, "nolist"},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun run = RunProgramWithInput(Zurn(), c.args, c.input);
+    EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.out << run.err;
+    if (c.scanned != nullptr) {
+      EXPECT_NE(run.out.find(c.scanned), std::string::npos) << c.what << "\n" << run.out;
+    } else {
+      EXPECT_EQ(run.out.find("Files scanned"), std::string::npos) << c.what << "\n" << run.out;
+    }
+    if (c.error != nullptr) {
+      EXPECT_NE(run.err.find(c.error), std::string::npos) << c.what << "\n" << run.err;
+    } else {
+      EXPECT_EQ(run.err, "") << c.what;
+    }
+  }
 }
 
 TEST(ZurnProgram, JsonLinesParseAndCarryTheOutcome) {

@@ -20,9 +20,8 @@ std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
-}  // namespace
-
-ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args) {
+ProgramRun RunProgramFrom(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& inPath) {
   TempDir capture;
   const std::string outPath = capture / "out";
   const std::string errPath = capture / "err";
@@ -35,7 +34,7 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
   const pid_t pid = fork();
   if (pid < 0) return run;
   if (pid == 0) {
-    const int in = open("/dev/null", O_RDONLY);
+    const int in = open(inPath.c_str(), O_RDONLY);
     const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0) _exit(127);
@@ -55,6 +54,20 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
   run.out = ReadFile(outPath);
   run.err = ReadFile(errPath);
   return run;
+}
+
+}  // namespace
+
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args) {
+  return RunProgramFrom(program, args, "/dev/null");
+}
+
+ProgramRun RunProgramWithInput(const std::string& program, const std::vector<std::string>& args,
+                               const std::string& input) {
+  TempDir feed;
+  const std::string inPath = feed / "in";
+  std::ofstream(inPath, std::ios::binary) << input;
+  return RunProgramFrom(program, args, inPath);
 }
 
 std::vector<std::string> Lines(const std::string& text) {

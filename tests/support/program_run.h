@@ -14,6 +14,9 @@ struct ProgramRun {
 };
 
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args);
+// The same with `input` as the program's standard input.
+ProgramRun RunProgramWithInput(const std::string& program, const std::vector<std::string>& args,
+                               const std::string& input);
 
 // Lines of `text` without their '\n'.
 std::vector<std::string> Lines(const std::string& text);
