@@ -155,6 +155,25 @@ class ClusterTest(unittest.TestCase):
                 with open(path, "rb") as a, open(twin_path, "rb") as b:
                     self.assertEqual(a.read(), b.read(), path)
 
+    def test_files_from_list_equals_single_run(self):
+        # A NUL-separated list with a name holding a newline, a file outside
+        # the masks, a folder and a missing file: zurn checks the files and
+        # names the other two as errors (exit 2 when no virus is found).
+        root = self.make_tree("list", 40)
+        names = [b"names/new\nline.doc", b"names/notes.txt", b"d01", b"d02/missing.doc", b"d03/f00003.Xlt",
+                 b"corpus", b"d05/s0/f00005.XLS"]
+        listed = [os.path.join(os.fsencode(root), n) for n in names]
+        list_file = os.path.join(self.scratch.name, "files.list")
+        with open(list_file, "wb") as f:
+            f.write(b"\0".join(listed) + b"\0")
+        single_stdout, single_status = run_single_zurn("--full-report", "-0", "--files-from", list_file)
+        run = subprocess.run(cluster_command("--workers", "3", "--full-report", "-0", "--files-from", list_file),
+                             capture_output=True)
+        cluster, _ = self.assert_same_result(run.stdout, run.returncode, single_stdout, single_status)
+        self.assertEqual(len(cluster.records), 4)
+        for missing in (b"d01", b"d02/missing.doc", b"corpus"):
+            self.assertIn(missing, run.stderr)
+
     def test_unreadable_file_is_reported_like_a_single_run(self):
         # chmod 000 does not stop root from reading, and the tests may run as
         # root: the file is held under an exclusive lock instead, which zurn's
