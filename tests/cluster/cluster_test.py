@@ -9,6 +9,7 @@ import contextlib
 import fcntl
 import json
 import os
+import pty
 import signal
 import subprocess
 import sys
@@ -173,6 +174,60 @@ class ClusterTest(unittest.TestCase):
         self.assertEqual(len(cluster.records), 4)
         for missing in (b"d01", b"d02/missing.doc", b"corpus"):
             self.assertIn(missing, run.stderr)
+
+    def test_batch_that_keeps_failing_is_reported_as_not_checked(self):
+        # A zurn that dies on every batch holding one particular file: that
+        # batch is run 1 + 2 times, then each of its files is not checked;
+        # every other batch counts once, as the single run counted it.
+        root = self.make_tree("failing", 120)
+        poison = os.path.join(root, "d02", "s2", "f00002.xls")
+        attempts = os.path.join(self.scratch.name, "attempts")
+        crashing_zurn = os.path.join(self.scratch.name, "crashing-zurn")
+        with open(crashing_zurn, "w") as f:
+            f.write('#!/bin/sh\n'
+                    'for a; do [ "$previous" = --files-from ] && list=$a; previous=$a; done\n'
+                    'if [ -n "$list" ] && grep -q f00002.xls "$list"; then echo x >> "%s"; kill -9 $$; fi\n'
+                    'exec "%s" "$@"\n' % (attempts, ZURN))
+        os.chmod(crashing_zurn, 0o755)
+        single_stdout, _ = run_single_zurn("--full-report", root)
+        run = subprocess.run([sys.executable, CLUSTER, "--zurn", crashing_zurn, "--batch-files", "10",
+                              "--retries", "2", "--workers", "3", "--full-report", root], capture_output=True)
+        cluster = Stream(run.stdout)
+        summary = cluster.summaries[0]
+        with open(attempts) as f:
+            self.assertEqual(len(f.readlines()), 3)
+        self.assertEqual(summary["failed_batches"], 1)
+        self.assertEqual(summary["not_checked"], 10)
+        failed = [r for r in cluster.records if r["result"] == "NotChecked"]
+        self.assertEqual(len(failed), 10)
+        self.assertIn(poison, [r["path"] for r in failed])
+        self.assertTrue(all("status -9" in r["reason"] for r in failed), failed[0])
+        checked = {r["path"]: r for r in cluster.records if r["result"] != "NotChecked"}
+        expected = {r["path"]: r for r in Stream(single_stdout).records if r["path"] not in
+                    {f["path"] for f in failed}}
+        self.assertEqual(checked, expected)
+        self.assertEqual(summary["scanned"], Stream(single_stdout).summaries[0]["scanned"] - 10)
+        self.assertEqual(run.returncode, 1)  # viruses were found in the batches that ran
+        self.assertIn(b"not checked: batch failed", run.stderr)
+
+    def test_progress_bar_on_a_terminal_only(self):
+        root = self.make_tree("progress", 40)
+        command = cluster_command("--workers", "2", root)
+        controller, terminal = pty.openpty()
+        with subprocess.Popen(command, stdout=subprocess.PIPE, stderr=terminal) as run:
+            os.close(terminal)
+            drawn = b""
+            with contextlib.suppress(OSError):  # EIO once the program has closed the terminal
+                while chunk := os.read(controller, 4096):
+                    drawn += chunk
+            stdout = run.stdout.read()
+        os.close(controller)
+        self.assertIn(b"Completed", drawn)
+        piped = subprocess.run(command, capture_output=True)
+        self.assertNotIn(b"Completed", piped.stderr)
+        # The results are untouched by the bar.
+        self.assertEqual(Stream(stdout).records, Stream(piped.stdout).records)
+        self.assertEqual(Stream(stdout).summaries[0]["infected"], Stream(piped.stdout).summaries[0]["infected"])
 
     def test_unreadable_file_is_reported_like_a_single_run(self):
         # chmod 000 does not stop root from reading, and the tests may run as
