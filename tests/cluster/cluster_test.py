@@ -229,6 +229,18 @@ class ClusterTest(unittest.TestCase):
         self.assertEqual(Stream(stdout).records, Stream(piped.stdout).records)
         self.assertEqual(Stream(stdout).summaries[0]["infected"], Stream(piped.stdout).summaries[0]["infected"])
 
+    def test_options_zurn_refuses_stop_the_run_as_zurn_stops(self):
+        root = self.make_tree("refused", 10)
+        not_a_database = os.path.join(root, "names", "notes.txt")
+        for options in (["--mask", "two masks"], ["--database", not_a_database]):
+            with self.subTest(options=options):
+                single_stdout, single_status = run_single_zurn(*options, root)
+                run = subprocess.run(cluster_command("--workers", "1", *options, root), capture_output=True)
+                self.assertEqual(single_status, 2)
+                self.assertEqual(run.returncode, 2)
+                self.assertEqual(run.stdout, b"")
+                self.assertIn(b"does not start", run.stderr)
+
     def test_unreadable_file_is_reported_like_a_single_run(self):
         # chmod 000 does not stop root from reading, and the tests may run as
         # root: the file is held under an exclusive lock instead, which zurn's
