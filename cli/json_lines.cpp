@@ -2,42 +2,9 @@
 
 #include <cstdio>
 
+#include "cli/utf8.h"
+
 namespace zurn {
-namespace {
-
-// Length of the valid UTF-8 sequence at `i`, 0 when there is none.
-size_t Utf8SequenceLength(std::string_view s, size_t i) {
-  const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char c = b(i);
-  size_t n = 0;
-  unsigned min = 0;
-  if (c >= 0xC2 && c <= 0xDF) { n = 2; min = 0x80; }
-  else if (c >= 0xE0 && c <= 0xEF) { n = 3; min = 0x800; }
-  else if (c >= 0xF0 && c <= 0xF4) { n = 4; min = 0x10000; }
-  else return 0;
-  if (i + n > s.size()) return 0;
-  unsigned cp = c & (0xFF >> (n + 1));
-  for (size_t k = 1; k < n; ++k) {
-    if ((b(i + k) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b(i + k) & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return n;
-}
-
-const char* ResultName(CheckResult r, bool virusFound) {
-  if (virusFound) return "Infected";
-  switch (r) {
-    case CheckResult::Infected: return "Infected";
-    case CheckResult::Clean: return "Clean";
-    case CheckResult::NoMacros: return "NoMacros";
-    case CheckResult::NotCompound: return "NotCompound";
-    case CheckResult::PasswordProtected: return "PasswordProtected";
-    default: return "FileError";  // could not be checked is never clean
-  }
-}
-
-}  // namespace
 
 std::string JsonString(std::string_view text) {
   std::string out = "\"";
@@ -60,7 +27,7 @@ std::string JsonString(std::string_view text) {
       i += n;
     } else {
       char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04X", c);
+      std::snprintf(buf, sizeof buf, "\\u%04X", 0xDC00u + c);
       out += buf;
       ++i;
     }
@@ -68,24 +35,48 @@ std::string JsonString(std::string_view text) {
   return out + "\"";
 }
 
-std::string FileOutcomeJson(const FileOutcome& o) {
-  std::string removal = "null";
-  if (o.virusFound) {
-    if (o.removalStatus == kMacroRemoved || o.removalStatus == kMacrosDisabled) removal = "\"Removed\"";
-    else if (o.removalStatus == kNotRemovable && !o.writeProtected) removal = "\"NonRemovable\"";
-    else if (o.removalStatus == kNotRemovable) removal = "\"WriteProtected\"";
-    else removal = "\"NotRemoved\"";
+const char* ResultWord(const FileOutcome& o) {
+  if (o.virusFound) return "infected";  // also when cured: it was infected
+  switch (o.result) {
+    case CheckResult::Infected: return "infected";
+    case CheckResult::Clean: return "clean";
+    case CheckResult::NoMacros: return "no_macros";
+    case CheckResult::NotCompound: return "not_compound";
+    case CheckResult::PasswordProtected: return "password_protected";
+    default: return "file_error";  // could not be checked is never clean
   }
-  return std::string("{\"path\": ") + JsonString(o.hostPath.empty() ? o.path : o.hostPath) +
-         ", \"result\": \"" + ResultName(o.result, o.virusFound) +
-         "\", \"virus\": " + (o.virusFound ? JsonString(o.virusName) : std::string("null")) +
-         ", \"removal\": " + removal + "}";
 }
 
-std::string SummaryJson(const ScanStatistics& t, bool interrupted) {
-  return "{\"summary\": {\"scanned\": " + std::to_string(t.filesScanned) + ", \"infected\": " +
-         std::to_string(t.filesInfected) + ", \"removed\": " + std::to_string(t.filesRemoved) +
-         ", \"interrupted\": " + (interrupted ? "true" : "false") + "}}";
+const char* ActionWord(const FileOutcome& o) {
+  if (!o.virusFound) return nullptr;
+  if (o.removalStatus == kMacroRemoved || o.removalStatus == kMacrosDisabled) return "removed";
+  if (o.removalStatus == kNotRemovable && !o.writeProtected) return "non_removable";
+  if (o.removalStatus == kNotRemovable) return "write_protected";
+  return "not_removed";
+}
+
+std::string StartJson(const RunDescription& run) {
+  return "{\"record\": \"start\", \"schema\": " + std::to_string(kJsonSchemaVersion) +
+         ", \"program\": \"zurn\", \"version\": " + JsonString(run.version) +
+         ", \"database\": {\"path\": " + JsonString(run.databasePath) +
+         ", \"records\": " + std::to_string(run.databaseRecords) + "}, \"mode\": " + JsonString(run.mode) + "}";
+}
+
+std::string FileOutcomeJson(const FileOutcome& o) {
+  const char* action = ActionWord(o);
+  return std::string("{\"record\": \"file\", \"path\": ") + JsonString(o.hostPath.empty() ? o.path : o.hostPath) +
+         ", \"result\": \"" + ResultWord(o) +
+         "\", \"virus\": " + (o.virusFound ? JsonString(o.virusName) : std::string("null")) +
+         ", \"action\": " + (action != nullptr ? "\"" + std::string(action) + "\"" : std::string("null")) + "}";
+}
+
+std::string SummaryJson(const RunSummary& s) {
+  char elapsed[32];
+  std::snprintf(elapsed, sizeof elapsed, "%.3f", s.elapsedSeconds);
+  return "{\"record\": \"summary\", \"scanned\": " + std::to_string(s.counts.filesScanned) +
+         ", \"infected\": " + std::to_string(s.counts.filesInfected) +
+         ", \"removed\": " + std::to_string(s.counts.filesRemoved) + ", \"errors\": " + std::to_string(s.errors) +
+         ", \"interrupted\": " + (s.interrupted ? "true" : "false") + ", \"elapsed_seconds\": " + elapsed + "}";
 }
 
 }  // namespace zurn

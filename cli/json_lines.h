@@ -1,19 +1,29 @@
 #pragma once
-// The JSON lines of `zurn --json`: one object per listed file, one summary.
+// The JSON lines of `zurn --json` (schema in doc/json-lines.md): a start
+// record, one record per listed file, one summary record.
 
 #include <string>
 #include <string_view>
 
+#include "cli/run_summary.h"
 #include "scan/file_outcome.h"
-#include "scan/scan_statistics.h"
 
 namespace zurn {
 
-// A JSON string literal. Control characters, and bytes that are not part of
-// valid UTF-8, are written as \u00XX; valid UTF-8 passes through.
+inline constexpr int kJsonSchemaVersion = 1;
+
+// A JSON string literal. Control characters are written as \u00XX; valid
+// UTF-8 passes through; each byte that is not part of valid UTF-8 becomes the
+// lone surrogate \uDC80 + byte (\uDC80..\uDCFF), which no valid UTF-8 text can
+// produce, so the exact bytes can be recovered (Python: os.fsencode).
 std::string JsonString(std::string_view text);
 
+// Lower-case words shared by the JSON records and the text lines.
+const char* ResultWord(const FileOutcome& outcome);
+const char* ActionWord(const FileOutcome& outcome);  // nullptr when no virus was found
+
+std::string StartJson(const RunDescription& run);
 std::string FileOutcomeJson(const FileOutcome& outcome);
-std::string SummaryJson(const ScanStatistics& totals, bool interrupted);
+std::string SummaryJson(const RunSummary& summary);
 
 }  // namespace zurn

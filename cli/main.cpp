@@ -1,11 +1,14 @@
 // zurn: the terminal front end on the scan control. Directories are scanned by
-// the scan run (walk, masks, order); a file named on the command line is
-// checked by the per-file check whatever its name.
+// the scan run (walk, masks, order); a file named on the command line or in a
+// --files-from list is checked by the per-file check whatever its name.
 
 #include <signal.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -13,7 +16,9 @@
 
 #include "cli/file_list.h"
 #include "cli/json_lines.h"
+#include "cli/run_log.h"
 #include "cli/terminal_scan_window.h"
+#include "cli/text_lines.h"
 #include "scan/check_and_cure.h"
 #include "scan/option_checks.h"
 #include "scan/scan_run.h"
@@ -29,6 +34,28 @@ constexpr int kExitVirus = 1;
 constexpr int kExitError = 2;
 constexpr int kExitInterrupted = 130;  // as a shell reports a command ended by Ctrl-C
 
+constexpr const char* kHelpFooter = R"(
+Targets: a directory is scanned with its subdirectories (files of the masks
+only); a file named on the command line or in a --files-from list is checked
+whatever its name.
+
+Masks: by default the files matching *.DO? and *.XL? are checked. --mask
+takes one DOS-style mask instead, matched without regard to case: '*' any
+run of characters, '?' one character (or none at the end of the name or the
+extension), the name split at its last dot, at most 8 characters before and
+3 after it. Quote it, so that the shell does not expand it: --mask '*.DOC'.
+
+Output: one line per listed file (infected files; every file with
+--full-report), four columns separated by a tab: path, result (infected,
+clean, no_macros, not_compound, password_protected, file_error), virus name
+and action (removed, not_removed, non_removable, write_protected); '-' where
+there is none. In a path, a backslash is doubled and a control character is
+written as \xHH. A summary over all targets follows. Errors go to standard
+error. With --json: JSON lines as described in the JSON lines document.
+
+Exit status: 0 no virus found, 1 a virus found, 2 an error or a file that
+could not be checked (and no virus found), 130 the scan was interrupted.)";
+
 void OnInterrupt(int) { TerminalScanWindow::stopRequested = true; }
 
 std::string ProgramPath(const char* argv0) {
@@ -43,6 +70,12 @@ void Add(ScanStatistics& totals, const ScanStatistics& run) {
   totals.filesRemoved += run.filesRemoved;
 }
 
+std::string HostAbsolute(const std::string& path) {
+  std::string host = fs::absolute(path).lexically_normal().string();
+  if (host.size() > 1 && host.ends_with('/')) host.pop_back();
+  return host;
+}
+
 // A file named on the command line: checked in its own directory, as the walk
 // would, with a report header and summary of its own when a report is wanted.
 // False when the file could not be opened (the per-file check skips it unseen).
@@ -55,9 +88,6 @@ bool CheckNamedFile(ScanSession& session, TerminalScanWindow& window, const std:
   dos.ChangeDirectory(dosDirectory.substr(2));
   session.stats = {};
   session.runState.pathBuffer = dosDirectory + (dosDirectory.ends_with('\\') ? "" : "\\") + name;
-  if (session.options.reportEnabled != 0 && !session.report.IsOpen()) {
-    if (auto host = dos.ToHostPath(session.options.reportPath, true)) session.report.Open(*host, false);
-  }
   const bool report = session.options.reportEnabled != 0 && session.report.IsOpen();
   if (report) {
     const std::time_t now = std::time(nullptr);
@@ -66,6 +96,7 @@ bool CheckNamedFile(ScanSession& session, TerminalScanWindow& window, const std:
     session.report.WriteRunHeader(when, session.runState.pathBuffer);
     session.report.dirHeaderPending = 1;
   }
+  window.RepaintPathPanel();
   CheckAndCureFile(session, window, name);
   if (report) {
     session.report.WriteSummary(session.stats);
@@ -79,26 +110,35 @@ bool CheckNamedFile(ScanSession& session, TerminalScanWindow& window, const std:
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"zurn: finds and removes macro viruses in Word and Excel documents"};
+  CLI::App app{"zurn " ZURN_VERSION ": finds and removes macro viruses in Word and Excel documents", "zurn"};
+  app.set_version_flag("--version", "zurn " ZURN_VERSION);
+  app.footer(kHelpFooter);
   std::string mode = "scan";
   std::string mask;
   std::string reportFile;
+  std::string logFile;
   std::string database;
-  bool fullReport = false;
-  bool json = false;
-  std::vector<std::string> paths;
   std::string filesFrom;
   bool nulSeparated = false;
+  bool fullReport = false;
+  bool json = false;
+  bool quiet = false;
+  std::vector<std::string> paths;
   app.add_option("--mode", mode, "scan: only report; ask: ask before removing; remove: remove always")
       ->check(CLI::IsMember({"scan", "ask", "remove"}));
-  app.add_option("--mask", mask, "one file mask instead of *.DO? and *.XL? (e.g. *.DOC)");
-  app.add_option("--report", reportFile, "write a report file");
+  app.add_option("--mask", mask, "one file mask instead of *.DO? and *.XL?, quoted: --mask '*.DOC'");
+  app.add_option("--files-from", filesFrom, "check exactly the files listed in FILE, one per line ('-': standard input)")
+      ->type_name("FILE");
+  app.add_flag("-0,--null", nulSeparated, "entries of the --files-from list end with a NUL byte, not a newline");
+  app.add_option("--report", reportFile, "write the report file (the desktop program's form) to FILE")
+      ->type_name("FILE");
+  app.add_option("--log", logFile, "write the output lines and the summary to FILE (UTF-8)")->type_name("FILE");
   app.add_flag("--full-report", fullReport, "list and report every file, not only viruses");
-  app.add_flag("--json", json, "one JSON object per listed file and a summary");
-  app.add_option("--database", database, "virus database (default: PXDRV1.OXD next to the program)");
-  app.add_option("--files-from", filesFrom,
-                 "check exactly the files listed in FILE, one per line ('-': standard input)");
-  app.add_flag("-0,--null", nulSeparated, "the --files-from list is separated by NUL bytes, not newlines");
+  app.add_flag("--json", json, "JSON lines on standard output instead of text");
+  app.add_flag("-q,--quiet", quiet, "print only infected files and errors: no summary, no progress");
+  app.add_option("--database", database, "virus database (default: PXDRV1.OXD next to the program, else in "
+                                         "the data folder of the installation)")
+      ->type_name("FILE");
   app.add_option("PATH", paths, "directories to scan and files to check");
   try {
     app.parse(argc, argv);
@@ -106,9 +146,10 @@ int main(int argc, char** argv) {
     const int code = app.exit(e);
     return code == 0 ? kExitClean : kExitError;
   }
+  const auto startTime = std::chrono::steady_clock::now();
 
   if (paths.empty() && filesFrom.empty()) {
-    std::cerr << "zurn: PATH or --files-from is required\n" << app.help();
+    std::cerr << "zurn: PATH or --files-from is required\nRun with --help for more information.\n";
     return kExitError;
   }
   const int scanMode = mode == "remove" ? 2 : mode == "ask" ? 1 : 0;
@@ -116,6 +157,34 @@ int main(int argc, char** argv) {
     std::cerr << "zurn: --mode ask needs a terminal on standard input to ask\n";
     return kExitError;
   }
+  if (!mask.empty() && !IsValidMask(mask)) {
+    std::cerr << "zurn: The filename mask is invalid.\n You can write only one filename mask.\n";
+    return kExitError;
+  }
+
+  const std::string programDirectory = ProgramDirectory(ProgramPath(argv[0]));
+  const std::string databasePath = database.empty() ? DefaultDatabasePath(programDirectory) : database;
+  ScanSession session(DosServices::HostDefault());
+  if (InitialiseOptions(session, ProgramPath(argv[0]), databasePath) != StartupStatus::Ready) {
+    std::string reason = DatabaseProblem(databasePath);
+    if (reason.empty()) reason = "cannot be loaded";
+    std::cerr << "zurn: " << databasePath << ": can not load the virus database: " << reason << '\n';
+    return kExitError;
+  }
+  // The command line alone decides; the desktop program's saved settings do not apply.
+  ScanOptions& options = session.options;
+  options.scanMode = static_cast<uint8_t>(scanMode);
+  options.fullReport = fullReport ? 1 : 0;
+  options.useOwnMask = mask.empty() ? 0 : 1;
+  if (!mask.empty()) options.ownMask = mask;
+
+  // From here on Ctrl-C asks the run to stop: a stop while the list is read
+  // takes effect after the first file.
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+
   // Paths from index listedFrom on come from the list: files only, never walked.
   size_t listedFrom = paths.size();
   if (!filesFrom.empty()) {
@@ -125,60 +194,52 @@ int main(int argc, char** argv) {
       std::cerr << "zurn: " << (filesFrom == "-" ? "standard input" : filesFrom) << ": " << error << '\n';
       return kExitError;
     }
-    listedFrom = paths.size();
     paths.insert(paths.end(), listed.begin(), listed.end());
   }
 
-  ScanSession session(DosServices::HostDefault());
-  if (InitialiseOptions(session, ProgramPath(argv[0]), database) != StartupStatus::Ready) {
-    std::cerr << kDatabaseFailedText << '\n';
-    return kExitError;
-  }
-  // The command line alone decides; the desktop program's saved settings do not apply.
-  ScanOptions& options = session.options;
-  options.scanMode = static_cast<uint8_t>(scanMode);
-  options.fullReport = fullReport ? 1 : 0;
-  options.useOwnMask = 0;
-  if (!mask.empty()) {
-    if (!IsValidMask(mask)) {
-      std::cerr << "zurn: The filename mask is invalid.\n You can write only one filename mask.\n";
-      return kExitError;
-    }
-    options.useOwnMask = 1;
-    options.ownMask = mask;
-  }
+  // The report and the log open before anything is scanned: a run that cannot
+  // keep its record does not start.
   options.reportEnabled = 0;
   if (!reportFile.empty()) {
-    const auto dosReport = session.dos.ToDosPath(fs::absolute(reportFile).lexically_normal().string());
-    if (!dosReport) {
-      std::cerr << "zurn: The path for report file\n or/and filename is invalid.\n";
+    const std::string host = HostAbsolute(reportFile);
+    const auto dosReport = session.dos.ToDosPath(host);
+    if (!session.report.Open(host, /*append=*/false)) {
+      std::cerr << "zurn: " << reportFile << ": can not open the report file: " << std::strerror(errno) << '\n';
       return kExitError;
     }
     options.reportEnabled = 1;
-    options.reportPath = *dosReport;
+    options.reportPath = dosReport.value_or(host);
+  }
+  RunLog log;
+  if (!logFile.empty()) {
+    std::string error;
+    if (!log.Open(logFile, error)) {
+      std::cerr << "zurn: " << logFile << ": can not open the log file: " << error << '\n';
+      return kExitError;
+    }
   }
 
-  TerminalScanWindow window(session, json);
-  if (json) {
-    session.onFileChecked = [](const FileOutcome& o) {
-      if (o.listed) std::cout << FileOutcomeJson(o) << '\n' << std::flush;
-    };
-  }
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-
-  ScanStatistics totals;
-  bool interrupted = false;
-  // A target named on the command line that could not be checked: never a clean result.
-  bool failed = false;
-  const auto cannotOpen = [&failed](const std::string& hostPath) {
-    std::cerr << "zurn: " << hostPath << ": can not be opened\n";
-    failed = true;
+  TerminalScanWindow window(session, /*showProgress=*/!quiet && !json);
+  const auto printError = [&](const std::string& line) {
+    window.PrintError(line);
+    log.WriteLine(line);
   };
-  // Every target that exists is checked, whatever became of the others.
-  for (size_t i = 0; i < paths.size(); ++i) {
+  if (json) {
+    std::cout << StartJson({ZURN_VERSION, HostAbsolute(databasePath), session.virusTable.records.size(), mode})
+              << '\n'
+              << std::flush;
+  }
+  session.onFileChecked = [&](const FileOutcome& o) {
+    if (!o.listed) return;
+    if (quiet && !o.virusFound) return;
+    log.WriteLine(FileOutcomeText(o, /*escapeNonUtf8=*/true));
+    window.PrintResultLine(json ? FileOutcomeJson(o) : FileOutcomeText(o, /*escapeNonUtf8=*/false));
+  };
+
+  RunSummary summary;
+  // Every target that exists is checked, whatever became of the others; one
+  // that cannot be checked is an error, never a clean result.
+  for (size_t i = 0; i < paths.size() && !summary.interrupted; ++i) {
     const std::string& p = paths[i];
     std::error_code ec;
     const fs::file_status st = fs::status(p, ec);
@@ -187,46 +248,50 @@ int main(int argc, char** argv) {
     if (ec || !fs::exists(st)) problem = "no such file or directory";
     else if (directory && i >= listedFrom) problem = "is a directory (a file list names files)";
     else if (!directory && !fs::is_regular_file(st)) problem = "not a regular file or directory";
-    if (problem != nullptr) {
-      std::cerr << "zurn: " << p << ": " << problem << '\n';
-      failed = true;
-      continue;
-    }
-    std::string host = fs::absolute(p).lexically_normal().string();
-    if (host.size() > 1 && host.ends_with('/')) host.pop_back();
-    if (directory) {
-      const auto dos = session.dos.ToDosPath(host);
+    const std::string host = HostAbsolute(p);
+    if (problem == nullptr) {
+      const auto dos = session.dos.ToDosPath(directory ? host : fs::path(host).parent_path().string());
       if (!dos) {
-        cannotOpen(host);
-        continue;
-      }
-      session.runState.pathBuffer = *dos;
-      session.startup.targetPath = *dos + kTargetSuffix;
-      RunScan(session, window);
-      interrupted = window.abortRequested != 0;
-      Add(totals, session.stats);
-      ResetAfterScan(session, window);
-    } else {
-      const fs::path file(host);
-      const auto dosDirectory = session.dos.ToDosPath(file.parent_path().string());
-      if (dosDirectory && CheckNamedFile(session, window, *dosDirectory, file.filename().string())) {
-        Add(totals, session.stats);
+        problem = "can not be opened";
+      } else if (directory) {
+        session.runState.pathBuffer = *dos;
+        session.startup.targetPath = *dos + kTargetSuffix;
+        RunScan(session, window);
+        summary.interrupted = window.abortRequested != 0;
+        Add(summary.counts, session.stats);
+        ResetAfterScan(session, window);
       } else {
-        cannotOpen(host);
+        if (CheckNamedFile(session, window, *dos, fs::path(host).filename().string())) {
+          Add(summary.counts, session.stats);
+        } else {
+          problem = "can not be opened";
+        }
+        summary.interrupted = TerminalScanWindow::stopRequested.exchange(false);
       }
-      interrupted = TerminalScanWindow::stopRequested.exchange(false);
     }
-    if (interrupted) break;
+    if (problem != nullptr) {
+      printError("zurn: " + TextPath(p, /*escapeNonUtf8=*/false) + ": " + problem);
+      ++summary.errors;
+    }
   }
   session.report.Close();
+  summary.elapsedSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - startTime).count();
 
   if (json) {
-    std::cout << SummaryJson(totals, interrupted) << '\n';
-  } else {
-    std::cout << "Files scanned: " << totals.filesScanned << "\nInfected     : " << totals.filesInfected
-              << "\nVirus removed: " << totals.filesRemoved << '\n';
+    window.PrintResultLine(SummaryJson(summary));
+  } else if (!quiet) {
+    std::string text = SummaryText(summary);
+    text.pop_back();
+    window.PrintResultLine(text);
   }
-  if (interrupted) return kExitInterrupted;
-  if (totals.filesInfected != 0) return kExitVirus;
-  return failed ? kExitError : kExitClean;
+  for (const std::string& line : SplitFileList(SummaryText(summary), '\n')) log.WriteLine(line);
+  std::string logError;
+  if (!log.Close(logError)) {
+    std::cerr << "zurn: " << logFile << ": can not write the log file: " << logError << '\n';
+    ++summary.errors;
+  }
+
+  if (summary.interrupted) return kExitInterrupted;
+  if (summary.counts.filesInfected != 0) return kExitVirus;
+  return summary.errors != 0 ? kExitError : kExitClean;
 }

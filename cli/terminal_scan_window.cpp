@@ -1,26 +1,60 @@
 #include "cli/terminal_scan_window.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <iostream>
 
+#include "cli/text_lines.h"
+#include "cli/utf8.h"
+
 namespace zurn {
+namespace {
+
+constexpr auto kProgressInterval = std::chrono::milliseconds(100);  // at most 10 updates a second
+
+int TerminalColumns() {
+  winsize size{};
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return 80;
+}
+
+// The first `columns` characters of a UTF-8 text (one column per character;
+// a sequence is never split).
+std::string CutToColumns(const std::string& text, int columns) {
+  int used = 0;
+  for (size_t i = 0; i < text.size();) {
+    if (used == columns) return text.substr(0, i);
+    const size_t n = Utf8SequenceLength(text, i);
+    i += n == 0 ? 1 : n;
+    ++used;
+  }
+  return text;
+}
+
+}  // namespace
 
 std::atomic<bool> TerminalScanWindow::stopRequested{false};
 
-TerminalScanWindow::TerminalScanWindow(const ScanSession& session, bool json)
+TerminalScanWindow::TerminalScanWindow(const ScanSession& session, bool showProgress)
     : session_(session),
-      json_(json),
+      showProgress_(showProgress && isatty(STDOUT_FILENO) == 1 && isatty(STDERR_FILENO) == 1),
       stdoutTerminal_(isatty(STDOUT_FILENO) == 1),
-      stderrTerminal_(isatty(STDERR_FILENO) == 1),
       stdinTerminal_(isatty(STDIN_FILENO) == 1) {}
 
 void TerminalScanWindow::ShowProgress() {
-  if (!stderrTerminal_) return;
+  if (!showProgress_) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (progressShown_ && now - lastProgress_ < kProgressInterval) return;
+  lastProgress_ = now;
   const ScanStatistics& s = session_.stats;
-  std::fprintf(stderr, "\r\033[K[scanned %u infected %u removed %u] %s", s.filesScanned, s.filesInfected,
-               s.filesRemoved, session_.runState.pathBuffer.c_str());
+  const std::string& dosPath = session_.runState.pathBuffer;
+  const std::string path = TextPath(session_.dos.ToHostPath(dosPath).value_or(dosPath), /*escapeNonUtf8=*/true);
+  const std::string line = "[" + std::to_string(s.filesScanned) + " scanned, " + std::to_string(s.filesInfected) +
+                           " infected] " + path;
+  // One column short of the width, so the cursor never wraps to a new line.
+  std::fprintf(stderr, "\r\033[K%s", CutToColumns(line, TerminalColumns() - 1).c_str());
   std::fflush(stderr);
   progressShown_ = true;
 }
@@ -32,16 +66,21 @@ void TerminalScanWindow::ClearProgress() {
   progressShown_ = false;
 }
 
-void TerminalScanWindow::AppendResultLine(const std::string& line) {
-  ++lineCount_;
-  if (json_) return;
+void TerminalScanWindow::PrintResultLine(const std::string& line) {
   ClearProgress();
   std::cout << line << '\n' << std::flush;
 }
 
-void TerminalScanWindow::ShowMessage(std::string_view, std::string_view text, MessageIcon) {
+void TerminalScanWindow::PrintError(const std::string& line) {
   ClearProgress();
-  (json_ ? std::cerr : std::cout) << text << '\n' << std::flush;
+  std::cout.flush();
+  std::cerr << line << '\n' << std::flush;
+}
+
+void TerminalScanWindow::ShowMessage(std::string_view, std::string_view text, MessageIcon) {
+  // The scan run's closing verdict is summed up over every target instead.
+  if (text.starts_with("Viruses found")) return;
+  PrintError("zurn: " + std::string(text));
 }
 
 std::string TerminalScanWindow::ReadAnswerLine() {
@@ -53,7 +92,8 @@ std::string TerminalScanWindow::ReadAnswerLine() {
 DialogAnswer TerminalScanWindow::RunVirusFoundDialog() {
   ClearProgress();
   for (;;) {
-    std::cerr << "In file: " << dialogFileName << "  virus found: " << dialogVirusText
+    std::cerr << "In file: " << TextPath(dialogHostPath, /*escapeNonUtf8=*/false)
+              << "  virus found: " << dialogVirusText
               << "\nRemove the virus? [y]es, [n]o, yes to [a]ll, n[o] to all: " << std::flush;
     if (!std::cin) return DialogAnswer::No;
     const std::string a = ReadAnswerLine();
@@ -76,7 +116,8 @@ bool TerminalScanWindow::AskOkCancel(std::string_view, std::string_view text) {
 
 void TerminalScanWindow::Bell() {
   // Only a terminal rings; piped output stays free of control characters.
-  if (stdoutTerminal_ && !json_) {
+  if (stdoutTerminal_ && showProgress_) {
+    ClearProgress();
     std::cout << '\a' << std::flush;
   }
 }

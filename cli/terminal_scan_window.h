@@ -1,12 +1,15 @@
 #pragma once
-// The scan window of the terminal front end: list lines and messages on
-// standard output (or, with --json, messages on standard error and no list),
-// the virus-found question on the terminal, a progress line on standard error
-// when it is a terminal, and Ctrl-C as the stop request.
+// The scan window of the terminal front end. The result lines of zurn come
+// from the per-file outcomes (PrintResultLine), not from the list lines of the
+// scan run, which are the desktop program's. A progress line goes to standard
+// error when both standard output and standard error are a terminal, at most
+// ten times a second, cut to the terminal's width, and is cleared before any
+// other line. The virus-found question is asked on the terminal; Ctrl-C is
+// the stop request.
 
 #include <atomic>
+#include <chrono>
 #include <string>
-#include <vector>
 
 #include "scan/scan_session.h"
 #include "scan/scan_window.h"
@@ -15,10 +18,16 @@ namespace zurn {
 
 class TerminalScanWindow : public ScanWindow {
  public:
-  TerminalScanWindow(const ScanSession& session, bool json);
+  // showProgress: false for --quiet and --json.
+  TerminalScanWindow(const ScanSession& session, bool showProgress);
 
   // Set by the SIGINT handler; taken by TakeStopRequest.
   static std::atomic<bool> stopRequested;
+
+  // A line on standard output (or `err` on standard error), after the
+  // progress line is cleared.
+  void PrintResultLine(const std::string& line);
+  void PrintError(const std::string& line);
 
   void ShowScanningState() override { scanning = 1; abortRequested = 0; }
   void ShowFinishedState(bool) override { ClearProgress(); resultsShown = 1; }
@@ -27,7 +36,7 @@ class TerminalScanWindow : public ScanWindow {
   void RepaintScanArea() override {}
   void RepaintPathPanel() override { ShowProgress(); }
   void RepaintStatsPanel() override { ShowProgress(); }
-  void AppendResultLine(const std::string& line) override;
+  void AppendResultLine(const std::string&) override { ++lineCount_; }
   void DeleteFirstResultLine() override { if (lineCount_ > 0) --lineCount_; }
   int ResultLineCount() const override { return lineCount_; }
   void SelectResultLine(int) override {}
@@ -50,11 +59,11 @@ class TerminalScanWindow : public ScanWindow {
   std::string ReadAnswerLine();
 
   const ScanSession& session_;
-  bool json_;
+  bool showProgress_;
   bool stdoutTerminal_;
-  bool stderrTerminal_;
   bool stdinTerminal_;
   bool progressShown_ = false;
+  std::chrono::steady_clock::time_point lastProgress_{};
   int lineCount_ = 0;
 };
 

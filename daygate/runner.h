@@ -22,6 +22,8 @@ struct DayGateServices {
   std::function<bool(const std::string& interpreter, const std::string& command)> runInterpreter;
   // Writes UTF-8 text to standard output and flushes it.
   std::function<void(std::string_view)> write;
+  // Writes UTF-8 text to standard error and flushes it: the error messages.
+  std::function<void(std::string_view)> writeError;
 };
 
 // Returns the exit code.

@@ -177,6 +177,7 @@ void CheckAndCureFile(ScanSession& session, ScanWindow& window, const std::strin
         if (window.removeConfirmed == 0) return;  // nothing more: no list, no report, no delete question
       } else if (options.scanMode == 1) {
         window.dialogFileName = shownPath;
+        window.dialogHostPath = session.dos.ToHostPath(path).value_or(path);
         window.dialogVirusText = "\"" + std::string(ctx.VirusName()) + "\"";
         window.Bell();
         ApplyVirusFoundAnswer(window.RunVirusFoundDialog(), window, options);

@@ -29,6 +29,7 @@ class ScanWindow {
   uint16_t closeAllowed = 1;
   std::string dialogFileName;   // the file name the dialogs show
   std::string dialogVirusText;  // '"', the virus name, '"'
+  std::string dialogHostPath;   // the file asked about as a host path, for front ends that show it whole
 
   // Display states.
   virtual void ShowScanningState() = 0;

@@ -49,8 +49,11 @@ StartupStatus InitialiseOptions(ScanSession& session, const std::string& program
   session.runState.startDrive = drive;
   startup.largeFonts = 0;
 
-  const std::string database = databasePath.empty() ? JoinHost(directory, kDatabaseFileName) : databasePath;
-  if (LoadVirusDatabase(database, session.virusTable) == -1) {
+  const std::string database = databasePath.empty() ? DefaultDatabasePath(directory) : databasePath;
+  // An empty table would call every file clean.
+  if (LoadVirusDatabase(database, session.virusTable) == -1 || !DatabaseProblem(database).empty()) {
+    session.virusTable.records.clear();
+    session.virusTable.Prepare();
     startup.databaseFailed = 1;
     return StartupStatus::DatabaseFailed;
   }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/database_format.h"
+#include "platform/database_problem.h"
 #include "scan/scan_session.h"
 
 namespace zurn {
@@ -20,9 +21,15 @@ enum class StartupStatus { Ready, DatabaseFailed };
 // bare program name).
 std::string ProgramDirectory(const std::string& programPath);
 
+// The database a program in `programDirectory` uses when none is named: the
+// one beside it, else the one in the data folder of its install prefix
+// (bin/../share/zurn), else (missing) the one beside it.
+std::string DefaultDatabasePath(const std::string& programDirectory);
+
 // Defaults, paths, database, settings, in that order. programPath: the
 // program file's host path. databasePath: another database file instead of
-// the one next to the program ("" for that one). After DatabaseFailed
+// DefaultDatabasePath ("" for that one); a database that loads but holds no
+// record, or does not descramble, fails as well. After DatabaseFailed
 // (startup.databaseFailed = 1) the settings are not read.
 StartupStatus InitialiseOptions(ScanSession& session, const std::string& programPath,
                                 const std::string& databasePath = "");

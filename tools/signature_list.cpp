@@ -1,5 +1,7 @@
 #include "tools/signature_list.h"
 
+#include <map>
+
 namespace zurn::tools {
 namespace {
 
@@ -77,6 +79,7 @@ bool ParseSignatureList(std::istream& in, size_t maxEntries, std::vector<Signatu
       error = {lineNumber, "more than " + std::to_string(maxEntries) + " records"};
       return false;
     }
+    parsed.entry->line = lineNumber;
     entries.push_back(std::move(*parsed.entry));
   }
   if (in.bad()) {
@@ -97,6 +100,22 @@ std::string FormatSignatureLine(const SignatureEntry& entry) {
   out += ' ';
   out += entry.name;
   return out;
+}
+
+std::vector<ListWarning> FindDuplicates(const std::vector<SignatureEntry>& entries) {
+  std::map<std::array<uint8_t, kListSignatureBytes>, const SignatureEntry*> bySignature;
+  std::map<std::string, const SignatureEntry*> byName;
+  std::vector<ListWarning> warnings;
+  for (const SignatureEntry& e : entries) {
+    if (const auto [it, added] = bySignature.emplace(e.signature, &e); !added) {
+      warnings.push_back({e.line, "duplicate signature of line " + std::to_string(it->second->line) + " (" +
+                                      it->second->name + "): \"" + e.name + "\" can never be reported"});
+    }
+    if (const auto [it, added] = byName.emplace(e.name, &e); !added) {
+      warnings.push_back({e.line, "duplicate name \"" + e.name + "\" of line " + std::to_string(it->second->line)});
+    }
+  }
+  return warnings;
 }
 
 }  // namespace zurn::tools

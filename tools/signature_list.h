@@ -21,7 +21,10 @@ inline constexpr size_t kListMaxNameLength = 20;
 struct SignatureEntry {
   std::array<uint8_t, kListSignatureBytes> signature{};
   std::string name;
-  bool operator==(const SignatureEntry&) const = default;
+  size_t line = 0;  // 1-based line of the list it was read from (0: not from a list)
+  bool operator==(const SignatureEntry& other) const {
+    return signature == other.signature && name == other.name;
+  }
 };
 
 struct ListError {
@@ -40,6 +43,15 @@ ParsedLine ParseSignatureLine(std::string_view line);
 // fault, which `error` then describes.
 bool ParseSignatureList(std::istream& in, size_t maxEntries, std::vector<SignatureEntry>& entries,
                         ListError& error);
+
+// Warnings about entries that repeat an earlier entry's signature (the later
+// name can never be reported: the first record in table order wins) or name
+// (two signatures reported alike), each naming both lines.
+struct ListWarning {
+  size_t line = 0;
+  std::string message;
+};
+std::vector<ListWarning> FindDuplicates(const std::vector<SignatureEntry>& entries);
 
 // The line `entry` is listed as: lower-case hex, one space, the name.
 std::string FormatSignatureLine(const SignatureEntry& entry);

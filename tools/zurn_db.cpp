@@ -17,11 +17,31 @@
 
 #include "engine/database_writer.h"
 #include "engine/virus_database.h"
+#include "platform/database_problem.h"
 #include "tools/signature_list.h"
 
 namespace {
 
 constexpr int kExitFailure = 2;
+
+constexpr const char* kHelpFooter = R"(
+Signature list (the input of build, the output of list): plain text, one
+record a line: 48 hexadecimal digits (the 24 bytes of the signature), one or
+more blanks (spaces or tabs), then the virus name, 1 to 20 printable ASCII
+characters (trailing blanks are dropped). Empty lines and lines whose first
+non-blank character is '#' are skipped. At most 1456 records, at least one.
+A name whose ninth character is '!' marks a virus that is found but never
+removed. The first record in the list wins when two signatures match the
+same bytes; build warns about repeated signatures and names with their line
+numbers. Example:
+
+  # 24 signature bytes in hexadecimal              name
+  f71da918515a13e50a402dfaecb3154fd49010aa8f07ee21 Test.Word6.A
+
+The database is written to a temporary file beside the output and renamed
+into place, so a failed build leaves an existing database untouched.
+
+Exit status: 0 success (warnings included), 2 an error.)";
 
 int Fail(const std::string& where, const std::string& message) {
   std::cerr << "zurn-db: " << where << ": " << message << '\n';
@@ -85,6 +105,10 @@ int Build(const std::string& listPath, const std::string& outputPath) {
   if (!zurn::tools::ParseSignatureList(in, zurn::kMaxVirusRecords, entries, error)) {
     return Fail(listPath + ":" + std::to_string(error.line), error.message);
   }
+  if (entries.empty()) return Fail(listPath, "the list holds no signatures: an empty database would find nothing");
+  for (const auto& warning : zurn::tools::FindDuplicates(entries)) {
+    std::cerr << "zurn-db: " << listPath << ":" << warning.line << ": warning: " << warning.message << '\n';
+  }
   std::vector<zurn::VirusRecord> records;
   records.reserve(entries.size());
   for (const auto& e : entries) records.push_back(ToRecord(e));
@@ -97,8 +121,9 @@ int Build(const std::string& listPath, const std::string& outputPath) {
 
 int List(const std::string& databasePath) {
   zurn::VirusTable table;
-  if (zurn::LoadVirusDatabase(databasePath, table) != 0) {
-    return Fail(databasePath, "cannot load the virus database");
+  const std::string problem = zurn::DatabaseProblem(databasePath);
+  if (!problem.empty() || zurn::LoadVirusDatabase(databasePath, table) != 0) {
+    return Fail(databasePath, "cannot load the virus database: " + (problem.empty() ? "load failed" : problem));
   }
   for (const zurn::VirusRecord& record : table.records) {
     zurn::tools::SignatureEntry entry{record.signature, std::string(record.Name())};
@@ -111,7 +136,9 @@ int List(const std::string& databasePath) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"Builds and lists the virus database"};
+  CLI::App app{"zurn-db " ZURN_VERSION ": builds and lists the virus database of zurn", "zurn-db"};
+  app.set_version_flag("--version", "zurn-db " ZURN_VERSION);
+  app.footer(kHelpFooter);
   app.require_subcommand(1);
 
   std::string listPath, outputPath, databasePath;

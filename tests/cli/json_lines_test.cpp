@@ -14,15 +14,15 @@ TEST(JsonLinesTest, StringsEscapeQuotesControlsAndBrokenUtf8) {
       {std::string("tab\there\nnul") + '\0', R"("tab\u0009here\u000Anul\u0000")"},
       {"\x7f", R"("\u007F")"},
       {"caf\xc3\xa9 \xe2\x82\xac", "\"caf\xc3\xa9 \xe2\x82\xac\""},  // valid UTF-8 kept
-      {"x\xe9y", R"("x\u00E9y")"},                                  // Latin-1 byte
-      {"\xc3", R"("\u00C3")"},                                       // cut sequence
-      {"\xc0\xaf", R"("\u00C0\u00AF")"},                             // overlong
-      {"\xed\xa0\x80", R"("\u00ED\u00A0\u0080")"},                   // surrogate
+      {"x\xe9y", R"("x\uDCE9y")"},                                  // Latin-1 byte
+      {"\xc3", R"("\uDCC3")"},                                       // cut sequence
+      {"\xc0\xaf", R"("\uDCC0\uDCAF")"},                             // overlong
+      {"\xed\xa0\x80", R"("\uDCED\uDCA0\uDC80")"},                   // encoded surrogate
   };
   for (const auto& c : cases) EXPECT_EQ(JsonString(c.in), c.out) << c.in;
 }
 
-TEST(JsonLinesTest, FileAndSummaryObjects) {
+TEST(JsonLinesTest, FileAndSummaryRecords) {
   FileOutcome o;
   o.path = "A.DOC";
   o.hostPath = "/d/a.doc";
@@ -32,13 +32,16 @@ TEST(JsonLinesTest, FileAndSummaryObjects) {
   o.removalStatus = kNotRemovable;
   o.writeProtected = true;
   EXPECT_EQ(FileOutcomeJson(o),
-            R"({"path": "/d/a.doc", "result": "Infected", "virus": "Test.Word6.A", "removal": "WriteProtected"})");
-  FileOutcome clean;
-  clean.hostPath = "/d/b.xls";
-  clean.result = CheckResult::NotCompound;
-  EXPECT_EQ(FileOutcomeJson(clean), R"({"path": "/d/b.xls", "result": "NotCompound", "virus": null, "removal": null})");
-  EXPECT_EQ(SummaryJson({3, 2, 1}, true),
-            R"({"summary": {"scanned": 3, "infected": 2, "removed": 1, "interrupted": true}})");
+            R"({"record": "file", "path": "/d/a.doc", "result": "infected", "virus": "Test.Word6.A", )"
+            R"("action": "write_protected"})");
+  FileOutcome unread;
+  unread.hostPath = "/d/b.xls";
+  unread.result = CheckResult::Damaged;  // never final: could not be checked is not clean
+  EXPECT_EQ(FileOutcomeJson(unread),
+            R"({"record": "file", "path": "/d/b.xls", "result": "file_error", "virus": null, "action": null})");
+  EXPECT_EQ(SummaryJson({{3, 2, 1}, 4, true, 1.25}),
+            R"({"record": "summary", "scanned": 3, "infected": 2, "removed": 1, "errors": 4, "interrupted": true, )"
+            R"("elapsed_seconds": 1.250})");
 }
 
 }  // namespace

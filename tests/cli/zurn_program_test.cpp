@@ -2,7 +2,9 @@
 // --report and the refusals, over copies of the sample documents.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -12,10 +14,13 @@
 #include <map>
 #include <sstream>
 
+#include "engine/database_writer.h"
 #include "engine/virus_database.h"
 #include "tests/support/program_run.h"
 #include "tests/support/sample_documents.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/terminal_run.h"
+#include "tests/support/test_records.h"
 
 namespace zurn::test {
 namespace {
@@ -54,6 +59,11 @@ std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
 std::map<std::string, uintmax_t> FileSizes(const std::string& root) {
   std::map<std::string, uintmax_t> sizes;
   for (const auto& e : fs::recursive_directory_iterator(root)) {
@@ -62,48 +72,93 @@ std::map<std::string, uintmax_t> FileSizes(const std::string& root) {
   return sizes;
 }
 
+// The file lines of a text output (those with the tab-separated columns).
+std::vector<std::string> FileLines(const std::string& out) {
+  std::vector<std::string> lines;
+  for (const std::string& l : Lines(out)) {
+    if (l.find('\t') != std::string::npos) lines.push_back(l);
+  }
+  return lines;
+}
+
+// The closing lines without the elapsed time, which varies.
+std::vector<std::string> SummaryLines(const std::string& out) {
+  std::vector<std::string> lines;
+  for (const std::string& l : Lines(out)) {
+    if (l.find('\t') == std::string::npos && !l.starts_with("Time         : ")) lines.push_back(l);
+  }
+  return lines;
+}
+
 TEST(ZurnProgram, CleanTreeExitsZero) {
   TempDir dir;
   WriteSamples(dir, [](const SampleDocument& d) { return d.virus.empty(); });
   const ProgramRun run = RunProgram(Zurn(), {dir.path()});
   EXPECT_EQ(run.status, 0) << run.out << run.err;
-  EXPECT_EQ(Lines(run.out), (std::vector<std::string>{"     Scanning. Please wait...",
-                                                      "     No viruses found in checked files.",
-                                                      "Files scanned: 2", "Infected     : 0",
-                                                      "Virus removed: 0"}));
+  EXPECT_EQ(Lines(run.out).size(), 6u) << run.out;
+  EXPECT_EQ(SummaryLines(run.out),
+            (std::vector<std::string>{"No viruses found in checked files.", "Files scanned: 2", "Infected     : 0",
+                                      "Virus removed: 0", "Errors       : 0"}));
+  EXPECT_TRUE(Lines(run.out).back().starts_with("Time         : ")) << run.out;
 }
 
-TEST(ZurnProgram, ScanListsEveryFileInWalkOrderWithTheListsTabs) {
+TEST(ZurnProgram, ScanListsEveryFileInWalkOrderByItsHostPath) {
   TempDir dir;
   WriteSamples(dir);
   const auto before = FileSizes(dir.path());
   const ProgramRun run = RunProgram(Zurn(), {"--full-report", dir.path()});
   EXPECT_EQ(run.status, 1) << run.err;
-  // Names shorter than the list's column get 13 spaces before the tab.
+  const std::string d = dir.path();
   const std::vector<std::string> expected = {
-      "     Scanning. Please wait...",
-      " CLEAN_LETTER.DOC\t - Not infected.",
-      " NOTES.DOC\t - Not Word file or Excel file.",
-      " ACCOUNTS.XLS\t - virus found !",
-      "\t\"Test.XL97.Mod\"      - NOT REMOVED !",
-      " BUDGET95.XLS\t - virus found !",
-      "\t\"Test.XL5.Mod\"      - NOT REMOVED !",
-      " NAMES95.XLS\t - virus found !",
-      "\t\"Test.Book.Nm\"      - NON-REMOVABLE.",
-      " MACRO6.DOC\t - virus found !",
-      "\t\"Test.Word6.A\"      - NOT REMOVED !",
-      " MACRO97.DOC\t - virus found !",
-      "\t\"Test.W97.Macro\"      - NOT REMOVED !",
-      " KEEP.DOC             \t - virus found !",
-      "\t\"TestNR.X!Keep\"      - NON-REMOVABLE.",
-      "Viruses found and NOT completely removed!",
-      "Files scanned: 8",
-      "Infected     : 6",
-      "Virus removed: 0",
+      d + "/clean_letter.doc\tclean\t-\t-",
+      d + "/notes.doc\tnot_compound\t-\t-",
+      d + "/accounts.xls\tinfected\tTest.XL97.Mod\tnot_removed",
+      d + "/excel/budget95.xls\tinfected\tTest.XL5.Mod\tnot_removed",
+      d + "/excel/names95.xls\tinfected\tTest.Book.Nm\tnon_removable",
+      d + "/word/macro6.doc\tinfected\tTest.Word6.A\tnot_removed",
+      d + "/word/macro97.doc\tinfected\tTest.W97.Macro\tnot_removed",
+      d + "/word/archive/keep.doc\tinfected\tTestNR.X!Keep\tnon_removable",
   };
-  EXPECT_EQ(Lines(run.out), expected);
+  EXPECT_EQ(FileLines(run.out), expected);
+  EXPECT_EQ(SummaryLines(run.out),
+            (std::vector<std::string>{"Viruses found and NOT completely removed!", "Files scanned: 8",
+                                      "Infected     : 6", "Virus removed: 0", "Errors       : 0"}));
   EXPECT_EQ(FileSizes(dir.path()), before);
-  EXPECT_EQ(ReadFile(dir / "word/macro6.doc").size(), before.at("word/macro6.doc"));
+}
+
+TEST(ZurnProgram, SameNameInTwoFoldersAndControlCharactersInNames) {
+  TempDir dir;
+  WriteSamples(dir, [](const SampleDocument& d) { return d.path == "word/macro6.doc" || d.virus.empty(); });
+  fs::create_directories(dir / "projectA");
+  fs::create_directories(dir / "projectB");
+  fs::copy_file(dir / "word/macro6.doc", dir / "projectA/report.doc");
+  fs::copy_file(dir / "clean_letter.doc", dir / "projectB/report.doc");
+  // A name that would fake a line of its own, and one with a tab and a backslash.
+  fs::copy_file(dir / "word/macro6.doc", dir / "x.doc\nfake.doc\tclean\t-\t-");
+  fs::copy_file(dir / "word/macro6.doc", dir / "tab\there\\.doc");
+  const ProgramRun run = RunProgram(Zurn(), {"--full-report", dir / "projectA", dir / "projectB",
+                                             dir / "x.doc\nfake.doc\tclean\t-\t-", dir / "tab\there\\.doc"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(FileLines(run.out), (std::vector<std::string>{
+                                    dir / "projectA/report.doc\tinfected\tTest.Word6.A\tnot_removed",
+                                    dir / "projectB/report.doc\tclean\t-\t-",
+                                    dir / "x.doc\\x0Afake.doc\\x09clean\\x09-\\x09-\tinfected\tTest.Word6.A\tnot_removed",
+                                }));
+  // The DOS layer below the check takes a backslash for a separator: such a
+  // name cannot be checked, and says so.
+  EXPECT_EQ(run.err, "zurn: " + dir / "tab\\x09here\\\\.doc: can not be opened\n");
+}
+
+TEST(ZurnProgram, QuietPrintsOnlyInfectedFilesAndErrors) {
+  TempDir dir;
+  WriteSamples(dir, [](const SampleDocument& d) { return d.path.starts_with("excel/") || d.virus.empty(); });
+  const ProgramRun run = RunProgram(Zurn(), {"--quiet", "--full-report", dir.path(), dir / "absent"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(Lines(run.out), (std::vector<std::string>{
+                                dir / "excel/budget95.xls\tinfected\tTest.XL5.Mod\tnot_removed",
+                                dir / "excel/names95.xls\tinfected\tTest.Book.Nm\tnon_removable",
+                            }));
+  EXPECT_EQ(run.err, "zurn: " + dir / "absent" + ": no such file or directory\n");
 }
 
 TEST(ZurnProgram, RemoveModeCuresInPlaceAndASecondScanIsClean) {
@@ -114,17 +169,18 @@ TEST(ZurnProgram, RemoveModeCuresInPlaceAndASecondScanIsClean) {
 
   const ProgramRun cure = RunProgram(Zurn(), {"--mode", "remove", dir.path()});
   EXPECT_EQ(cure.status, 1) << cure.err;
-  const auto lines = Lines(cure.out);
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), "\t\"Test.XL97.Mod\"      - Removed."), 1) << cure.out;
-  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.ends_with("- Removed."); }),
+  const auto lines = FileLines(cure.out);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), dir / "accounts.xls\tinfected\tTest.XL97.Mod\tremoved"), 1)
+      << cure.out;
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.ends_with("\tremoved"); }),
             4) << cure.out;
-  EXPECT_EQ(lines.back(), "Virus removed: 4");
+  EXPECT_EQ(SummaryLines(cure.out).front(), "Viruses found and completely removed.");
   EXPECT_NE(ReadFile(dir / "accounts.xls"), original);
   EXPECT_EQ(FileSizes(dir.path()), before);
 
   const ProgramRun again = RunProgram(Zurn(), {dir.path()});
   EXPECT_EQ(again.status, 0) << again.out;
-  EXPECT_EQ(Lines(again.out).back(), "Virus removed: 0");
+  EXPECT_EQ(SummaryLines(again.out).front(), "No viruses found in checked files.");
 }
 
 TEST(ZurnProgram, ErrorsExitTwo) {
@@ -132,17 +188,38 @@ TEST(ZurnProgram, ErrorsExitTwo) {
   WriteSamples(dir);
   const std::string badDatabase = dir / "BAD.OXD";
   std::ofstream(badDatabase) << "not a database";
+  // Databases that load but must not be used, and one cut short.
+  const std::string emptyDatabase = dir / "EMPTY.OXD";
+  WriteBytes(emptyDatabase, BuildDatabaseImage({}));
+  const std::vector<VirusRecord> records = {MakeRecord(SeededSignature(1), "Test.One")};
+  std::vector<uint8_t> image = BuildDatabaseImage(records);
+  const std::string shortDatabase = dir / "SHORT.OXD";
+  WriteBytes(shortDatabase, {image.begin(), image.end() - 1});
+  image.back() ^= 0x01;  // a padding byte that no longer descrambles to zero
+  const std::string otherKeysDatabase = dir / "OTHER.OXD";
+  WriteBytes(otherKeysDatabase, image);
+  const std::string noFolder = dir / "no/such/folder/out.log";
   struct Case {
     const char* what;
     std::vector<std::string> args;
-    const char* errorText;  // in standard error
+    std::string errorText;  // in standard error
   } cases[] = {
       {"unknown mode", {"--mode", "wipe", dir.path()}, "wipe"},
       {"unknown option", {"--frobnicate", dir.path()}, "frobnicate"},
       {"no target", {}, "PATH"},
       {"invalid mask", {"--mask", "*.DOC *.XLS", dir.path()}, "The filename mask is invalid."},
-      {"missing database", {"--database", dir / "none.oxd", dir.path()}, "ZURN can not load virus tables!"},
-      {"unloadable database", {"--database", badDatabase, dir.path()}, "ZURN can not load virus tables!"},
+      {"missing database", {"--database", dir / "none.oxd", dir.path()},
+       dir / "none.oxd: can not load the virus database: No such file or directory"},
+      {"unloadable database", {"--database", badDatabase, dir.path()},
+       badDatabase + ": can not load the virus database: too short"},
+      {"empty database", {"--database", emptyDatabase, dir.path()}, "empty virus table"},
+      {"short database", {"--database", shortDatabase, dir.path()}, "too short: 1 records promised"},
+      {"scrambled with other keys", {"--database", otherKeysDatabase, dir.path()}, "wrong scrambling"},
+      {"report cannot be created", {"--report", noFolder, dir.path()},
+       noFolder + ": can not open the report file: No such file or directory"},
+      {"log cannot be created", {"--log", noFolder, dir.path()},
+       noFolder + ": can not open the log file: No such file or directory"},
+      {"list cannot be read", {"--files-from", dir.path()}, dir.path() + ": Is a directory"},
       {"ask without a terminal", {"--mode", "ask", dir.path()}, "needs a terminal"},
   };
   const auto before = FileSizes(dir.path());
@@ -150,6 +227,7 @@ TEST(ZurnProgram, ErrorsExitTwo) {
     const ProgramRun run = RunProgram(Zurn(), c.args);
     EXPECT_EQ(run.status, 2) << c.what << "\n" << run.out << run.err;
     EXPECT_NE(run.err.find(c.errorText), std::string::npos) << c.what << ": " << run.err;
+    EXPECT_TRUE(run.err.ends_with("\n")) << c.what;
     EXPECT_EQ(run.out.find("Files scanned"), std::string::npos) << c.what << ": nothing is scanned";
   }
   EXPECT_EQ(FileSizes(dir.path()), before);
@@ -224,31 +302,46 @@ TEST(ZurnProgram, FilesFromChecksExactlyTheListedFiles) {
 TEST(ZurnProgram, JsonLinesParseAndCarryTheOutcome) {
   TempDir dir;
   WriteSamples(dir);
+  // Two names that differ only in how the same letter is encoded: Latin-1 and UTF-8.
+  fs::create_directories(dir / "names");
+  fs::copy_file(dir / "word/macro6.doc", dir / "names/latin1-\xE9.doc");
+  fs::copy_file(dir / "clean_letter.doc", dir / "names/latin1-\xC3\xA9.doc");
   const ProgramRun run = RunProgram(Zurn(), {"--json", "--full-report", "--mode", "remove", dir.path()});
   EXPECT_EQ(run.status, 1) << run.err;
   const std::string jsonPath = dir / "out.json";
   std::ofstream(jsonPath) << run.out;
-  // An independent parser reads every line and prints its fields.
+  // An independent parser reads every line; the path's exact bytes come back
+  // by os.fsencode and name an existing file.
   const std::string script =
       "import json,os,sys\n"
+      "root=os.fsencode(sys.argv[2])\n"
       "for line in open(sys.argv[1]):\n"
       "  o=json.loads(line)\n"
-      "  if 'summary' in o:\n"
-      "    s=o['summary']; print('summary',s['scanned'],s['infected'],s['removed'],s['interrupted'])\n"
+      "  if o['record']=='start':\n"
+      "    print('start',o['schema'],o['program'],o['version'],os.path.basename(o['database']['path']),\n"
+      "          o['database']['records'],o['mode'])\n"
+      "  elif o['record']=='summary':\n"
+      "    print('summary',o['scanned'],o['infected'],o['removed'],o['errors'],o['interrupted'],\n"
+      "          type(o['elapsed_seconds']).__name__)\n"
       "  else:\n"
-      "    print(os.path.relpath(o['path'],sys.argv[2]),o['result'],o['virus'],o['removal'])\n";
+      "    p=os.fsencode(o['path'])\n"
+      "    assert os.path.isfile(p), p\n"
+      "    print(repr(os.path.relpath(p,root)),o['result'],o['virus'],o['action'])\n";
   const ProgramRun parsed = RunProgram("/usr/bin/python3", {"-c", script, jsonPath, dir.path()});
   ASSERT_EQ(parsed.status, 0) << parsed.err << run.out;
   EXPECT_EQ(Lines(parsed.out), (std::vector<std::string>{
-                                   "clean_letter.doc Clean None None",
-                                   "notes.doc NotCompound None None",
-                                   "accounts.xls Infected Test.XL97.Mod Removed",
-                                   "excel/budget95.xls Infected Test.XL5.Mod Removed",
-                                   "excel/names95.xls Infected Test.Book.Nm NonRemovable",
-                                   "word/macro6.doc Infected Test.Word6.A Removed",
-                                   "word/macro97.doc Infected Test.W97.Macro Removed",
-                                   "word/archive/keep.doc Infected TestNR.X!Keep NonRemovable",
-                                   "summary 8 6 4 False",
+                                   "start 1 zurn " ZURN_VERSION " PXDRV1.OXD 8 remove",
+                                   "b'clean_letter.doc' clean None None",
+                                   "b'notes.doc' not_compound None None",
+                                   "b'accounts.xls' infected Test.XL97.Mod removed",
+                                   "b'excel/budget95.xls' infected Test.XL5.Mod removed",
+                                   "b'excel/names95.xls' infected Test.Book.Nm non_removable",
+                                   "b'names/latin1-\\xc3\\xa9.doc' clean None None",
+                                   "b'names/latin1-\\xe9.doc' infected Test.Word6.A removed",
+                                   "b'word/macro6.doc' infected Test.Word6.A removed",
+                                   "b'word/macro97.doc' infected Test.W97.Macro removed",
+                                   "b'word/archive/keep.doc' infected TestNR.X!Keep non_removable",
+                                   "summary 10 7 5 0 False float",
                                }));
 }
 
@@ -312,6 +405,127 @@ TEST(ZurnProgram, ReportFileHoldsTheRun) {
   EXPECT_NE(text.find("NAMES95.XLS - VIRUS \"Test.Book.Nm\" FOUND !"), std::string::npos) << text;
   EXPECT_NE(text.find("VIRUSES FOUND !"), std::string::npos) << text;
   EXPECT_NE(text.find("Infected     : 2"), std::string::npos) << text;
+}
+
+TEST(ZurnProgram, LogHoldsTheLinesAsUtf8) {
+  TempDir dir;
+  WriteSamples(dir, [](const SampleDocument& d) { return d.path.starts_with("excel/") || d.virus.empty(); });
+  fs::copy_file(dir / "excel/budget95.xls", dir / "latin1-\xE9.xls");
+  const std::string log = dir / "run.log";
+  std::ofstream(log) << "old contents\n";
+  const ProgramRun run = RunProgram(Zurn(), {"--log", log, "--full-report", dir.path(), dir / "absent"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  const std::string text = ReadFile(log);
+  EXPECT_EQ(text.find('\r'), std::string::npos);
+  EXPECT_TRUE(text.ends_with("\n"));
+  const std::string d = dir.path();
+  std::vector<std::string> lines = Lines(text);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(lines.back().starts_with("Time         : ")) << text;
+  lines.pop_back();
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       d + "/clean_letter.doc\tclean\t-\t-",
+                       d + "/notes.doc\tnot_compound\t-\t-",
+                       d + "/latin1-\\xE9.xls\tinfected\tTest.XL5.Mod\tnot_removed",
+                       d + "/excel/budget95.xls\tinfected\tTest.XL5.Mod\tnot_removed",
+                       d + "/excel/names95.xls\tinfected\tTest.Book.Nm\tnon_removable",
+                       "zurn: " + d + "/absent: no such file or directory",
+                       "Viruses found and NOT completely removed!",
+                       "Files scanned: 5",
+                       "Infected     : 3",
+                       "Virus removed: 0",
+                       "Errors       : 1",
+                   }));
+  // Standard output keeps the name's exact bytes.
+  EXPECT_NE(run.out.find(d + "/latin1-\xE9.xls\tinfected"), std::string::npos) << run.out;
+}
+
+// True once `pid` catches SIGINT, i.e. has installed its handler.
+bool CatchesInterrupt(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("SigCgt:")) return (std::stoull(line.substr(7), nullptr, 16) & (1ull << (SIGINT - 1))) != 0;
+  }
+  return false;
+}
+
+TEST(ZurnProgram, InterruptedScanExits130) {
+  TempDir dir;
+  WriteSamples(dir, [](const SampleDocument& d) { return d.virus.empty(); });
+  int feed[2];
+  ASSERT_EQ(pipe(feed), 0);
+  const std::string outPath = dir / "out";
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open("/dev/null", O_WRONLY);
+    dup2(feed[0], STDIN_FILENO);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    close(feed[1]);
+    const std::string program = Zurn();
+    execl(program.c_str(), program.c_str(), "--files-from", "-", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(feed[0]);
+  // Ctrl-C while zurn still waits for its list: it stops after the first file.
+  for (int i = 0; i < 3000 && !CatchesInterrupt(pid); ++i) usleep(10000);
+  ASSERT_TRUE(CatchesInterrupt(pid));
+  kill(pid, SIGINT);
+  const std::string list = dir / "clean_letter.doc\n" + dir / "notes.doc\n";
+  ASSERT_EQ(write(feed[1], list.data(), list.size()), static_cast<ssize_t>(list.size()));
+  close(feed[1]);
+  int raw = 0;
+  ASSERT_EQ(waitpid(pid, &raw, 0), pid);
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 130);
+  const std::string out = ReadFile(outPath);
+  EXPECT_NE(out.find("Scanning interrupted by user!\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Files scanned: 1\n"), std::string::npos) << out;
+}
+
+TEST(ZurnProgram, ProgressOnATerminalIsRareShortAndClearedBeforeResults) {
+  TempDir dir;
+  WriteSamples(dir);
+  // Enough files for a scan that lasts well beyond one progress interval.
+  fs::create_directories(dir / "many/deeper/and/deeper/still");
+  for (int i = 0; i < 1500; ++i) {
+    fs::copy_file(dir / "clean_letter.doc", dir / ("many/deeper/and/deeper/still/letter" + std::to_string(i) + ".doc"));
+  }
+  constexpr int kColumns = 40;
+  const TerminalRun run = RunOnTerminal(Zurn(), {dir.path()}, kColumns);
+  EXPECT_EQ(run.status, 1) << run.screen;
+  const std::string clear = "\r\033[K";
+  size_t updates = 0;
+  for (size_t at = run.screen.find(clear + "["); at != std::string::npos; at = run.screen.find(clear + "[", at + 1)) {
+    ++updates;
+    const size_t end = run.screen.find_first_of("\r\n", at + clear.size());
+    EXPECT_LT(end - at - clear.size(), static_cast<size_t>(kColumns)) << run.screen.substr(at, end - at);
+  }
+  EXPECT_GE(updates, 1u);
+  EXPECT_LE(updates, static_cast<size_t>(run.seconds * 10) + 2) << run.seconds << " s";
+  // No progress text is left on a line that a result or summary line ends.
+  for (const std::string& line : Lines(run.screen)) {
+    const size_t lastClear = line.rfind(clear);
+    const std::string shown = lastClear == std::string::npos ? line : line.substr(lastClear + clear.size());
+    EXPECT_FALSE(shown.starts_with("[")) << line;
+  }
+  EXPECT_NE(run.screen.find(dir / "word/macro6.doc\tinfected"), std::string::npos);
+  EXPECT_NE(run.screen.find("Files scanned: 1508"), std::string::npos);
+}
+
+TEST(ZurnProgram, AskModeNamesTheWholePath) {
+  TempDir dir;
+  WriteSamples(dir, [](const SampleDocument& d) { return d.path == "word/macro6.doc"; });
+  fs::create_directories(dir / "projectA");
+  fs::rename(dir / "word/macro6.doc", dir / "projectA/Report.doc");
+  const TerminalRun run = RunOnTerminal(Zurn(), {"--mode", "ask", dir.path()}, 200, "n\n");
+  EXPECT_EQ(run.status, 1) << run.screen;
+  EXPECT_NE(run.screen.find("In file: " + dir / "projectA/Report.doc  virus found: \"Test.Word6.A\""),
+            std::string::npos)
+      << run.screen;
+  EXPECT_NE(run.screen.find(dir / "projectA/Report.doc\tinfected\tTest.Word6.A\tnot_removed"), std::string::npos);
 }
 
 }  // namespace

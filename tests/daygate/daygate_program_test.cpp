@@ -22,6 +22,7 @@ namespace {
 struct ProgramRun {
   int exitCode = -1;
   std::string output;
+  std::string errors;
 };
 
 std::string Slurp(const std::string& path) {
@@ -35,14 +36,16 @@ std::string Slurp(const std::string& path) {
 ProgramRun RunDayGateIn(const test::TempDir& dir, const std::string& arguments,
                         const std::string& prefix = "") {
   const std::string out = dir / "stdout.txt";
+  const std::string err = dir / "stderr.txt";
   // libfaketime is preloaded before the sanitizer runtime in sanitized builds.
   const std::string line = "cd '" + dir.path() + "' && ASAN_OPTIONS=verify_asan_link_order=0 " +
                            prefix + " '" + test::BinDir() + "/daygate' " + arguments + " > '" +
-                           out + "'";
+                           out + "' 2> '" + err + "'";
   const int status = std::system(line.c_str());
   ProgramRun run;
   if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
   run.output = Slurp(out);
+  run.errors = Slurp(err);
   return run;
 }
 
@@ -92,7 +95,23 @@ TEST(DayGateProgram, BadDayCountPrintsTheSyntaxAndFails) {
   test::TempDir dir;
   const ProgramRun run = RunDayGateIn(dir, "x");
   EXPECT_EQ(run.exitCode, 5);
-  EXPECT_EQ(run.output, kSyntaxMessage);
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.errors, kSyntaxMessage);
+  const ProgramRun noShell = RunDayGateIn(dir, "/F=other.dat 0 true", "COMSPEC=/no/such/shell");
+  EXPECT_EQ(noShell.exitCode, 5);
+  EXPECT_EQ(noShell.errors, "Error loading COMMAND.COM\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "DAYGATE.DAT"));
+}
+
+TEST(DayGateProgram, HelpAndVersionExitZeroAndTouchNothing) {
+  test::TempDir dir;
+  const ProgramRun help = RunDayGateIn(dir, "--help");
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.output.find("Usage: daygate [/F=FILE] DAYS COMMAND"), std::string::npos) << help.output;
+  EXPECT_NE(help.output.find("as one command string"), std::string::npos) << help.output;
+  const ProgramRun version = RunDayGateIn(dir, "--version");
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.output, "daygate " ZURN_VERSION "\n");
   EXPECT_FALSE(std::filesystem::exists(dir / "DAYGATE.DAT"));
 }
 

@@ -38,6 +38,7 @@ class FakeWorld {
   bool interpreterStarts = true;
   std::vector<std::string> events;
   std::string output;
+  std::string errors;
 
   DayGateServices Services() {
     DayGateServices s;
@@ -51,6 +52,10 @@ class FakeWorld {
     s.write = [this](std::string_view text) {
       output += text;
       events.push_back("print");
+    };
+    s.writeError = [this](std::string_view text) {
+      errors += text;
+      events.push_back("error");
     };
     return s;
   }
@@ -124,15 +129,16 @@ TEST_F(RunnerTest, KeepsBytesBeyondTheSlotsAndFillsAShortFile) {
 TEST_F(RunnerTest, SyntaxErrorTouchesNothing) {
   EXPECT_EQ(world.Run("/X=" + DataFile() + " 1 cmd"), kExitError);
   EXPECT_EQ(world.Run(WithFile("1")), kExitError);
-  EXPECT_THAT(world.events, ElementsAre("print", "print"));
-  EXPECT_EQ(world.output, std::string(kSyntaxMessage) + kSyntaxMessage);
+  EXPECT_THAT(world.events, ElementsAre("error", "error"));
+  EXPECT_EQ(world.errors, std::string(kSyntaxMessage) + kSyntaxMessage);
+  EXPECT_EQ(world.output, "");
   EXPECT_FALSE(std::filesystem::exists(DataFile()));
 }
 
 TEST_F(RunnerTest, UnopenableDataFileIsReportedByTheDefaultName) {
   EXPECT_EQ(world.Run("/F=" + (dir / "missing/other.dat") + " 1 cmd"), kExitError);
-  EXPECT_EQ(world.output, "Error unable to open DAYGATE.DAT file");
-  EXPECT_THAT(world.events, ElementsAre("print"));
+  EXPECT_EQ(world.errors, "Error unable to open DAYGATE.DAT file\n");
+  EXPECT_THAT(world.events, ElementsAre("error"));
 }
 
 TEST_F(RunnerTest, FailedStartIsReportedButTheDateStaysRecorded) {
@@ -140,8 +146,9 @@ TEST_F(RunnerTest, FailedStartIsReportedButTheDateStaysRecorded) {
   world.interpreterStarts = false;
   EXPECT_EQ(world.Run(WithFile("2 cmd")), kExitError);
   EXPECT_THAT(world.events,
-              ElementsAre("print", "wait", "run /no/such/interpreter -c [cmd]", "print"));
-  EXPECT_TRUE(world.output.ends_with("\a\aError loading COMMAND.COM"));
+              ElementsAre("print", "wait", "run /no/such/interpreter -c [cmd]", "error"));
+  EXPECT_TRUE(world.output.ends_with("\a\a"));
+  EXPECT_EQ(world.errors, "Error loading COMMAND.COM\n");
   EXPECT_EQ(ReadAll(DataFile())[8], 0xE8);
 }
 

@@ -167,6 +167,50 @@ TEST_F(ZurnDb, UnreadableOrUnwritableFilesFail) {
   }
 }
 
+TEST_F(ZurnDb, BuildWarnsAboutRepeatedSignaturesAndNamesWithTheirLines) {
+  const std::string a = "000102030405060708090a0b0c0d0e0f1011121314151617";
+  const std::string b = "ff0102030405060708090a0b0c0d0e0f1011121314151617";
+  const std::string input = Write("dup.txt", a + " First\n# comment\n" + a + " Second\n" + b + " First\n");
+  const std::string db = dir_ / "dup.oxd";
+  RunResult r = Run("build " + Quote(input) + " -o " + Quote(db));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "zurn-db: " + input + ":3: warning: duplicate signature of line 1 (First): \"Second\" can never be "
+                   "reported\nzurn-db: " + input + ":4: warning: duplicate name \"First\" of line 1\n");
+  EXPECT_EQ(Run("list " + Quote(db)).out, a + " First\n" + a + " Second\n" + b + " First\n");
+}
+
+TEST_F(ZurnDb, EmptyListIsRefusedAndLoadFailuresSayWhy) {
+  const std::string empty = Write("empty.txt", "# nothing yet\n\n");
+  RunResult r = Run("build " + Quote(empty) + " -o " + Quote(dir_ / "empty.oxd"));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("holds no signatures"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir_ / "empty.oxd"));
+
+  const std::string text = Write("text.oxd", "a text, not a database, but long enough for one header of it.");
+  struct Case {
+    std::string path;
+    const char* reason;
+  } cases[] = {{dir_ / "missing.oxd", "No such file or directory"},
+               {text, "bad section at offset 0: not a section header"},
+               {dir_.path(), "not a regular file"}};
+  for (const Case& c : cases) {
+    r = Run("list " + Quote(c.path));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "zurn-db: " + c.path + ": cannot load the virus database: " + c.reason + "\n");
+  }
+}
+
+TEST_F(ZurnDb, HelpExplainsTheListAndVersionNamesTheBuild) {
+  RunResult help = Run("--help");
+  EXPECT_EQ(help.status, 0);
+  for (const char* text : {"48 hexadecimal digits", "1 to 20 printable", "'#'", "At most 1456", "Exit status"}) {
+    EXPECT_NE(help.out.find(text), std::string::npos) << text;
+  }
+  RunResult version = Run("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "zurn-db " ZURN_VERSION "\n");
+}
+
 TEST_F(ZurnDb, UsageErrorsExitWithTwo) {
   for (const char* args : {"", "frobnicate", "build", "build x.txt", "list"}) {
     RunResult r = Run(args);

@@ -1,0 +1,27 @@
+#pragma once
+// What one run of zurn sums up over all its targets: the counters of every
+// scan, the targets that could not be checked, and how the run ended.
+
+#include <cstdint>
+#include <string>
+
+#include "scan/scan_statistics.h"
+
+namespace zurn {
+
+struct RunSummary {
+  ScanStatistics counts;
+  uint32_t errors = 0;  // targets and listed files that could not be checked
+  bool interrupted = false;
+  double elapsedSeconds = 0;
+};
+
+// What the run was asked to do, for the first JSON record.
+struct RunDescription {
+  std::string version;
+  std::string databasePath;
+  size_t databaseRecords = 0;
+  std::string mode;  // scan, ask, remove
+};
+
+}  // namespace zurn
