@@ -44,33 +44,29 @@ def cluster_command(*arguments):
 
 
 class Stream:
-    """JSON lines read back: records (by their order), summary, the rest."""
+    """JSON lines (schema 1) read back: start records, file records in their
+    order (paths relative to `root` when given), summaries."""
 
     def __init__(self, stdout, root=None):
-        self.records, self.others, self.summaries = [], [], []
-        for line in stdout.decode("utf-8").splitlines():
+        self.starts, self.records, self.summaries = [], [], []
+        for line in stdout.decode("utf-8", "surrogatepass").splitlines():
             value = json.loads(line)
-            if "summary" in value:
-                self.summaries.append(value["summary"])
-            elif "path" in value:
+            kind = value.pop("record")
+            if kind == "file":
                 if root is not None:
-                    self.assert_under(value["path"], root)
+                    if not value["path"].startswith(root):
+                        raise AssertionError("%r is not under %r" % (value["path"], root))
                     value["path"] = value["path"][len(root):]
                 self.records.append(value)
             else:
-                self.others.append(value)
-
-    @staticmethod
-    def assert_under(path, root):
-        if not path.startswith(root):
-            raise AssertionError("%r is not under %r" % (path, root))
+                {"start": self.starts, "summary": self.summaries}[kind].append(value)
 
     def paths(self):
         return [r["path"] for r in self.records]
 
 
 def path_order(path):
-    return path.encode("utf-8", "surrogatepass")
+    return os.fsencode(path)  # the exact bytes, as the schema's paths decode
 
 
 class ClusterTest(unittest.TestCase):
@@ -95,12 +91,13 @@ class ClusterTest(unittest.TestCase):
         self.assertEqual(cluster.paths(), sorted(cluster.paths(), key=path_order), "merged stream not sorted")
         self.assertEqual(len(cluster.paths()), len(set(cluster.paths())), "a file reported twice")
         self.assertEqual(cluster.records, sorted(single.records, key=lambda r: path_order(r["path"])))
-        self.assertEqual(cluster.others, single.others)
+        self.assertEqual(len(single.starts), 1)
+        self.assertEqual(cluster.starts, single.starts)
         self.assertEqual(len(cluster.summaries), 1)
         self.assertEqual(len(single.summaries), 1)
         merged, expected = cluster.summaries[0], single.summaries[0]
         for key, value in expected.items():
-            if not key.startswith("elapsed"):
+            if key != "elapsed_seconds":
                 self.assertEqual(merged.get(key), value, "summary field %s" % key)
         self.assertEqual(merged["failed_batches"], 0)
         self.assertEqual(merged["not_checked"], expected.get("not_checked", 0))
@@ -116,9 +113,9 @@ class ClusterTest(unittest.TestCase):
         self.assertEqual(summary["scanned"], self.checked)
         self.assertGreater(summary["infected"], 100)
         results = {r["result"] for r in cluster.records}
-        self.assertTrue({"Infected", "Clean", "NotCompound"} <= results, results)
+        self.assertTrue({"infected", "clean", "no_macros", "not_compound"} <= results, results)
         paths = "\n".join(cluster.paths())
-        for escaped in ("new\nline.doc", 'say "hi".xls', "gr\u00fc\u00dfe.doc", "tab\there.doc"):
+        for escaped in ("new\nline.doc", 'say "hi".xls', "gr\u00fc\u00dfe.doc", "tab\there.doc", "latin1-\udce9.doc"):
             self.assertIn(escaped, paths)
         self.assertEqual(run.returncode, 1)
 
@@ -198,11 +195,11 @@ class ClusterTest(unittest.TestCase):
             self.assertEqual(len(f.readlines()), 3)
         self.assertEqual(summary["failed_batches"], 1)
         self.assertEqual(summary["not_checked"], 10)
-        failed = [r for r in cluster.records if r["result"] == "NotChecked"]
+        failed = [r for r in cluster.records if r["result"] == "not_checked"]
         self.assertEqual(len(failed), 10)
         self.assertIn(poison, [r["path"] for r in failed])
         self.assertTrue(all("status -9" in r["reason"] for r in failed), failed[0])
-        checked = {r["path"]: r for r in cluster.records if r["result"] != "NotChecked"}
+        checked = {r["path"]: r for r in cluster.records if r["result"] != "not_checked"}
         expected = {r["path"]: r for r in Stream(single_stdout).records if r["path"] not in
                     {f["path"] for f in failed}}
         self.assertEqual(checked, expected)
