@@ -128,7 +128,7 @@ class ClusterTest(unittest.TestCase):
             output = {}
             reader = threading.Thread(target=lambda: output.update(zip(("out", "err"), run.communicate())))
             reader.start()
-            killed = dask.kill_a_worker_running_zurn(lambda: run.poll() is None)
+            killed = dask.kill_a_worker_running_batch(lambda: run.poll() is None)
             reader.join(timeout=240)
         self.assertTrue(killed, "no worker was caught running a batch")
         self.assertIsNotNone(run.returncode, "zurn-cluster did not finish")
@@ -259,6 +259,17 @@ class ClusterTest(unittest.TestCase):
         self.assertEqual(single_status, 1)
 
 
+def is_batch_run(process):
+    """A zurn checking a batch (not the tool's first look at zurn's options)."""
+    import psutil
+
+    try:
+        command = process.cmdline() if process.name() == "zurn" else []
+    except psutil.Error:
+        return False
+    return "--files-from" in command and "/dev/null" not in command
+
+
 class LocalDaskCluster:
     """A scheduler and worker processes started as on separate machines
     (without nannies, so a killed worker stays dead)."""
@@ -304,7 +315,7 @@ class LocalDaskCluster:
                 process.kill()
                 process.wait()
 
-    def kill_a_worker_running_zurn(self, still_running):
+    def kill_a_worker_running_batch(self, still_running):
         """Kills (SIGKILL) the first worker seen running zurn, and that zurn,
         as a machine that dies would lose both. True when one was killed."""
         import psutil
@@ -315,7 +326,7 @@ class LocalDaskCluster:
                     children = psutil.Process(worker.pid).children()
                 except psutil.NoSuchProcess:
                     continue
-                runs = [c for c in children if c.name() == "zurn"]
+                runs = [c for c in children if is_batch_run(c)]
                 if runs:
                     worker.send_signal(signal.SIGKILL)
                     for child in runs:
