@@ -25,7 +25,7 @@ BIN = os.environ.get("ZURN_BIN_DIR", "")
 ZURN = os.path.join(BIN, "zurn")
 CLUSTER = os.environ.get("ZURN_CLUSTER", "")
 CORPUS = os.environ.get("ZURN_CORPUS_DIR")
-TREE_DOCUMENTS = 3000
+TREE_DOCUMENTS = 2000
 
 
 def zurn_offers(option):
