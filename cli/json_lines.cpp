@@ -82,10 +82,15 @@ std::string FileOutcomeJson(const FileOutcome& o) {
          ", \"removal\": " + removal + "}";
 }
 
+std::string NotCheckedJson(const NotCheckedEntry& e) {
+  return "{\"path\": " + JsonString(e.path) + ", \"result\": \"NotChecked\", \"reason\": " + JsonString(e.reason) +
+         "}";
+}
+
 std::string SummaryJson(const ScanStatistics& t, bool interrupted) {
   return "{\"summary\": {\"scanned\": " + std::to_string(t.filesScanned) + ", \"infected\": " +
          std::to_string(t.filesInfected) + ", \"removed\": " + std::to_string(t.filesRemoved) +
-         ", \"interrupted\": " + (interrupted ? "true" : "false") + "}}";
+         ", \"not_checked\": " + std::to_string(t.notChecked) + ", \"interrupted\": " + (interrupted ? "true" : "false") + "}}";
 }
 
 }  // namespace zurn

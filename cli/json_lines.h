@@ -14,6 +14,8 @@ namespace zurn {
 std::string JsonString(std::string_view text);
 
 std::string FileOutcomeJson(const FileOutcome& outcome);
+// {"path": ..., "result": "NotChecked", "reason": ...}
+std::string NotCheckedJson(const NotCheckedEntry& entry);
 std::string SummaryJson(const ScanStatistics& totals, bool interrupted);
 
 }  // namespace zurn

@@ -39,6 +39,7 @@ void Add(ScanStatistics& totals, const ScanStatistics& run) {
   totals.filesScanned += run.filesScanned;
   totals.filesInfected += run.filesInfected;
   totals.filesRemoved += run.filesRemoved;
+  totals.notChecked += run.notChecked;
 }
 
 // A file named on the command line: checked in its own directory, as the walk
@@ -71,7 +72,7 @@ bool CheckNamedFile(ScanSession& session, TerminalScanWindow& window, const std:
   }
   dos.ChangeDirectory(saved);
   dos.SelectDrive(session.runState.startDrive);
-  return session.stats.filesScanned != 0;
+  return session.stats.filesScanned != 0 || session.stats.notChecked != 0;
 }
 
 }  // namespace
@@ -82,6 +83,7 @@ int main(int argc, char** argv) {
   std::string mask;
   std::string reportFile;
   std::string database;
+  std::string backup;
   bool fullReport = false;
   bool json = false;
   std::vector<std::string> paths;
@@ -91,6 +93,9 @@ int main(int argc, char** argv) {
   app.add_option("--report", reportFile, "write a report file");
   app.add_flag("--full-report", fullReport, "list and report every file, not only viruses");
   app.add_flag("--json", json, "one JSON object per listed file and a summary");
+  app.add_option("--backup", backup,
+                 "before a document is first written, copy it to this folder (keeping its path below the "
+                 "scanned folder; existing copies are never overwritten)");
   app.add_option("--database", database, "virus database (default: PXDRV1.OXD next to the program)");
   app.add_option("PATH", paths, "directories to scan and files to check")->required();
   try {
@@ -107,6 +112,8 @@ int main(int argc, char** argv) {
   }
 
   ScanSession session(DosServices::HostDefault());
+  // Host paths are taken exactly as given: a name differing only in case is another file.
+  session.dos.SetCaseFallback(false);
   if (InitialiseOptions(session, ProgramPath(argv[0]), database) != StartupStatus::Ready) {
     std::cerr << kDatabaseFailedText << '\n';
     return kExitError;
@@ -125,6 +132,7 @@ int main(int argc, char** argv) {
     options.ownMask = mask;
   }
   options.reportEnabled = 0;
+  if (!backup.empty()) session.backupDirectory = fs::absolute(backup).lexically_normal().string();
   if (!reportFile.empty()) {
     const auto dosReport = session.dos.ToDosPath(fs::absolute(reportFile).lexically_normal().string());
     if (!dosReport) {
@@ -152,11 +160,17 @@ int main(int argc, char** argv) {
   }
 
   TerminalScanWindow window(session, json);
-  if (json) {
-    session.onFileChecked = [](const FileOutcome& o) {
-      if (o.listed) std::cout << FileOutcomeJson(o) << '\n' << std::flush;
-    };
-  }
+  session.onFileChecked = [json](const FileOutcome& o) {
+    if (!o.cureError.empty()) {
+      std::cerr << "zurn: " << (o.hostPath.empty() ? o.path : o.hostPath) << ": not cured: " << o.cureError << '\n';
+    }
+    if (json && o.listed) std::cout << FileOutcomeJson(o) << '\n' << std::flush;
+  };
+  // Never a silent skip: every entry met but not checked is said, and counted.
+  session.onNotChecked = [json](const NotCheckedEntry& e) {
+    std::cerr << "zurn: " << e.path << ": not checked: " << e.reason << '\n';
+    if (json) std::cout << NotCheckedJson(e) << '\n' << std::flush;
+  };
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
@@ -188,11 +202,9 @@ int main(int argc, char** argv) {
     } else {
       const fs::path file(host);
       const auto dosDirectory = session.dos.ToDosPath(file.parent_path().string());
-      if (dosDirectory && CheckNamedFile(session, window, *dosDirectory, file.filename().string())) {
-        Add(totals, session.stats);
-      } else {
-        cannotOpen(host);
-      }
+      const bool met = dosDirectory && CheckNamedFile(session, window, *dosDirectory, file.filename().string());
+      if (dosDirectory) Add(totals, session.stats);
+      if (!met) cannotOpen(host);
       interrupted = TerminalScanWindow::stopRequested.exchange(false);
     }
     if (interrupted) break;
@@ -204,7 +216,8 @@ int main(int argc, char** argv) {
   } else {
     std::cout << "Files scanned: " << totals.filesScanned << "\nInfected     : " << totals.filesInfected
               << "\nVirus removed: " << totals.filesRemoved << '\n';
+    if (totals.notChecked != 0) std::cout << "Not checked  : " << totals.notChecked << '\n';
   }
   if (totals.filesInfected != 0) return kExitVirus;
-  return failed ? kExitError : kExitClean;
+  return failed || totals.notChecked != 0 ? kExitError : kExitClean;
 }

@@ -182,10 +182,12 @@ std::optional<DosServices::ResolvedPath> DosServices::Resolve(const std::string&
     std::string name;
     if (::lstat(JoinHost(resolved.host, wanted).c_str(), &st) == 0) {
       name = wanted;
-    } else if (auto found = FindIgnoringCase(resolved.host, wanted)) {
-      name = *found;
     } else if (last && allowMissingLast) {
+      // A name to be created is used exactly as given: a twin that differs
+      // only in case is another file and is never truncated in its place.
       name = wanted;
+    } else if (auto found = caseFallback_ ? FindIgnoringCase(resolved.host, wanted) : std::nullopt) {
+      name = *found;
     } else {
       return std::nullopt;
     }

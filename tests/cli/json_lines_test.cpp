@@ -38,7 +38,7 @@ TEST(JsonLinesTest, FileAndSummaryObjects) {
   clean.result = CheckResult::NotCompound;
   EXPECT_EQ(FileOutcomeJson(clean), R"({"path": "/d/b.xls", "result": "NotCompound", "virus": null, "removal": null})");
   EXPECT_EQ(SummaryJson({3, 2, 1}, true),
-            R"({"summary": {"scanned": 3, "infected": 2, "removed": 1, "interrupted": true}})");
+            R"({"summary": {"scanned": 3, "infected": 2, "removed": 1, "not_checked": 0, "interrupted": true}})");
 }
 
 }  // namespace

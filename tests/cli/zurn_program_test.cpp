@@ -229,7 +229,7 @@ TEST(ZurnProgram, NamedFileThatCannotBeOpenedIsAnErrorNotAClean) {
   for (const Case& c : cases) {
     const ProgramRun run = RunProgram(Zurn(), c.args);
     EXPECT_EQ(run.status, c.status) << c.args.size() << "\n" << run.out << run.err;
-    EXPECT_NE(run.err.find(locked + ": can not be opened"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(locked + ": not checked: locked by another process"), std::string::npos) << run.err;
   }
   close(fd);
 }
