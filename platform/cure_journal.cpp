@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -28,8 +29,15 @@ uint64_t Checksum(const std::vector<uint8_t>& bytes, size_t length) {
   return h;
 }
 
-void PutU64(std::vector<uint8_t>& out, uint64_t v) {
-  for (int i = 0; i < 8; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
 }
 
 bool GetU64(const std::vector<uint8_t>& in, size_t& pos, size_t end, uint64_t& v) {
@@ -40,20 +48,62 @@ bool GetU64(const std::vector<uint8_t>& in, size_t& pos, size_t end, uint64_t& v
   return true;
 }
 
-std::vector<uint8_t> Encode(const CureJournalRecord& r) {
-  std::vector<uint8_t> out(kMagic, kMagic + sizeof kMagic);
-  PutU64(out, static_cast<uint64_t>(r.identity.device));
-  PutU64(out, static_cast<uint64_t>(r.identity.inode));
-  PutU64(out, r.fileSize);
-  PutU64(out, r.regions.size());
-  for (const JournalRegion& region : r.regions) {
-    PutU64(out, region.offset);
-    PutU64(out, region.original.size());
-    out.insert(out.end(), region.original.begin(), region.original.end());
-    out.insert(out.end(), region.cured.begin(), region.cured.end());
+// Writes the journal through a small buffer, the checksum taken on the way:
+// a journal can be as large as twice the bytes a cure writes.
+class JournalWriter {
+ public:
+  explicit JournalWriter(int fd) : fd_(fd) { buffer_.reserve(kBlock); }
+  void Put(const uint8_t* bytes, size_t n) {
+    for (size_t i = 0; i < n; ++i) sum_ = (sum_ ^ bytes[i]) * 1099511628211ull;
+    while (n > 0) {
+      const size_t piece = std::min(n, kBlock - buffer_.size());
+      buffer_.insert(buffer_.end(), bytes, bytes + piece);
+      bytes += piece;
+      n -= piece;
+      if (buffer_.size() == kBlock) Flush();
+    }
   }
-  PutU64(out, Checksum(out, out.size()));
-  return out;
+  void PutU64(uint64_t v) {
+    uint8_t b[8];
+    for (int i = 0; i < 8; ++i) b[i] = static_cast<uint8_t>(v >> (8 * i));
+    Put(b, sizeof b);
+  }
+  bool Finish() {
+    const uint64_t sum = sum_;
+    PutU64(sum);
+    Flush();
+    return ok_;
+  }
+
+ private:
+  static constexpr size_t kBlock = 1 << 20;
+  void Flush() {
+    std::vector<uint8_t> out;
+    out.swap(buffer_);
+    ok_ = ok_ && WriteAll(fd_, out);
+    buffer_.swap(out);
+    buffer_.clear();
+  }
+  int fd_;
+  std::vector<uint8_t> buffer_;
+  uint64_t sum_ = 1469598103934665603ull;
+  bool ok_ = true;
+};
+
+bool Encode(int fd, const CureJournalRecord& r) {
+  JournalWriter out(fd);
+  out.Put(reinterpret_cast<const uint8_t*>(kMagic), sizeof kMagic);
+  out.PutU64(static_cast<uint64_t>(r.identity.device));
+  out.PutU64(static_cast<uint64_t>(r.identity.inode));
+  out.PutU64(r.fileSize);
+  out.PutU64(r.regions.size());
+  for (const JournalRegion& region : r.regions) {
+    out.PutU64(region.offset);
+    out.PutU64(region.original.size());
+    out.Put(region.original.data(), region.original.size());
+    out.Put(region.cured.data(), region.cured.size());
+  }
+  return out.Finish();
 }
 
 bool Decode(const std::vector<uint8_t>& in, CureJournalRecord& r) {
@@ -84,17 +134,6 @@ bool Decode(const std::vector<uint8_t>& in, CureJournalRecord& r) {
     r.regions.push_back(std::move(region));
   }
   return pos == end;
-}
-
-bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -146,7 +185,7 @@ bool CureJournalFolder::Write(const CureJournalRecord& record) const {
   ::unlinkat(folder_.fd(), temporary.c_str(), 0);  // left by a run killed while writing it
   const int fd = ::openat(folder_.fd(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  const bool written = WriteAll(fd, Encode(record)) && ::fsync(fd) == 0;
+  const bool written = Encode(fd, record) && ::fsync(fd) == 0;
   ::close(fd);
   if (!written || ::renameat(folder_.fd(), temporary.c_str(), folder_.fd(), name.c_str()) != 0) {
     ::unlinkat(folder_.fd(), temporary.c_str(), 0);

@@ -13,24 +13,29 @@ Regions OriginalsOf(const CureJournalRecord& record) {
   return regions;
 }
 
-// The pages the cure changed, with their bytes before and after.
+// The pages the cure changed, runs of neighbouring pages joined into one
+// region, with their bytes before and after.
 bool BuildRecord(PosixFile& file, const FileIdentity& identity, const RecordingFile& layer,
                  CureJournalRecord& record) {
   const int64_t size = file.Size();
   if (size < 0) return false;
   record.identity = identity;
   record.fileSize = static_cast<uint64_t>(size);
+  std::vector<uint8_t> original;
   for (const auto& [number, cured] : layer.pages()) {
-    JournalRegion region;
-    region.offset = number * RecordingFile::kPageSize;
-    region.original.resize(cured.size());
-    if (!file.Seek(region.offset) ||
-        file.Read(region.original.data(), region.original.size()) != static_cast<int64_t>(cured.size())) {
+    const uint64_t offset = number * RecordingFile::kPageSize;
+    original.resize(cured.size());
+    if (!file.Seek(offset) || file.Read(original.data(), original.size()) != static_cast<int64_t>(cured.size())) {
       return false;
     }
-    if (region.original == cured) continue;
-    region.cured = cured;
-    record.regions.push_back(std::move(region));
+    if (original == cured) continue;
+    if (record.regions.empty() ||
+        record.regions.back().offset + record.regions.back().original.size() != offset) {
+      record.regions.push_back({offset, {}, {}});
+    }
+    JournalRegion& region = record.regions.back();
+    region.original.insert(region.original.end(), original.begin(), original.end());
+    region.cured.insert(region.cured.end(), cured.begin(), cured.end());
   }
   return true;
 }

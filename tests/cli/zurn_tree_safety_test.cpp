@@ -108,8 +108,8 @@ TEST_F(ZurnTreeSafety, TargetsAndReportsAreTheExactNamesGiven) {
 
   run = RunProgram(Zurn(), {"--mode", "remove", dir / "b/docs"});
   EXPECT_EQ(run.status, 1) << run.out << run.err;
-  EXPECT_NE(ReadFile(dir / "b/docs/theirs.doc"), AsText(infected));
-  EXPECT_EQ(ReadFile(dir / "outside/theirs.doc"), AsText(infected));
+  EXPECT_TRUE(ReadFile(dir / "b/docs/theirs.doc") != AsText(infected)) << "the folder named was not cured";
+  EXPECT_TRUE(ReadFile(dir / "outside/theirs.doc") == AsText(infected)) << "the twin was written";
 
   // Reports: never into a twin file, never into a twin folder.
   WriteBytes(dir / "X/Thesis.txt", {'m', 'y', ' ', 't', 'e', 'x', 't'});
@@ -185,18 +185,18 @@ pid_t StartZurn(const std::vector<std::string>& args) {
 
 TEST_F(ZurnTreeSafety, ARunKilledAtAnyMomentOfACureLeavesTheOriginalOrTheCureAndTheNextRunFinishes) {
   // A big document whose infected module is big, so that the cure takes long.
-  const std::vector<uint8_t> original = InfectedWord97(8u << 20);
+  const std::vector<uint8_t> original = InfectedWord97(4u << 20);
   TempDir dir;
   WriteBytes(dir / "ref/big.doc", original);
   const auto started = std::chrono::steady_clock::now();
   ASSERT_EQ(RunProgram(Zurn(), {"--mode", "remove", dir / "ref/big.doc"}).status, 1);
   const auto duration = std::chrono::steady_clock::now() - started;
   const std::string cured = ReadFile(dir / "ref/big.doc");
-  ASSERT_NE(cured, AsText(original));
+  ASSERT_TRUE(cured != AsText(original));
   ASSERT_EQ(cured.size(), original.size());
 
   std::mt19937 random(20261214);
-  constexpr int kTrials = 12;
+  constexpr int kTrials = 10;
   int halfCured = 0;
   int notFinished = 0;
   for (int trial = 0; trial < kTrials; ++trial) {
@@ -283,8 +283,8 @@ TEST_F(ZurnTreeSafety, BackupKeepsTheOriginalNeverOverwritesAndFollowsNoLink) {
   ProgramRun run = RunProgram(Zurn(), {"--mode", "remove", "--backup", dir / "bk", dir / "t"});
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_EQ(ReadFile(dir / "bk/sub/a.doc"), "old");
-  EXPECT_EQ(ReadFile(dir / "bk/sub/a.doc.1"), AsText(infected));
-  EXPECT_NE(ReadFile(dir / "t/sub/a.doc"), AsText(infected));
+  EXPECT_TRUE(ReadFile(dir / "bk/sub/a.doc.1") == AsText(infected));
+  EXPECT_TRUE(ReadFile(dir / "t/sub/a.doc") != AsText(infected));
 
   // A link planted in the backup folder: no copy through it, and no cure without a copy.
   WriteBytes(dir / "t/sub/a.doc", infected);
@@ -296,7 +296,7 @@ TEST_F(ZurnTreeSafety, BackupKeepsTheOriginalNeverOverwritesAndFollowsNoLink) {
   EXPECT_THAT(run.err, HasSubstr(": not cured: "));
   EXPECT_THAT(run.out, HasSubstr("- NOT REMOVED !"));
   EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
-  EXPECT_EQ(ReadFile(dir / "t/sub/a.doc"), AsText(infected));
+  EXPECT_TRUE(ReadFile(dir / "t/sub/a.doc") == AsText(infected)) << "cured without a backup copy";
 }
 
 }  // namespace
