@@ -22,13 +22,14 @@ seconds() {  # runs zurn over $1, prints the elapsed seconds
 for n in $counts; do
   mkdir -p "$work/dirs$n"
   (cd "$work/dirs$n" && seq -f "d%05g" 1 "$n" | xargs mkdir)
-  echo "subdirectories $n: $(seconds "$work/dirs$n") s"
+  t=$(seconds "$work/dirs$n")
+  [ "$n" = 4000 ] && dirs=$t
+  echo "subdirectories $n: $t s"
 done
 mkdir -p "$work/files"
 (cd "$work/files" && seq -f "f%05g.doc" 1 4000 | xargs touch)
 files=$(seconds "$work/files")
 echo "files 4000: $files s"
-if [ -d "$work/dirs4000" ]; then
-  dirs=$(seconds "$work/dirs4000")
+if [ -n "${dirs:-}" ]; then
   echo "$dirs $files" | awk '{ if ($2 > 0) printf "ratio 4000 subdirectories / 4000 files: %.1f\n", $1 / $2 }'
 fi
