@@ -156,7 +156,7 @@ void CheckAndCure(ScanSession& session, ScanWindow& window, const FileToCheck& t
   // removal is about to happen.
   const auto openForWriting = [&]() {
     file.reset();  // our own shared lock would refuse the exclusive one
-    return target.directory->OpenFile(target.name, FileAccess::ReadWrite, &identity);
+    return target.directory->OpenFile(target.name, FileAccess::ReadWrite, &identity, &why);
   };
 
   // A cure that a killed run left unfinished: its original bytes come back
@@ -172,7 +172,7 @@ void CheckAndCure(ScanSession& session, ScanWindow& window, const FileToCheck& t
     return;
   }
   if (lookup == JournalLookup::Found) {
-    if (options.scanMode != 0) {
+    if (options.scanMode != 0 || quiet) {  // a run that may cure
       file = openForWriting();
       if (!file || !UndoCure(session, *file, unfinished)) {
         ReportNotChecked(session, target.hostPath, "an unfinished cure could not be undone");
@@ -199,6 +199,7 @@ void CheckAndCure(ScanSession& session, ScanWindow& window, const FileToCheck& t
   // Removals and the checks after them work on this layer; the document is
   // written once, all or nothing, after the last pass.
   std::unique_ptr<RecordingFile> layer;
+  std::string cureError;
   FileIO* checked = view ? static_cast<FileIO*>(view.get()) : file.get();
   ScanContext ctx(*checked, session.virusTable, flags);
   // Cure loop.
@@ -235,6 +236,8 @@ void CheckAndCure(ScanSession& session, ScanWindow& window, const FileToCheck& t
       if (!layer) {
         file = openForWriting();
         if (!CanWrite(file.get())) {
+          // Another file under its name since the check: never written, and said.
+          if (why == OpenFailure::Changed) cureError = FailureText(why);
           flags.removalStatus = kNotRemovable;
           writeProtected = true;
           break;
@@ -263,7 +266,6 @@ void CheckAndCure(ScanSession& session, ScanWindow& window, const FileToCheck& t
     }
   }
 
-  std::string cureError;
   if (layer) {
     std::string error;
     if (!CommitCure(session, *file, identity, *layer, target.folders, target.name, error)) {
