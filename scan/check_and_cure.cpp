@@ -1,9 +1,9 @@
 #include "scan/check_and_cure.h"
 
-#include <sys/stat.h>
-
 #include <memory>
 
+#include "engine/recording_file.h"
+#include "scan/cure_commit.h"
 #include "scan/resident_monitor.h"
 #include "scan/upper_case.h"
 
@@ -12,41 +12,15 @@ namespace {
 
 constexpr int kListPadWidth = 70;  // pixels: a narrower first line gets 13 or 26 spaces
 
-// Identity of an open file, to make sure the read-write reopen reaches the file
-// that was checked and not one put under its name in between.
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-};
-
-bool Identify(const PosixFile& file, FileIdentity& id) {
-  struct stat st {};
-  if (fstat(file.fd(), &st) != 0) return false;
-  id = {st.st_dev, st.st_ino};
-  return true;
-}
-
-std::unique_ptr<PosixFile> OpenUnderMonitorStandAside(const DosServices& dos, const std::string& path) {
+std::unique_ptr<PosixFile> OpenUnderMonitorStandAside(const FileToCheck& target, OpenFailure& why) {
   const bool monitorPresent = MonitorPresent();
   const MonitorEntry monitorEntry = GetMonitorEntry();
   if (monitorPresent) SuspendMonitor();
   if (monitorEntry != 0) SuspendMonitor(monitorEntry);
-  auto file = dos.OpenDenyAll(path, OpenAccess::ReadOnly);
+  auto file = target.directory->OpenFile(target.name, FileAccess::Read, target.listed, &why);
   // Resumed in the order of suspension, as the monitors expect.
   if (monitorPresent) ResumeMonitor();
   if (monitorEntry != 0) ResumeMonitor(monitorEntry);
-  return file;
-}
-
-// Reopens for reading and writing; nullptr when that fails or the name now
-// leads to another file.
-std::unique_ptr<PosixFile> ReopenForWriting(const DosServices& dos, const std::string& path,
-                                            const FileIdentity& checked) {
-  auto file = dos.OpenDenyAll(path, OpenAccess::ReadWrite);
-  FileIdentity now;
-  if (!file || !Identify(*file, now) || now.device != checked.device || now.inode != checked.inode) {
-    return nullptr;
-  }
   return file;
 }
 
@@ -120,9 +94,40 @@ void ApplyVirusFoundAnswer(DialogAnswer answer, ScanWindow& window, ScanOptions&
   }
 }
 
+// `path`: the name shown (upper-cased) and, in quiet mode, deleted by.
+void CheckAndCure(ScanSession& session, ScanWindow& window, const FileToCheck& target, const std::string& path);
+
 }  // namespace
 
+void ReportNotChecked(ScanSession& session, const std::string& hostPath, const std::string& reason) {
+  ++session.stats.notChecked;
+  if (session.onNotChecked) session.onNotChecked({hostPath, reason});
+}
+
 void CheckAndCureFile(ScanSession& session, ScanWindow& window, const std::string& path) {
+  if (!session.engine.IsBound()) return;
+  const auto host = session.dos.ToHostPath(path);
+  if (!host) {
+    ReportNotChecked(session, path, FailureText(OpenFailure::Vanished));
+    return;
+  }
+  const size_t slash = host->find_last_of('/');
+  DirectoryHandle directory = DirectoryHandle::OpenPath(slash == 0 ? "/" : host->substr(0, slash));
+  FileToCheck target;
+  target.directory = &directory;
+  target.name = host->substr(slash + 1);
+  target.hostPath = *host;
+  CheckAndCure(session, window, target, path);
+}
+
+void CheckAndCureFileAt(ScanSession& session, ScanWindow& window, const FileToCheck& target) {
+  CheckAndCure(session, window, target, target.name);
+}
+
+namespace {
+
+void CheckAndCure(ScanSession& session, ScanWindow& window, const FileToCheck& target,
+                  const std::string& path) {
   const DocumentEngine& engine = session.engine;
   if (!engine.IsBound()) return;  // a session without an engine checks nothing
   ScanOptions& options = session.options;
@@ -139,9 +144,45 @@ void CheckAndCureFile(ScanSession& session, ScanWindow& window, const std::strin
   flags.removalStatus = kRemovalNone;
   const std::string shownPath = ToUpperAscii(path);
 
-  std::unique_ptr<PosixFile> file = OpenUnderMonitorStandAside(session.dos, path);
-  FileIdentity identity;
-  if (!file || !Identify(*file, identity)) return;  // skipped: not counted, not listed
+  OpenFailure why = OpenFailure::None;
+  std::unique_ptr<PosixFile> file = OpenUnderMonitorStandAside(target, why);
+  const std::optional<FileIdentity> opened = file ? IdentityOf(file->fd()) : std::nullopt;
+  if (!opened) {
+    ReportNotChecked(session, target.hostPath, FailureText(why == OpenFailure::None ? OpenFailure::Other : why));
+    return;
+  }
+  const FileIdentity identity = *opened;
+  // The cure writes only through a handle of this very file, opened when a
+  // removal is about to happen.
+  const auto openForWriting = [&]() {
+    file.reset();  // our own shared lock would refuse the exclusive one
+    return target.directory->OpenFile(target.name, FileAccess::ReadWrite, &identity, &why);
+  };
+
+  // A cure that a killed run left unfinished: its original bytes come back
+  // before anything is judged. A scan that may not write judges the original
+  // through a layer and leaves the journal for a run that may.
+  std::unique_ptr<RecordingFile> view;
+  CureJournalRecord unfinished;
+  const CureJournalFolder* journal = JournalFolder(session);
+  const JournalLookup lookup =
+      journal ? journal->Find(identity, static_cast<uint64_t>(file->Size()), unfinished) : JournalLookup::None;
+  if (lookup == JournalLookup::Unusable || (lookup == JournalLookup::Found && !JournalMatches(*file, unfinished))) {
+    ReportNotChecked(session, target.hostPath, "the undo journal of an unfinished cure does not match the file");
+    return;
+  }
+  if (lookup == JournalLookup::Found) {
+    if (options.scanMode != 0 || quiet) {  // a run that may cure
+      file = openForWriting();
+      if (!file || !UndoCure(session, *file, unfinished)) {
+        ReportNotChecked(session, target.hostPath, "an unfinished cure could not be undone");
+        return;
+      }
+    } else {
+      view = std::make_unique<RecordingFile>(*file);
+      for (const JournalRegion& r : unfinished.regions) view->Place(r.offset, r.original);
+    }
+  }
   ++session.stats.filesScanned;
 
   if (quiet) {
@@ -155,17 +196,18 @@ void CheckAndCureFile(ScanSession& session, ScanWindow& window, const std::strin
   }
   window.removeConfirmed = 0;
 
-  ScanContext ctx(*file, session.virusTable, flags);
+  // Removals and the checks after them work on this layer; the document is
+  // written once, all or nothing, after the last pass.
+  std::unique_ptr<RecordingFile> layer;
+  std::string cureError;
+  FileIO* checked = view ? static_cast<FileIO*>(view.get()) : file.get();
+  ScanContext ctx(*checked, session.virusTable, flags);
   // Cure loop.
   for (int pass = 1;; ++pass) {
     if (options.scanMode == 2) window.removeConfirmed = 1;
-    ctx.file = file.get();
+    ctx.file = checked;
     ctx.result = CheckResult::NotChecked;
     engine.checkDocument(ctx);
-
-    file.reset();
-    file = ReopenForWriting(session.dos, path, identity);
-    ctx.file = file.get();
 
     const bool infected = ctx.result == CheckResult::Infected;
     if (infected && flags.removalStatus != kNotRemovable && firstPass) {
@@ -177,7 +219,7 @@ void CheckAndCureFile(ScanSession& session, ScanWindow& window, const std::strin
         if (window.removeConfirmed == 0) return;  // nothing more: no list, no report, no delete question
       } else if (options.scanMode == 1) {
         window.dialogFileName = shownPath;
-        window.dialogHostPath = session.dos.ToHostPath(path).value_or(path);
+        window.dialogHostPath = target.hostPath.empty() ? session.dos.ToHostPath(path).value_or(path) : target.hostPath;
         window.dialogVirusText = "\"" + std::string(ctx.VirusName()) + "\"";
         window.Bell();
         ApplyVirusFoundAnswer(window.RunVirusFoundDialog(), window, options);
@@ -192,10 +234,18 @@ void CheckAndCureFile(ScanSession& session, ScanWindow& window, const std::strin
       if (flags.removalStatus == kNotRemovable) break;
       if (!quiet && options.scanMode == 0) break;
       if (window.removeConfirmed == 0) break;
-      if (!CanWrite(file.get())) {
-        flags.removalStatus = kNotRemovable;
-        writeProtected = true;
-        break;
+      if (!layer) {
+        file = openForWriting();
+        if (!CanWrite(file.get())) {
+          // Another file under its name since the check: never written, and said.
+          if (why == OpenFailure::Changed) cureError = FailureText(why);
+          flags.removalStatus = kNotRemovable;
+          writeProtected = true;
+          break;
+        }
+        layer = std::make_unique<RecordingFile>(*file);
+        checked = layer.get();
+        ctx.file = checked;
       }
       RemovalResult r;
       if (ctx.hasVbaOrWorkbook != 0) {
@@ -206,7 +256,7 @@ void CheckAndCureFile(ScanSession& session, ScanWindow& window, const std::strin
         r = engine.removeWord6Macro(ctx, ctx.infectedMacroIndex);
       }
       if (flags.removalStatus == kMacroRemoved || firstPass) flags.removalStatus = ToStatus(r);
-      file->Seek(0);
+      checked->Seek(0);
     }
     firstPass = false;
     if (!infected || flags.removalStatus == kNotRemovable) break;
@@ -215,7 +265,15 @@ void CheckAndCureFile(ScanSession& session, ScanWindow& window, const std::strin
       flags.removalStatus = ToStatus(RemovalResult::RemovalFailed);
       break;
     }
-    if (!file) break;  // cannot happen after a passed write test; never check a closed file
+  }
+
+  if (layer) {
+    std::string error;
+    if (!CommitCure(session, *file, identity, *layer, target.folders, target.name, error)) {
+      // Nothing of the cure reached the document.
+      cureError = error;
+      flags.removalStatus = ToStatus(RemovalResult::RemovalFailed);
+    }
   }
 
   // Outcome.
@@ -239,13 +297,14 @@ void CheckAndCureFile(ScanSession& session, ScanWindow& window, const std::strin
   if (session.onFileChecked && !quiet) {
     FileOutcome outcome;
     outcome.path = path;
-    outcome.hostPath = session.dos.ToHostPath(path).value_or("");
+    outcome.hostPath = target.hostPath;
     outcome.listed = listed;
     outcome.virusFound = virusFound;
     outcome.virusName = virusName;
     outcome.result = ctx.result;
     outcome.removalStatus = flags.removalStatus;
     outcome.writeProtected = writeProtected;
+    outcome.cureError = cureError;
     session.onFileChecked(outcome);
   }
   file.reset();
@@ -266,5 +325,7 @@ void CheckAndCureFile(ScanSession& session, ScanWindow& window, const std::strin
   window.RepaintProgressPopup();
   if (window.removeConfirmed == 1) session.dos.Delete(path);
 }
+
+}  // namespace
 
 }  // namespace zurn

@@ -4,7 +4,9 @@
 // again after every removal, then list, report and count the outcome.
 
 #include <string>
+#include <vector>
 
+#include "platform/directory_handle.h"
 #include "scan/scan_session.h"
 #include "scan/scan_window.h"
 
@@ -16,10 +18,26 @@ namespace zurn {
 // infected macro, and no macro virus carries anywhere near this many.
 inline constexpr int kMaxCurePasses = 256;
 
-// `path` is the name the walk found (a bare name in the current directory) or,
-// in quiet mode, the path given on the command line. The file is opened, cured
-// and deleted by that name; lists, dialogs and the report show it upper-cased.
-// Normal or quiet mode is session.startup.interactive.
+// A file as the walk found it: its folder's handle and its name on disk.
+struct FileToCheck {
+  const DirectoryHandle* directory = nullptr;
+  std::string name;
+  std::string hostPath;                   // for messages and the JSON output
+  const FileIdentity* listed = nullptr;   // what the listing saw; the file opened must be it
+  std::vector<std::string> folders;       // folders below the scanned folder (for --backup)
+};
+
+// Checks and cures a file relative to its folder's handle, never following a
+// link; the cure writes only through a handle of the file that was checked.
+// Lists, dialogs and the report show the name upper-cased.
+void CheckAndCureFileAt(ScanSession& session, ScanWindow& window, const FileToCheck& target);
+
+// `path`: a DOS path (a bare name in the current directory or, in quiet mode,
+// the path given on the command line), resolved by the DOS services. Quiet
+// mode deletes by that path. Normal or quiet mode is session.startup.interactive.
 void CheckAndCureFile(ScanSession& session, ScanWindow& window, const std::string& path);
+
+// Counts an entry the run met but did not check, and tells the observer.
+void ReportNotChecked(ScanSession& session, const std::string& hostPath, const std::string& reason);
 
 }  // namespace zurn

@@ -4,13 +4,11 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/dos_services.h"
 
 namespace zurn {
 
 struct ScanRunState {
   int startDrive = 2;          // drive current at start-up, 0 = A
-  std::string savedDirectory;  // '\' and the target drive's current directory at the run's start
   // The target as chosen, then its full path; during the walk the directory being
   // scanned with a trailing backslash, followed by the entry at hand. Shown by the
   // path panel. Never cut: paths on Linux are longer than the old buffers.
@@ -19,7 +17,6 @@ struct ScanRunState {
   size_t pathPart = 0;  // where the path begins after an optional "X:"
   size_t pathEnd = 0;   // the trailing backslash of the directory being scanned
   std::string maskBuffer;
-  FindRecord findRecord;
 };
 
 }  // namespace zurn
