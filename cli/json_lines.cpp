@@ -75,8 +75,14 @@ std::string SummaryJson(const RunSummary& s) {
   std::snprintf(elapsed, sizeof elapsed, "%.3f", s.elapsedSeconds);
   return "{\"record\": \"summary\", \"scanned\": " + std::to_string(s.counts.filesScanned) +
          ", \"infected\": " + std::to_string(s.counts.filesInfected) +
-         ", \"removed\": " + std::to_string(s.counts.filesRemoved) + ", \"errors\": " + std::to_string(s.errors) +
+         ", \"removed\": " + std::to_string(s.counts.filesRemoved) +
+         ", \"not_checked\": " + std::to_string(s.counts.notChecked) + ", \"errors\": " + std::to_string(s.errors) +
          ", \"interrupted\": " + (s.interrupted ? "true" : "false") + ", \"elapsed_seconds\": " + elapsed + "}";
+}
+
+std::string NotCheckedJson(const NotCheckedEntry& e) {
+  return "{\"record\": \"file\", \"path\": " + JsonString(e.path) + ", \"result\": \"not_checked\", \"reason\": " +
+         JsonString(e.reason) + ", \"virus\": null, \"action\": null}";
 }
 
 }  // namespace zurn

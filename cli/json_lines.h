@@ -25,5 +25,7 @@ const char* ActionWord(const FileOutcome& outcome);  // nullptr when no virus wa
 std::string StartJson(const RunDescription& run);
 std::string FileOutcomeJson(const FileOutcome& outcome);
 std::string SummaryJson(const RunSummary& summary);
+// {"record": "file", "path": ..., "result": "not_checked", "reason": ..., "virus": null, "action": null}
+std::string NotCheckedJson(const NotCheckedEntry& entry);
 
 }  // namespace zurn

@@ -69,6 +69,7 @@ void Add(ScanStatistics& totals, const ScanStatistics& run) {
   totals.filesScanned += run.filesScanned;
   totals.filesInfected += run.filesInfected;
   totals.filesRemoved += run.filesRemoved;
+  totals.notChecked += run.notChecked;
 }
 
 std::string HostAbsolute(const std::string& path) {
@@ -81,7 +82,12 @@ std::string HostAbsolute(const std::string& path) {
 // would, with a report header and summary of its own when a report is wanted.
 // False when the file could not be opened (the per-file check skips it unseen).
 bool CheckNamedFile(ScanSession& session, TerminalScanWindow& window, const std::string& dosDirectory,
-                    const std::string& name) {
+                    const std::string& hostFile) {
+  // The file is opened by its host name relative to its folder's handle, so a
+  // name the DOS view cannot address (a backslash in it) is still checked.
+  const fs::path file(hostFile);
+  const std::string name = file.filename().string();
+  const DirectoryHandle folder = DirectoryHandle::OpenPath(file.parent_path().string());
   DosServices& dos = session.dos;
   const int drive = dosDirectory[0] - 'A';
   dos.SelectDrive(drive);
@@ -98,14 +104,18 @@ bool CheckNamedFile(ScanSession& session, TerminalScanWindow& window, const std:
     session.report.dirHeaderPending = 1;
   }
   window.RepaintPathPanel();
-  CheckAndCureFile(session, window, name);
+  FileToCheck target;
+  target.directory = &folder;
+  target.name = name;
+  target.hostPath = hostFile;
+  CheckAndCureFileAt(session, window, target);
   if (report) {
     session.report.WriteSummary(session.stats);
     session.report.WriteRunSeparator();
   }
   dos.ChangeDirectory(saved);
   dos.SelectDrive(session.runState.startDrive);
-  return session.stats.filesScanned != 0;
+  return session.stats.filesScanned != 0 || session.stats.notChecked != 0;
 }
 
 }  // namespace
@@ -121,6 +131,7 @@ int main(int argc, char** argv) {
   std::string database;
   std::string filesFrom;
   bool nulSeparated = false;
+  std::string backup;
   bool fullReport = false;
   bool json = false;
   bool quiet = false;
@@ -143,6 +154,10 @@ int main(int argc, char** argv) {
   app.add_option("--database", database, "virus database (default: PXDRV1.OXD next to the program, else in "
                                          "the data folder of the installation)")
       ->type_name("FILE");
+  app.add_option("--backup", backup,
+                 "before a document is first written, copy it to this folder (keeping its path below the "
+                 "scanned folder; existing copies are never overwritten)")
+      ->type_name("DIR");
   app.add_option("PATH", paths, "directories to scan and files to check");
   try {
     app.parse(argc, argv);
@@ -169,6 +184,8 @@ int main(int argc, char** argv) {
   const std::string programDirectory = ProgramDirectory(ProgramPath(argv[0]));
   const std::string databasePath = database.empty() ? DefaultDatabasePath(programDirectory) : database;
   ScanSession session(DosServices::HostDefault());
+  // Host paths are taken exactly as given: a name differing only in case is another file.
+  session.dos.SetCaseFallback(false);
   if (InitialiseOptions(session, ProgramPath(argv[0]), databasePath) != StartupStatus::Ready) {
     std::string reason = DatabaseProblem(databasePath);
     if (reason.empty()) reason = "cannot be loaded";
@@ -182,6 +199,7 @@ int main(int argc, char** argv) {
   options.fullReport = fullReport ? 1 : 0;
   options.useOwnMask = mask.empty() ? 0 : 1;
   if (!mask.empty()) options.ownMask = mask;
+  if (!backup.empty()) session.backupDirectory = HostAbsolute(backup);
 
   // From here on Ctrl-C asks the run to stop: a stop while the list is read
   // takes effect after the first file.
@@ -235,10 +253,20 @@ int main(int argc, char** argv) {
               << std::flush;
   }
   session.onFileChecked = [&](const FileOutcome& o) {
+    if (!o.cureError.empty()) {
+      printError("zurn: " + TextPath(o.hostPath.empty() ? o.path : o.hostPath, /*escapeNonUtf8=*/false) +
+                 ": not cured: " + o.cureError);
+    }
     if (!o.listed) return;
     if (quiet && !o.virusFound) return;
     log.WriteLine(FileOutcomeText(o, /*escapeNonUtf8=*/true));
     window.PrintResultLine(json ? FileOutcomeJson(o) : FileOutcomeText(o, /*escapeNonUtf8=*/false));
+  };
+
+  // Never a silent skip: every entry met but not checked is said, and counted.
+  session.onNotChecked = [&](const NotCheckedEntry& e) {
+    printError("zurn: " + TextPath(e.path, /*escapeNonUtf8=*/false) + ": not checked: " + e.reason);
+    if (json) window.PrintResultLine(NotCheckedJson(e));
   };
 
   RunSummary summary;
@@ -266,7 +294,7 @@ int main(int argc, char** argv) {
         Add(summary.counts, session.stats);
         ResetAfterScan(session, window);
       } else {
-        if (CheckNamedFile(session, window, *dos, fs::path(host).filename().string())) {
+        if (CheckNamedFile(session, window, *dos, host)) {
           Add(summary.counts, session.stats);
         } else {
           problem = "can not be opened";
@@ -298,5 +326,5 @@ int main(int argc, char** argv) {
 
   if (summary.interrupted) return kExitInterrupted;
   if (summary.counts.filesInfected != 0) return kExitVirus;
-  return summary.errors != 0 ? kExitError : kExitClean;
+  return summary.errors != 0 || summary.counts.notChecked != 0 ? kExitError : kExitClean;
 }

@@ -48,7 +48,9 @@ TerminalScanWindow::TerminalScanWindow(const ScanSession& session, bool showProg
 void TerminalScanWindow::ShowProgress() {
   if (!showProgress_) return;
   const auto now = std::chrono::steady_clock::now();
-  if (progressShown_ && now - lastProgress_ < kProgressInterval) return;
+  // The interval counts from the last update shown, even when a result line
+  // has cleared it since: a burst of results must not bring a burst of updates.
+  if (lastProgress_ != std::chrono::steady_clock::time_point{} && now - lastProgress_ < kProgressInterval) return;
   lastProgress_ = now;
   const ScanStatistics& s = session_.stats;
   const std::string& dosPath = session_.runState.pathBuffer;

@@ -54,7 +54,8 @@ std::string SummaryText(const RunSummary& s) {
   std::snprintf(elapsed, sizeof elapsed, "%.3f", s.elapsedSeconds);
   return verdict + "Files scanned: " + std::to_string(c.filesScanned) +
          "\nInfected     : " + std::to_string(c.filesInfected) +
-         "\nVirus removed: " + std::to_string(c.filesRemoved) + "\nErrors       : " + std::to_string(s.errors) +
+         "\nVirus removed: " + std::to_string(c.filesRemoved) +
+         "\nNot checked  : " + std::to_string(c.notChecked) + "\nErrors       : " + std::to_string(s.errors) +
          "\nTime         : " + elapsed + " s\n";
 }
 

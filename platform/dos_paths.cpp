@@ -172,6 +172,8 @@ std::optional<DosServices::ResolvedPath> DosServices::Resolve(const std::string&
                                                               bool allowMissingLast) const {
   auto parsed = Parse(dosPath);
   if (!parsed) return std::nullopt;
+  // A path ending in a separator names a folder, never a file to create.
+  const bool createLast = allowMissingLast && !dosPath.empty() && !IsSeparator(dosPath.back());
   ResolvedPath resolved;
   resolved.drive = parsed->drive;
   resolved.host = drives_.at(parsed->drive);
@@ -182,10 +184,12 @@ std::optional<DosServices::ResolvedPath> DosServices::Resolve(const std::string&
     std::string name;
     if (::lstat(JoinHost(resolved.host, wanted).c_str(), &st) == 0) {
       name = wanted;
-    } else if (auto found = FindIgnoringCase(resolved.host, wanted)) {
-      name = *found;
-    } else if (last && allowMissingLast) {
+    } else if (last && createLast) {
+      // A name to be created is used exactly as given: a twin that differs
+      // only in case is another file and is never truncated in its place.
       name = wanted;
+    } else if (auto found = caseFallback_ ? FindIgnoringCase(resolved.host, wanted) : std::nullopt) {
+      name = *found;
     } else {
       return std::nullopt;
     }

@@ -8,8 +8,10 @@
 // - Each drive keeps its own current directory; a drive whose folder holds the
 //   process's working directory starts there (C: = "/" always does), any other
 //   drive at its root.
-// - A DOS path component is resolved exactly first, then case-insensitively
-//   (ASCII letters), because paths are upper-cased for display.
+// - A DOS path component is resolved exactly as written; only when no such
+//   name exists, and only for paths from the DOS side (typed into the desktop
+//   program, read from its settings), case-insensitively (ASCII letters). The
+//   terminal front end turns that fallback off: its paths are host paths.
 // - Both '\' and '/' separate components; "." and ".." are applied to the
 //   path's text, and ".." at a drive's root stays at the root.
 // - Find first/next returns names in byte order, regular files and directories
@@ -80,11 +82,15 @@ class DosServices {
   std::optional<std::string> FullPath(const std::string& dosPath) const;
 
   // Host path of a DOS path (relative to the current drive/directory), resolving
-  // each component exactly first, then case-insensitively; nullopt when it does
-  // not exist (the last component may be missing when allowMissingLast).
+  // each component exactly first, then (when the fallback is on)
+  // case-insensitively; nullopt when it does not exist. With allowMissingLast
+  // the last component is a name to create or append to, taken exactly as given.
   std::optional<std::string> ToHostPath(const std::string& dosPath, bool allowMissingLast = false) const;
   // The DOS form of a host path under one of the mapped drives ("/home/a" -> "C:\home\a").
   std::optional<std::string> ToDosPath(const std::string& hostPath) const;
+
+  // On by default; off, every component must exist exactly as written.
+  void SetCaseFallback(bool on) { caseFallback_ = on; }
 
   bool FindFirst(const std::string& mask, uint8_t attributes, FindRecord& record) const;
   bool FindNext(FindRecord& record) const;
@@ -117,6 +123,7 @@ class DosServices {
   // Per drive, the components of its current directory as they are on disk.
   std::map<char, std::vector<std::string>> currentDirectories_;
   char currentDrive_;
+  bool caseFallback_ = true;
 };
 
 // DOS-style mask match, case-insensitive: the name is split at its last dot;

@@ -1,43 +1,15 @@
 #include "scan/check_and_cure.h"
 
-#include <sys/stat.h>
-
-#include <functional>
 #include <memory>
 
-#include "scan/file_check.h"
+#include "engine/recording_file.h"
+#include "scan/cure_commit.h"
 #include "scan/upper_case.h"
 
 namespace zurn {
 namespace {
 
 constexpr int kListPadWidth = 70;  // pixels: a narrower first line gets 13 or 26 spaces
-
-// Identity of an open file, to make sure the read-write reopen reaches the file
-// that was checked and not one put under its name in between.
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-};
-
-bool Identify(const PosixFile& file, FileIdentity& id) {
-  struct stat st {};
-  if (fstat(file.fd(), &st) != 0) return false;
-  id = {st.st_dev, st.st_ino};
-  return true;
-}
-
-// Reopens for reading and writing; nullptr when that fails or the name now
-// leads to another file.
-std::unique_ptr<PosixFile> ReopenForWriting(const DosServices& dos, const std::string& path,
-                                            const FileIdentity& checked) {
-  auto file = dos.OpenDenyAll(path, OpenAccess::ReadWrite);
-  FileIdentity now;
-  if (!file || !Identify(*file, now) || now.device != checked.device || now.inode != checked.inode) {
-    return nullptr;
-  }
-  return file;
-}
 
 // The write test: seek to the end and write nothing there.
 bool CanWrite(FileIO* file) {
@@ -116,15 +88,15 @@ struct FileVerdict {
   CheckResult result = CheckResult::NotChecked;
   int8_t removalStatus = kRemovalNone;
   bool writeProtected = false;
+  std::string cureError;
 };
 
 // The outcome of a counted file: the virus counters, the list lines, the
-// report entry and the observer. `hostPath` is read only when there is an
-// observer to tell.
-void PresentVerdict(ScanSession& session, ScanWindow& window, const WalkedFile& file, const FileVerdict& v,
-                    bool quiet, const std::function<std::string()>& hostPath) {
+// report entry (under the directory of `pathBuffer`) and the observer.
+void PresentVerdict(ScanSession& session, ScanWindow& window, const FileToCheck& target, const std::string& path,
+                    const std::string& pathBuffer, const FileVerdict& v, bool quiet) {
   const ScanOptions& options = session.options;
-  const std::string shownPath = ToUpperAscii(file.name);
+  const std::string shownPath = ToUpperAscii(path);
   if (v.virusFound) ++session.stats.filesInfected;
   const bool listed =
       !quiet && (v.virusFound || options.fullReport == 1 || v.result == CheckResult::PasswordProtected);
@@ -137,20 +109,21 @@ void PresentVerdict(ScanSession& session, ScanWindow& window, const WalkedFile& 
   if (listed) {
     if (removed) ++session.stats.filesRemoved;
     if (options.reportEnabled != 0 && session.report.IsOpen()) {
-      session.report.WriteFileEntry(ToUpperAscii(file.pathBuffer), shownPath, v.virusFound, v.virusName,
+      session.report.WriteFileEntry(ToUpperAscii(pathBuffer), shownPath, v.virusFound, v.virusName,
                                     v.removalStatus, v.result);
     }
   }
   if (session.onFileChecked && !quiet) {
     FileOutcome outcome;
-    outcome.path = file.name;
-    outcome.hostPath = hostPath();
+    outcome.path = path;
+    outcome.hostPath = target.hostPath;
     outcome.listed = listed;
     outcome.virusFound = v.virusFound;
     outcome.virusName = v.virusName;
     outcome.result = v.result;
     outcome.removalStatus = v.removalStatus;
     outcome.writeProtected = v.writeProtected;
+    outcome.cureError = v.cureError;
     session.onFileChecked(outcome);
   }
 }
@@ -163,9 +136,58 @@ int8_t StatusOnDetection(const FileFlags& flags, uint8_t hasVbaOrWorkbook) {
   return flags.removalStatus;
 }
 
-// The per-file check and cure of one file, reached by `walked.openPath`.
-void CheckAndCure(ScanSession& session, ScanWindow& window, const WalkedFile& walked) {
-  const std::string& path = walked.openPath;
+// `path`: the name shown (upper-cased) and, in quiet mode, deleted by.
+// `pathBuffer`: the run's path buffer when the walk met the file.
+void CheckAndCure(ScanSession& session, ScanWindow& window, const FileToCheck& target, const std::string& path,
+                  const std::string& pathBuffer);
+
+}  // namespace
+
+void ReportNotChecked(ScanSession& session, const std::string& hostPath, const std::string& reason) {
+  ++session.stats.notChecked;
+  if (session.onNotChecked) session.onNotChecked({hostPath, reason});
+}
+
+void CheckAndCureFile(ScanSession& session, ScanWindow& window, const std::string& path) {
+  if (!session.engine.IsBound()) return;
+  const auto host = session.dos.ToHostPath(path);
+  if (!host) {
+    ReportNotChecked(session, path, FailureText(OpenFailure::Vanished));
+    return;
+  }
+  const size_t slash = host->find_last_of('/');
+  DirectoryHandle directory = DirectoryHandle::OpenPath(slash == 0 ? "/" : host->substr(0, slash));
+  FileToCheck target;
+  target.directory = &directory;
+  target.name = host->substr(slash + 1);
+  target.hostPath = *host;
+  CheckAndCure(session, window, target, path, session.runState.pathBuffer);
+}
+
+void CheckAndCureFileAt(ScanSession& session, ScanWindow& window, const FileToCheck& target) {
+  CheckAndCure(session, window, target, target.name, session.runState.pathBuffer);
+}
+
+void PresentCheckedFile(ScanSession& session, ScanWindow& window, const FileToCheck& target,
+                        const std::string& pathBuffer, const CheckedFile& checked) {
+  const bool infected = checked.result == CheckResult::Infected;
+  // A file left unchecked (it may have been held only by another worker) is
+  // checked here; a virus that may be removed is cured after a check of its
+  // own, on this thread, as the walk would have.
+  if (!checked.checked || (infected && session.options.scanMode != 0)) {
+    CheckAndCure(session, window, target, target.name, pathBuffer);
+    return;
+  }
+  ++session.stats.filesScanned;
+  FileVerdict verdict{infected, checked.virusName, checked.result, checked.flags.removalStatus, false, ""};
+  if (infected) verdict.removalStatus = StatusOnDetection(checked.flags, checked.hasVbaOrWorkbook);
+  PresentVerdict(session, window, target, target.name, pathBuffer, verdict, /*quiet=*/false);
+}
+
+namespace {
+
+void CheckAndCure(ScanSession& session, ScanWindow& window, const FileToCheck& target, const std::string& path,
+                  const std::string& pathBuffer) {
   const DocumentEngine& engine = session.engine;
   if (!engine.IsBound()) return;  // a session without an engine checks nothing
   ScanOptions& options = session.options;
@@ -177,11 +199,47 @@ void CheckAndCure(ScanSession& session, ScanWindow& window, const WalkedFile& wa
   bool writeProtected = false;
   uint8_t virusFoundMark = 0;
   FileFlags flags = FreshFileFlags(session.startup.overwriteMacroText);
-  const std::string shownPath = ToUpperAscii(walked.name);
+  const std::string shownPath = ToUpperAscii(path);
 
-  std::unique_ptr<PosixFile> file = OpenUnderMonitorStandAside(session.dos, path);
-  FileIdentity identity;
-  if (!file || !Identify(*file, identity)) return;  // skipped: not counted, not listed
+  OpenFailure why = OpenFailure::None;
+  std::unique_ptr<PosixFile> file = OpenUnderMonitorStandAside(target, why);
+  const std::optional<FileIdentity> opened = file ? IdentityOf(file->fd()) : std::nullopt;
+  if (!opened) {
+    ReportNotChecked(session, target.hostPath, FailureText(why == OpenFailure::None ? OpenFailure::Other : why));
+    return;
+  }
+  const FileIdentity identity = *opened;
+  // The cure writes only through a handle of this very file, opened when a
+  // removal is about to happen.
+  const auto openForWriting = [&]() {
+    file.reset();  // our own shared lock would refuse the exclusive one
+    return target.directory->OpenFile(target.name, FileAccess::ReadWrite, &identity, &why);
+  };
+
+  // A cure that a killed run left unfinished: its original bytes come back
+  // before anything is judged. A scan that may not write judges the original
+  // through a layer and leaves the journal for a run that may.
+  std::unique_ptr<RecordingFile> view;
+  CureJournalRecord unfinished;
+  const CureJournalFolder* journal = JournalFolder(session);
+  const JournalLookup lookup =
+      journal ? journal->Find(identity, static_cast<uint64_t>(file->Size()), unfinished) : JournalLookup::None;
+  if (lookup == JournalLookup::Unusable || (lookup == JournalLookup::Found && !JournalMatches(*file, unfinished))) {
+    ReportNotChecked(session, target.hostPath, "the undo journal of an unfinished cure does not match the file");
+    return;
+  }
+  if (lookup == JournalLookup::Found) {
+    if (options.scanMode != 0 || quiet) {  // a run that may cure
+      file = openForWriting();
+      if (!file || !UndoCure(session, *file, unfinished)) {
+        ReportNotChecked(session, target.hostPath, "an unfinished cure could not be undone");
+        return;
+      }
+    } else {
+      view = std::make_unique<RecordingFile>(*file);
+      for (const JournalRegion& r : unfinished.regions) view->Place(r.offset, r.original);
+    }
+  }
   ++session.stats.filesScanned;
 
   if (quiet) {
@@ -191,21 +249,22 @@ void CheckAndCure(ScanSession& session, ScanWindow& window, const WalkedFile& wa
     const std::string& p = shownPath;
     engine.decideTemplateClearing(flags, p.size() < 4 ? p : p.substr(p.size() - 4));
   } else {
-    engine.decideTemplateClearing(flags, walked.name);
+    engine.decideTemplateClearing(flags, path);
   }
   window.removeConfirmed = 0;
 
-  ScanContext ctx(*file, session.virusTable, flags);
+  // Removals and the checks after them work on this layer; the document is
+  // written once, all or nothing, after the last pass.
+  std::unique_ptr<RecordingFile> layer;
+  std::string cureError;
+  FileIO* checked = view ? static_cast<FileIO*>(view.get()) : file.get();
+  ScanContext ctx(*checked, session.virusTable, flags);
   // Cure loop.
   for (int pass = 1;; ++pass) {
     if (options.scanMode == 2) window.removeConfirmed = 1;
-    ctx.file = file.get();
+    ctx.file = checked;
     ctx.result = CheckResult::NotChecked;
     engine.checkDocument(ctx);
-
-    file.reset();
-    file = ReopenForWriting(session.dos, path, identity);
-    ctx.file = file.get();
 
     const bool infected = ctx.result == CheckResult::Infected;
     if (infected && flags.removalStatus != kNotRemovable && firstPass) {
@@ -217,7 +276,7 @@ void CheckAndCure(ScanSession& session, ScanWindow& window, const WalkedFile& wa
         if (window.removeConfirmed == 0) return;  // nothing more: no list, no report, no delete question
       } else if (options.scanMode == 1) {
         window.dialogFileName = shownPath;
-        window.dialogHostPath = session.dos.ToHostPath(path).value_or(path);
+        window.dialogHostPath = target.hostPath.empty() ? session.dos.ToHostPath(path).value_or(path) : target.hostPath;
         window.dialogVirusText = "\"" + std::string(ctx.VirusName()) + "\"";
         window.Bell();
         ApplyVirusFoundAnswer(window.RunVirusFoundDialog(), window, options);
@@ -232,10 +291,18 @@ void CheckAndCure(ScanSession& session, ScanWindow& window, const WalkedFile& wa
       if (flags.removalStatus == kNotRemovable) break;
       if (!quiet && options.scanMode == 0) break;
       if (window.removeConfirmed == 0) break;
-      if (!CanWrite(file.get())) {
-        flags.removalStatus = kNotRemovable;
-        writeProtected = true;
-        break;
+      if (!layer) {
+        file = openForWriting();
+        if (!CanWrite(file.get())) {
+          // Another file under its name since the check: never written, and said.
+          if (why == OpenFailure::Changed) cureError = FailureText(why);
+          flags.removalStatus = kNotRemovable;
+          writeProtected = true;
+          break;
+        }
+        layer = std::make_unique<RecordingFile>(*file);
+        checked = layer.get();
+        ctx.file = checked;
       }
       RemovalResult r;
       if (ctx.hasVbaOrWorkbook != 0) {
@@ -246,7 +313,7 @@ void CheckAndCure(ScanSession& session, ScanWindow& window, const WalkedFile& wa
         r = engine.removeWord6Macro(ctx, ctx.infectedMacroIndex);
       }
       if (flags.removalStatus == kMacroRemoved || firstPass) flags.removalStatus = ToStatus(r);
-      file->Seek(0);
+      checked->Seek(0);
     }
     firstPass = false;
     if (!infected || flags.removalStatus == kNotRemovable) break;
@@ -255,13 +322,21 @@ void CheckAndCure(ScanSession& session, ScanWindow& window, const WalkedFile& wa
       flags.removalStatus = ToStatus(RemovalResult::RemovalFailed);
       break;
     }
-    if (!file) break;  // cannot happen after a passed write test; never check a closed file
+  }
+
+  if (layer) {
+    std::string error;
+    if (!CommitCure(session, *file, identity, *layer, target.folders, target.name, error)) {
+      // Nothing of the cure reached the document.
+      cureError = error;
+      flags.removalStatus = ToStatus(RemovalResult::RemovalFailed);
+    }
   }
 
   // Outcome.
   const std::string virusName = virusFound ? std::string(ctx.VirusName()) : std::string();
-  PresentVerdict(session, window, walked, {virusFound, virusName, ctx.result, flags.removalStatus, writeProtected},
-                 quiet, [&] { return session.dos.ToHostPath(path).value_or(""); });
+  PresentVerdict(session, window, target, path, pathBuffer,
+                 {virusFound, virusName, ctx.result, flags.removalStatus, writeProtected, cureError}, quiet);
   file.reset();
   if (!quiet) return;
 
@@ -282,25 +357,5 @@ void CheckAndCure(ScanSession& session, ScanWindow& window, const WalkedFile& wa
 }
 
 }  // namespace
-
-void CheckAndCureFile(ScanSession& session, ScanWindow& window, const std::string& path) {
-  CheckAndCure(session, window, {path, path, session.runState.pathBuffer});
-}
-
-void PresentCheckedFile(ScanSession& session, ScanWindow& window, const WalkedFile& file,
-                        const CheckedFile& checked) {
-  const bool infected = checked.result == CheckResult::Infected;
-  // A file left unchecked (it may have been held only by another worker, or
-  // has other names) is checked here; a virus that may be removed is cured
-  // after a check of its own, on this thread, as the walk would have.
-  if (!checked.checked || (infected && session.options.scanMode != 0)) {
-    CheckAndCure(session, window, file);
-    return;
-  }
-  ++session.stats.filesScanned;
-  FileVerdict verdict{infected, checked.virusName, checked.result, checked.flags.removalStatus, false};
-  if (infected) verdict.removalStatus = StatusOnDetection(checked.flags, checked.hasVbaOrWorkbook);
-  PresentVerdict(session, window, file, verdict, /*quiet=*/false, [&] { return checked.hostPath; });
-}
 
 }  // namespace zurn

@@ -4,6 +4,7 @@
 // again after every removal, then list, report and count the outcome.
 
 #include <string>
+#include <vector>
 
 #include "scan/file_check.h"
 #include "scan/scan_session.h"
@@ -17,18 +18,25 @@ namespace zurn {
 // infected macro, and no macro virus carries anywhere near this many.
 inline constexpr int kMaxCurePasses = 256;
 
-// `path` is the name the walk found (a bare name in the current directory) or,
-// in quiet mode, the path given on the command line. The file is opened, cured
-// and deleted by that name; lists, dialogs and the report show it upper-cased.
-// Normal or quiet mode is session.startup.interactive.
+// Checks and cures a file relative to its folder's handle, never following a
+// link; the cure writes only through a handle of the file that was checked.
+// Lists, dialogs and the report show the name upper-cased.
+void CheckAndCureFileAt(ScanSession& session, ScanWindow& window, const FileToCheck& target);
+
+// `path`: a DOS path (a bare name in the current directory or, in quiet mode,
+// the path given on the command line), resolved by the DOS services. Quiet
+// mode deletes by that path. Normal or quiet mode is session.startup.interactive.
 void CheckAndCureFile(ScanSession& session, ScanWindow& window, const std::string& path);
 
 // Normal mode, for a file checked once already by CheckFileOnce (on another
 // thread, while the walk went on): lists, reports, counts and tells the
-// observer exactly what CheckAndCureFile would have. A file that must be
-// cured, or that the check could not open, goes through the whole per-file
-// check and cure here, by `file.openPath`.
-void PresentCheckedFile(ScanSession& session, ScanWindow& window, const WalkedFile& file,
-                        const CheckedFile& checked);
+// observer exactly what CheckAndCureFileAt would have. `pathBuffer` is the
+// run's path buffer when the walk met the file. A file that must be cured, or
+// that the check left alone, goes through the whole per-file check here.
+void PresentCheckedFile(ScanSession& session, ScanWindow& window, const FileToCheck& target,
+                        const std::string& pathBuffer, const CheckedFile& checked);
+
+// Counts an entry the run met but did not check, and tells the observer.
+void ReportNotChecked(ScanSession& session, const std::string& hostPath, const std::string& reason);
 
 }  // namespace zurn

@@ -20,8 +20,19 @@ struct FileOutcome {
   CheckResult result = CheckResult::NotChecked;
   int8_t removalStatus = kRemovalNone;
   bool writeProtected = false;
+  std::string cureError;    // why a cure was not written ("" when none failed)
 };
 
 using FileOutcomeObserver = std::function<void(const FileOutcome&)>;
+
+// A file or folder the run met but did not check, and why ("permission
+// denied", ...). Never a clean result: the terminal front end says it and
+// counts it; the desktop program sets no observer.
+struct NotCheckedEntry {
+  std::string path;  // host path
+  std::string reason;
+};
+
+using NotCheckedObserver = std::function<void(const NotCheckedEntry&)>;
 
 }  // namespace zurn

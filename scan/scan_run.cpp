@@ -10,9 +10,18 @@
 namespace zurn {
 namespace {
 
-constexpr uint8_t kFileSearch = kAttrHidden | kAttrSystem;  // normal, read-only, hidden, system files
 constexpr const char* kDocumentMask = "*.DO?";
 constexpr const char* kWorkbookMask = "*.XL?";
+
+// One folder of the walk: its handle and its entries, listed once.
+struct WalkFolder {
+  const DirectoryHandle& handle;
+  const std::vector<DirectoryEntry>& entries;
+  std::string hostPath;
+  std::vector<std::string> folders;  // names below the scanned folder
+};
+
+bool ScanTree(ScanSession& session, ScanWindow& window, const WalkFolder& folder, bool isTarget);
 
 bool StopRequested(ScanWindow& window) {
   PollForAbort(window);
@@ -20,16 +29,25 @@ bool StopRequested(ScanWindow& window) {
 }
 
 // The walk met a file: checked now, or handed to the workers.
-void CheckWalkedFile(ScanSession& session, ScanWindow& window, const std::string& name) {
+void CheckWalkedFile(ScanSession& session, ScanWindow& window, const FileToCheck& file) {
   if (session.runState.parallelChecks != nullptr) {
-    session.runState.parallelChecks->Check(session, window, name);
+    session.runState.parallelChecks->Check(session, window, file);
   } else {
-    CheckAndCureFile(session, window, name);
+    CheckAndCureFileAt(session, window, file);
   }
 }
 
-// The walk entered a directory: its first listed file gets a report header.
-// With workers, files of the directory before may still wait to be reported.
+// The walk met an entry it cannot check: said now, or in its turn after the
+// files before it that workers are still checking.
+void WalkNotChecked(ScanSession& session, ScanWindow& window, const std::string& hostPath, const std::string& reason) {
+  if (session.runState.parallelChecks != nullptr) {
+    session.runState.parallelChecks->NotChecked(session, window, hostPath, reason);
+  } else {
+    ReportNotChecked(session, hostPath, reason);
+  }
+}
+
+// The walk entered a folder: its first listed file gets a report header.
 void MarkDirectoryEntered(ScanSession& session) {
   if (session.runState.parallelChecks != nullptr) {
     session.runState.parallelChecks->DirectoryEntered();
@@ -38,61 +56,110 @@ void MarkDirectoryEntered(ScanSession& session) {
   }
 }
 
+std::string HostJoin(const std::string& folder, const std::string& name) {
+  return folder.ends_with('/') ? folder + name : folder + "/" + name;
+}
+
 // pathBuffer up to and including the backslash at pathEnd, then `name`.
 void PutNameBehindPathEnd(ScanRunState& rs, const std::string& name) {
   rs.pathBuffer.resize(rs.pathEnd + 1);
   rs.pathBuffer += name;
 }
 
-// The files of one mask in the current directory. The target directory polls
-// after each file, a subdirectory before each one. False on a stop request.
-bool ScanFiles(ScanSession& session, ScanWindow& window, const std::string& mask, bool pollFirst) {
+// The files of one mask in the folder, in byte order of their names. The
+// target directory polls after each file, a subdirectory before each one.
+// False on a stop request. A link or special file of the mask is said, never
+// followed or opened.
+bool ScanFiles(ScanSession& session, ScanWindow& window, const WalkFolder& folder, const std::string& mask,
+               bool pollFirst) {
   ScanRunState& rs = session.runState;
-  for (bool found = session.dos.FindFirst(mask, kFileSearch, rs.findRecord); found;
-       found = session.dos.FindNext(rs.findRecord)) {
-    const std::string name = rs.findRecord.name;
-    PutNameBehindPathEnd(rs, name);
+  for (const DirectoryEntry& entry : folder.entries) {
+    if (entry.kind == EntryKind::Directory || !MatchesDosMask(entry.name, mask)) continue;
+    const std::string hostPath = HostJoin(folder.hostPath, entry.name);
+    if (entry.kind != EntryKind::File) {
+      WalkNotChecked(session, window, hostPath,
+                     entry.kind == EntryKind::Link ? "symbolic link (not followed)" : "not a regular file");
+      continue;
+    }
+    PutNameBehindPathEnd(rs, entry.name);
     window.RepaintPathPanel();
     if (pollFirst && StopRequested(window)) return false;
-    CheckWalkedFile(session, window, name);
+    FileToCheck file;
+    file.directory = &folder.handle;
+    file.name = entry.name;
+    file.hostPath = hostPath;
+    file.listed = &entry.identity;
+    file.folders = folder.folders;
+    CheckWalkedFile(session, window, file);
     if (!pollFirst && StopRequested(window)) return false;
     window.RepaintStatsPanel();
   }
   return true;
 }
 
-// The subdirectories of the current directory, each scanned completely. The
-// walk shares one find record, so after each subdirectory the parent's
-// enumeration is found again by the remembered name.
-bool ScanSubdirectories(ScanSession& session, ScanWindow& window) {
+// A subdirectory and everything below it, opened relative to its parent
+// without following a link, and only when it is still the folder listed.
+bool ScanDirectory(ScanSession& session, ScanWindow& window, const WalkFolder& parent, const DirectoryEntry& entry) {
   ScanRunState& rs = session.runState;
-  const DosServices& dos = session.dos;
-  bool found = dos.FindFirst("*.*", kAttrDirectory, rs.findRecord);
-  while (found) {
-    const std::string& name = rs.findRecord.name;
-    if ((rs.findRecord.attribute & kAttrDirectory) != 0 && !name.empty() && name[0] != '.') {
-      const std::string remembered = name;
-      if (!ScanDirectory(session, window)) return false;
-      found = dos.FindFirst("*.*", kAttrDirectory, rs.findRecord);
-      while (found && rs.findRecord.name != remembered) found = dos.FindNext(rs.findRecord);
-      if (!found) break;
+  const std::string hostPath = HostJoin(parent.hostPath, entry.name);
+  OpenFailure why = OpenFailure::None;
+  const DirectoryHandle handle = parent.handle.OpenChild(entry.name, &entry.identity, &why);
+  const auto entries = handle.IsOpen() ? handle.List(&why) : std::nullopt;
+  if (!entries) {
+    WalkNotChecked(session, window, hostPath, FailureText(why));
+    return true;
+  }
+  if (handle.onKernelFilesystem()) {
+    WalkNotChecked(session, window, hostPath, FailureText(OpenFailure::KernelFilesystem));
+    return true;
+  }
+  MarkDirectoryEntered(session);
+  PutNameBehindPathEnd(rs, entry.name);
+  rs.pathBuffer += '\\';
+  rs.pathEnd = rs.pathBuffer.size() - 1;
+  window.RepaintPathPanel();
+  if (StopRequested(window)) return false;
+
+  WalkFolder folder{handle, *entries, hostPath, parent.folders};
+  folder.folders.push_back(entry.name);
+  if (!ScanTree(session, window, folder, /*isTarget=*/false)) return false;
+
+  // pathEnd back to the backslash before this directory's name.
+  rs.pathEnd = rs.pathEnd == 0 ? 0 : rs.pathBuffer.find_last_of('\\', rs.pathEnd - 1);
+  rs.pathBuffer.resize(rs.pathEnd + 1);
+  return true;
+}
+
+// The subdirectories of a folder in byte order, each scanned completely from
+// the one listing of the folder. Folders whose names begin with '.' are left
+// out, and said.
+bool ScanSubdirectories(ScanSession& session, ScanWindow& window, const WalkFolder& folder) {
+  for (const DirectoryEntry& entry : folder.entries) {
+    if (entry.kind != EntryKind::Directory) continue;
+    if (entry.name.front() == '.') {
+      WalkNotChecked(session, window, HostJoin(folder.hostPath, entry.name), "folder name begins with '.'");
+      continue;
     }
-    found = dos.FindNext(rs.findRecord);
+    if (!ScanDirectory(session, window, folder, entry)) return false;
   }
   return true;
 }
 
-bool ScanFilesOfDirectory(ScanSession& session, ScanWindow& window, bool isTarget) {
+bool ScanFilesOfDirectory(ScanSession& session, ScanWindow& window, const WalkFolder& folder, bool isTarget) {
   ScanRunState& rs = session.runState;
   const ScanOptions& options = session.options;
   rs.maskBuffer = options.useOwnMask != 0 ? options.ownMask : kDocumentMask;
-  if (!ScanFiles(session, window, rs.maskBuffer, !isTarget)) return false;
+  if (!ScanFiles(session, window, folder, rs.maskBuffer, !isTarget)) return false;
   if (options.useOwnMask == 0) {
     if (isTarget && StopRequested(window)) return false;
-    if (!ScanFiles(session, window, kWorkbookMask, !isTarget)) return false;
+    if (!ScanFiles(session, window, folder, kWorkbookMask, !isTarget)) return false;
   }
   rs.pathBuffer.resize(rs.pathEnd + 1);
   return true;
+}
+
+bool ScanTree(ScanSession& session, ScanWindow& window, const WalkFolder& folder, bool isTarget) {
+  return ScanFilesOfDirectory(session, window, folder, isTarget) && ScanSubdirectories(session, window, folder);
 }
 
 void OpenReport(ScanSession& session, ScanWindow& window) {
@@ -113,38 +180,37 @@ void OpenReport(ScanSession& session, ScanWindow& window) {
   session.report.WriteRunHeader(when, session.runState.pathBuffer);
 }
 
-// Resolves the target and makes it current. False, with its message shown, when
-// the drive or the path does not exist.
-bool EnterTarget(ScanSession& session, ScanWindow& window) {
+// Resolves the target as typed (upper case is for display only) and opens
+// it. False, with its message shown, when the drive or the path does not exist.
+bool EnterTarget(ScanSession& session, ScanWindow& window, DirectoryHandle& target, std::string& hostPath) {
   ScanRunState& rs = session.runState;
   DosServices& dos = session.dos;
-  rs.pathBuffer = ToUpperAscii(rs.pathBuffer);
+  std::string typed = rs.pathBuffer;
   rs.targetDrive = static_cast<char>('A' + rs.startDrive);
   rs.pathPart = 0;
-  if (rs.pathBuffer.size() >= 2 && rs.pathBuffer[1] == ':') {
-    rs.targetDrive = rs.pathBuffer[0];
+  if (typed.size() >= 2 && typed[1] == ':') {
+    rs.targetDrive = ToUpperAscii(typed.substr(0, 1))[0];
     rs.pathPart = 2;
   }
-  if (rs.pathPart >= rs.pathBuffer.size()) rs.pathBuffer += '\\';
+  if (rs.pathPart >= typed.size()) typed += '\\';
 
   if (rs.targetDrive < 'A' || rs.targetDrive > 'Z' || !dos.SelectDrive(rs.targetDrive - 'A')) {
+    rs.pathBuffer = ToUpperAscii(typed);
     window.ShowMessage(kMainCaption, "Drive not found.", MessageIcon::Stop);
     dos.SelectDrive(rs.startDrive);
     return false;
   }
-  const auto current = dos.CurrentDirectory(rs.targetDrive - 'A');
-  rs.savedDirectory = current ? "\\" + *current : std::string();
-
-  const auto full = dos.FullPath(rs.pathBuffer.substr(rs.pathPart));
-  if (full) {
-    rs.pathBuffer = *full;
-    rs.pathPart = (rs.pathBuffer.size() >= 2 && rs.pathBuffer[1] == ':') ? 2 : 0;
-  }
-  if (!full || !dos.ChangeDirectory(rs.pathBuffer.substr(rs.pathPart))) {
+  const auto full = dos.FullPath(typed.substr(rs.pathPart));
+  rs.pathBuffer = ToUpperAscii(full.value_or(typed));
+  if (full) rs.pathPart = (rs.pathBuffer.size() >= 2 && rs.pathBuffer[1] == ':') ? 2 : 0;
+  const auto host = full ? dos.ToHostPath(*full) : std::nullopt;
+  if (host) target = DirectoryHandle::OpenPath(*host);
+  dos.SelectDrive(rs.startDrive);
+  if (!host || !target.IsOpen()) {
     window.ShowMessage(kMainCaption, "Path not found.", MessageIcon::Stop);
-    dos.SelectDrive(rs.startDrive);
     return false;
   }
+  hostPath = *host;
   return true;
 }
 
@@ -163,31 +229,9 @@ int PollForAbort(ScanWindow& window) {
 
 void SoundAlarm(ScanWindow& window) { window.RingAlarm(); }
 
-bool ScanDirectory(ScanSession& session, ScanWindow& window) {
-  ScanRunState& rs = session.runState;
-  const std::string name = rs.findRecord.name;
-  if (!session.dos.ChangeDirectory(name)) return true;  // cannot be entered: skipped
-  MarkDirectoryEntered(session);
-  PutNameBehindPathEnd(rs, name);
-  rs.pathBuffer += '\\';
-  rs.pathEnd = rs.pathBuffer.size() - 1;
-  window.RepaintPathPanel();
-  if (StopRequested(window)) return false;
-
-  if (!ScanFilesOfDirectory(session, window, /*isTarget=*/false)) return false;
-  if (!ScanSubdirectories(session, window)) return false;
-
-  session.dos.ChangeDirectory("..");
-  // pathEnd back to the backslash before this directory's name.
-  rs.pathEnd = rs.pathEnd == 0 ? 0 : rs.pathBuffer.find_last_of('\\', rs.pathEnd - 1);
-  rs.pathBuffer.resize(rs.pathEnd + 1);
-  return true;
-}
-
 void RunScan(ScanSession& session, ScanWindow& window) {
   ScanRunState& rs = session.runState;
   ScanOptions& options = session.options;
-  DosServices& dos = session.dos;
 
   window.ShowScanningState();
   const uint8_t modeAtStart = options.scanMode;
@@ -195,24 +239,30 @@ void RunScan(ScanSession& session, ScanWindow& window) {
   window.AppendResultLine("     Scanning. Please wait...");
   window.RepaintScanArea();
 
-  if (EnterTarget(session, window)) {
+  DirectoryHandle target;
+  std::string hostPath;
+  if (EnterTarget(session, window, target, hostPath)) {
     OpenReport(session, window);
 
     session.report.dirHeaderPending = 1;
     if (rs.pathBuffer.back() != '\\') rs.pathBuffer += '\\';
     rs.pathEnd = rs.pathBuffer.size() - 1;
     window.RepaintPathPanel();
-    std::optional<ParallelChecks> parallel;
-    if (UsesParallelChecks(session)) parallel.emplace(session, session.jobs);
-    rs.parallelChecks = parallel ? &*parallel : nullptr;
-    if (!StopRequested(window) && ScanFilesOfDirectory(session, window, /*isTarget=*/true)) {
-      ScanSubdirectories(session, window);
+    OpenFailure why = OpenFailure::None;
+    const auto entries = target.List(&why);
+    if (!entries) {
+      ReportNotChecked(session, hostPath, FailureText(why));
+    } else if (target.onKernelFilesystem()) {
+      ReportNotChecked(session, hostPath, FailureText(OpenFailure::KernelFilesystem));
+    } else if (!StopRequested(window)) {
+      std::optional<ParallelChecks> parallel;
+      if (UsesParallelChecks(session)) parallel.emplace(session, session.jobs);
+      rs.parallelChecks = parallel ? &*parallel : nullptr;
+      ScanTree(session, window, WalkFolder{target, *entries, hostPath, {}}, /*isTarget=*/true);
+      rs.parallelChecks = nullptr;
+      if (parallel && window.abortRequested != 0) parallel->Abandon();
+      if (parallel) parallel->Finish(session, window);
     }
-    rs.parallelChecks = nullptr;
-    if (parallel && window.abortRequested != 0) parallel->Abandon();
-    if (parallel) parallel->Finish(session, window);
-    if (!rs.savedDirectory.empty()) dos.ChangeDirectory(rs.savedDirectory);
-    dos.SelectDrive(rs.startDrive);
   }
 
   window.RepaintPathPanel();

@@ -2,7 +2,10 @@
 // One scan of a drive or directory tree: prepare the window, resolve the
 // target, walk the tree depth-first (in each directory the files of the mask,
 // "*.DO?" before "*.XL?", then the subdirectories), check every file, then
-// summarise. Runs inside the caller; the window stays alive through
+// summarise. The walk holds a handle of each folder on its way and opens
+// every name relative to it without following links; each folder is listed
+// once. Entries met but not checked are counted and told to the session's
+// observer. Runs inside the caller; the window stays alive through
 // PollForAbort between files and directories.
 
 #include "scan/scan_session.h"
@@ -17,10 +20,6 @@ inline constexpr const char* kReportCaption = "Quornell ZURN";
 // a relative path, ...). A report file that cannot be opened is announced and
 // the run goes on over the chosen target without a report.
 void RunScan(ScanSession& session, ScanWindow& window);
-
-// Scans the subdirectory named by the find record (relative to the current
-// directory) and everything below it. False when a stop was requested.
-bool ScanDirectory(ScanSession& session, ScanWindow& window);
 
 // Takes a pending stop request and asks whether to abort. Returns 1 when it
 // asked (or a stop was already agreed), else 0; callers read abortRequested.

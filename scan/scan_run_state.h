@@ -4,15 +4,12 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/dos_services.h"
-
 namespace zurn {
 
 class ParallelChecks;
 
 struct ScanRunState {
   int startDrive = 2;          // drive current at start-up, 0 = A
-  std::string savedDirectory;  // '\' and the target drive's current directory at the run's start
   // The target as chosen, then its full path; during the walk the directory being
   // scanned with a trailing backslash, followed by the entry at hand. Shown by the
   // path panel. Never cut: paths on Linux are longer than the old buffers.
@@ -21,7 +18,6 @@ struct ScanRunState {
   size_t pathPart = 0;  // where the path begins after an optional "X:"
   size_t pathEnd = 0;   // the trailing backslash of the directory being scanned
   std::string maskBuffer;
-  FindRecord findRecord;
   // While a run checks its files on workers, where the walk hands them.
   ParallelChecks* parallelChecks = nullptr;
 };

@@ -3,7 +3,11 @@
 // values, the counters, the walk state, the report and the DOS services. One
 // object, passed by reference, instead of process-wide variables.
 
+#include <optional>
+#include <string>
+
 #include "engine/virus_table.h"
+#include "platform/cure_journal.h"
 #include "platform/dos_services.h"
 #include "scan/document_engine.h"
 #include "scan/file_outcome.h"
@@ -26,8 +30,17 @@ struct ScanSession {
   ReportFile report;
   DocumentEngine engine;         // bound by InitialiseOptions
   FileOutcomeObserver onFileChecked;  // optional; called once per counted file
+  NotCheckedObserver onNotChecked;    // optional; called once per entry met but not checked
   // Files a scan run checks at once (see UsesParallelChecks); 1 checks them one by one.
   unsigned jobs = 1;
+
+  // Where the undo journals of cures live (see platform/cure_journal.h) and,
+  // when not empty, where originals are copied before a cure writes.
+  std::string stateHome = DefaultStateHome();
+  std::string backupDirectory;
+  // Opened on first use.
+  std::optional<CureJournalFolder> journalFolder;
+  std::string journalError;
 };
 
 }  // namespace zurn

@@ -9,6 +9,7 @@ struct ScanStatistics {
   uint32_t filesScanned = 0;
   uint32_t filesInfected = 0;
   uint32_t filesRemoved = 0;
+  uint32_t notChecked = 0;  // files and folders met but not checked
 };
 
 }  // namespace zurn

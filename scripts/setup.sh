@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev libgl-dev libcli11-dev
   python3 python3-olefile faketime
   groff-base dpkg-dev
+  python3-distributed python3-dask
 )
 
 missing=()

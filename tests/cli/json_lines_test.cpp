@@ -40,8 +40,11 @@ TEST(JsonLinesTest, FileAndSummaryRecords) {
   EXPECT_EQ(FileOutcomeJson(unread),
             R"({"record": "file", "path": "/d/b.xls", "result": "file_error", "virus": null, "action": null})");
   EXPECT_EQ(SummaryJson({{3, 2, 1}, 4, true, 1.25}),
-            R"({"record": "summary", "scanned": 3, "infected": 2, "removed": 1, "errors": 4, "interrupted": true, )"
+            R"({"record": "summary", "scanned": 3, "infected": 2, "removed": 1, "not_checked": 0, "errors": 4, "interrupted": true, )"
             R"("elapsed_seconds": 1.250})");
+  EXPECT_EQ(NotCheckedJson({"/d/\n.doc", "permission denied"}),
+            R"({"record": "file", "path": "/d/\u000A.doc", "result": "not_checked", "reason": "permission denied", )"
+            R"("virus": null, "action": null})");
 }
 
 }  // namespace

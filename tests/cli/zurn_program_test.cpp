@@ -93,10 +93,10 @@ TEST(ZurnProgram, CleanTreeExitsZero) {
   WriteSamples(dir, [](const SampleDocument& d) { return d.virus.empty(); });
   const ProgramRun run = RunProgram(Zurn(), {dir.path()});
   EXPECT_EQ(run.status, 0) << run.out << run.err;
-  EXPECT_EQ(Lines(run.out).size(), 6u) << run.out;
+  EXPECT_EQ(Lines(run.out).size(), 7u) << run.out;
   EXPECT_EQ(SummaryLines(run.out),
             (std::vector<std::string>{"No viruses found in checked files.", "Files scanned: 2", "Infected     : 0",
-                                      "Virus removed: 0", "Errors       : 0"}));
+                                      "Virus removed: 0", "Not checked  : 0", "Errors       : 0"}));
   EXPECT_TRUE(Lines(run.out).back().starts_with("Time         : ")) << run.out;
 }
 
@@ -120,7 +120,7 @@ TEST(ZurnProgram, ScanListsEveryFileInWalkOrderByItsHostPath) {
   EXPECT_EQ(FileLines(run.out), expected);
   EXPECT_EQ(SummaryLines(run.out),
             (std::vector<std::string>{"Viruses found and NOT completely removed!", "Files scanned: 8",
-                                      "Infected     : 6", "Virus removed: 0", "Errors       : 0"}));
+                                      "Infected     : 6", "Virus removed: 0", "Not checked  : 0", "Errors       : 0"}));
   EXPECT_EQ(FileSizes(dir.path()), before);
 }
 
@@ -141,10 +141,11 @@ TEST(ZurnProgram, SameNameInTwoFoldersAndControlCharactersInNames) {
                                     dir / "projectA/report.doc\tinfected\tTest.Word6.A\tnot_removed",
                                     dir / "projectB/report.doc\tclean\t-\t-",
                                     dir / "x.doc\\x0Afake.doc\\x09clean\\x09-\\x09-\tinfected\tTest.Word6.A\tnot_removed",
+                                    dir / "tab\\x09here\\\\.doc\tinfected\tTest.Word6.A\tnot_removed",
                                 }));
-  // The DOS layer below the check takes a backslash for a separator: such a
-  // name cannot be checked, and says so.
-  EXPECT_EQ(run.err, "zurn: " + dir / "tab\\x09here\\\\.doc: can not be opened\n");
+  // A backslash in a host name is only a character: the file is opened by its
+  // real name relative to its folder, never through the DOS view.
+  EXPECT_EQ(run.err, "");
 }
 
 TEST(ZurnProgram, QuietPrintsOnlyInfectedFilesAndErrors) {
@@ -384,7 +385,7 @@ TEST(ZurnProgram, NamedFileThatCannotBeOpenedIsAnErrorNotAClean) {
   for (const Case& c : cases) {
     const ProgramRun run = RunProgram(Zurn(), c.args);
     EXPECT_EQ(run.status, c.status) << c.args.size() << "\n" << run.out << run.err;
-    EXPECT_NE(run.err.find(locked + ": can not be opened"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(locked + ": not checked: locked by another process"), std::string::npos) << run.err;
   }
   close(fd);
 }
@@ -432,6 +433,7 @@ TEST(ZurnProgram, LogHoldsTheLinesAsUtf8) {
                        "Files scanned: 5",
                        "Infected     : 3",
                        "Virus removed: 0",
+                       "Not checked  : 0",
                        "Errors       : 1",
                    }));
   // Standard output keeps the name's exact bytes.

@@ -176,6 +176,18 @@ TEST_F(DosServicesTest, ComponentsResolveExactlyFirstThenIgnoringCase) {
   EXPECT_FALSE(fs::exists(c_ / "tmp/x/Report.doc"));
 }
 
+TEST_F(DosServicesTest, ANameToCreateIsExactAndHostPathsNeverFallBackByCase) {
+  fs::create_directories(c_ / "x/logs");
+  MakeFile(c_ / "x/Thesis.txt");
+  // A report to create or append to: never its twin in case.
+  EXPECT_EQ(dos_.ToHostPath("C:\\X\\THESIS.TXT", true), c_ / "x/THESIS.TXT");
+  EXPECT_EQ(dos_.ToHostPath("C:\\X\\LOGS\\new.log", true), c_ / "x/logs/new.log");  // DOS side: folders by case
+  dos_.SetCaseFallback(false);
+  EXPECT_FALSE(dos_.ToHostPath("C:\\X\\LOGS\\new.log", true).has_value());
+  EXPECT_FALSE(dos_.ToHostPath("C:\\x\\THESIS.TXT").has_value());
+  EXPECT_EQ(dos_.ToHostPath("C:\\x\\Thesis.txt"), c_ / "x/Thesis.txt");
+}
+
 TEST_F(DosServicesTest, EachDriveKeepsItsOwnCurrentDirectory) {
   fs::create_directories(c_ / "Home/anna");
   fs::create_directories(d_ / "work/deep");

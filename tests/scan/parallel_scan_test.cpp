@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 struct RunRecord {
   std::vector<std::string> lines;
   std::vector<std::string> messages;
-  std::vector<std::string> outcomes;  // the observer's calls
+  std::vector<std::string> outcomes;  // the observers' calls, in order
   uint32_t scanned = 0, infected = 0, removed = 0;
   std::string report;  // without its date and time
   std::map<std::string, std::string> files;
@@ -54,8 +54,9 @@ RunRecord ScanAndRecord(ScanFixture& f) {
   f.session->onFileChecked = [&r](const FileOutcome& o) {
     r.outcomes.push_back(o.path + "|" + o.hostPath + "|" + std::to_string(o.listed) + std::to_string(o.virusFound) +
                          "|" + o.virusName + "|" + std::to_string(static_cast<int>(o.result)) + "|" +
-                         std::to_string(o.removalStatus) + std::to_string(o.writeProtected));
+                         std::to_string(o.removalStatus) + std::to_string(o.writeProtected) + "|" + o.cureError);
   };
+  f.session->onNotChecked = [&r](const NotCheckedEntry& e) { r.outcomes.push_back(e.path + "|not checked|" + e.reason); };
   f.Scan("C:\\TREE");
   r.lines = f.window.lines;
   r.messages = f.window.messages;
@@ -90,7 +91,8 @@ void ExpectSameRun(const RunRecord& one, const RunRecord& many, const fs::path& 
 
 // A tree of marker documents of every outcome in nested folders, an empty
 // folder, a folder with nothing to check, slow checks among fast ones, a
-// read-only infected file, and one infected file under two names.
+// read-only infected file, one infected file under two names, and entries the
+// walk does not check (a link, a folder whose name begins with '.').
 void WriteMarkerTree(ScanFixture& f) {
   const char* kinds[] = {"DOC clean",      "DOC VIRUS",       "not a document", "DOC PASSWORD",
                          "DOC VIRUS VIRUS", "DOC CRYPT VIRUS", "DOC STUCK",      "DOC SLOW VIRUS",
@@ -109,6 +111,8 @@ void WriteMarkerTree(ScanFixture& f) {
   ASSERT_EQ(chmod((f.c / "TREE/A/ro.doc").c_str(), 0444), 0);
   f.Write("TREE/D/twin1.doc", "DOC SLOW VIRUS");
   fs::create_hard_link(f.c / "TREE/D/twin1.doc", f.c / "TREE/D/twin2.doc");
+  fs::create_symlink("twin1.doc", f.c / "TREE/D/twin3.doc");
+  f.Write("TREE/D/.dot/f.doc", "DOC VIRUS");
 }
 
 TEST(ParallelScan, EightJobsShowReportCountAndCureWhatOneJobDoes) {

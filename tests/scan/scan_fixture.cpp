@@ -76,6 +76,7 @@ std::vector<std::string> RecordingWindow::ListedNames() const {
 ScanFixture::ScanFixture() {
   session = std::make_unique<ScanSession>(DosServices({{'C', c.path()}, {'D', d.path()}}, 'C'));
   session->engine = MarkerEngine();
+  session->stateHome = state / "state";
   session->runState.startDrive = 2;
   session->startup.targetPath = std::string("C:\\") + kTargetSuffix;
 }

@@ -100,6 +100,7 @@ DocumentEngine MarkerEngine();
 struct ScanFixture {
   TempDir c;
   TempDir d;
+  TempDir state;  // the undo journals of the session's cures
   std::unique_ptr<ScanSession> session;
   RecordingWindow window;
 

@@ -202,6 +202,19 @@ TEST(ScanRunTest, ResetAfterScanRestoresTheChosenTarget) {
   }
 }
 
+TEST(ScanRunTest, TypedTargetIsTheFolderOfThatExactNameAndUpperCaseOnlyForDisplay) {
+  ScanFixture f;
+  f.session->options.fullReport = 1;
+  f.Write("docs/mine.doc", "DOC VIRUS");
+  f.Write("DOCS/theirs.doc", "DOC clean");
+  f.Scan("C:\\docs");
+  EXPECT_THAT(f.window.ListedNames(), ElementsAre("MINE.DOC"));
+  EXPECT_EQ(f.session->runState.pathBuffer, "C:\\DOCS\\");
+  // No exact name: a path typed on the DOS side still finds its folder.
+  f.Scan("C:\\Docs");
+  EXPECT_EQ(f.session->stats.filesScanned, 1u);
+}
+
 TEST(ScanRunTest, AlarmRingsFourTimes) {
   RecordingWindow w;
   SoundAlarm(w);

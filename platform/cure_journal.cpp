@@ -1,0 +1,250 @@
+#include "platform/cure_journal.h"
+
+#include "platform/backup_copy.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace zurn {
+namespace {
+
+constexpr char kMagic[8] = {'Z', 'U', 'R', 'N', 'J', 'N', 'L', '1'};
+constexpr uint64_t kMaxRegionBytes = uint64_t{1} << 40;
+
+std::string JournalName(const FileIdentity& id) {
+  return "cure-" + std::to_string(static_cast<unsigned long long>(id.device)) + "-" +
+         std::to_string(static_cast<unsigned long long>(id.inode));
+}
+
+// FNV-1a: a torn or damaged journal must never be replayed.
+uint64_t Checksum(const std::vector<uint8_t>& bytes, size_t length) {
+  uint64_t h = 1469598103934665603ull;
+  for (size_t i = 0; i < length; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+  return h;
+}
+
+bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool GetU64(const std::vector<uint8_t>& in, size_t& pos, size_t end, uint64_t& v) {
+  if (end - pos < 8) return false;
+  v = 0;
+  for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(in[pos + i]) << (8 * i);
+  pos += 8;
+  return true;
+}
+
+// Writes the journal through a small buffer, the checksum taken on the way:
+// a journal can be as large as twice the bytes a cure writes.
+class JournalWriter {
+ public:
+  explicit JournalWriter(int fd) : fd_(fd) { buffer_.reserve(kBlock); }
+  void Put(const uint8_t* bytes, size_t n) {
+    for (size_t i = 0; i < n; ++i) sum_ = (sum_ ^ bytes[i]) * 1099511628211ull;
+    while (n > 0) {
+      const size_t piece = std::min(n, kBlock - buffer_.size());
+      buffer_.insert(buffer_.end(), bytes, bytes + piece);
+      bytes += piece;
+      n -= piece;
+      if (buffer_.size() == kBlock) Flush();
+    }
+  }
+  void PutU64(uint64_t v) {
+    uint8_t b[8];
+    for (int i = 0; i < 8; ++i) b[i] = static_cast<uint8_t>(v >> (8 * i));
+    Put(b, sizeof b);
+  }
+  bool Finish() {
+    const uint64_t sum = sum_;
+    PutU64(sum);
+    Flush();
+    return ok_;
+  }
+
+ private:
+  static constexpr size_t kBlock = 1 << 20;
+  void Flush() {
+    std::vector<uint8_t> out;
+    out.swap(buffer_);
+    ok_ = ok_ && WriteAll(fd_, out);
+    buffer_.swap(out);
+    buffer_.clear();
+  }
+  int fd_;
+  std::vector<uint8_t> buffer_;
+  uint64_t sum_ = 1469598103934665603ull;
+  bool ok_ = true;
+};
+
+bool Encode(int fd, const CureJournalRecord& r) {
+  JournalWriter out(fd);
+  out.Put(reinterpret_cast<const uint8_t*>(kMagic), sizeof kMagic);
+  out.PutU64(static_cast<uint64_t>(r.identity.device));
+  out.PutU64(static_cast<uint64_t>(r.identity.inode));
+  out.PutU64(r.fileSize);
+  out.PutU64(r.regions.size());
+  for (const JournalRegion& region : r.regions) {
+    out.PutU64(region.offset);
+    out.PutU64(region.original.size());
+    out.Put(region.original.data(), region.original.size());
+    out.Put(region.cured.data(), region.cured.size());
+  }
+  return out.Finish();
+}
+
+bool Decode(const std::vector<uint8_t>& in, CureJournalRecord& r) {
+  if (in.size() < sizeof kMagic + 8 * 5 || std::memcmp(in.data(), kMagic, sizeof kMagic) != 0) return false;
+  const size_t end = in.size() - 8;
+  size_t pos = end;
+  uint64_t sum = 0;
+  if (!GetU64(in, pos, in.size(), sum) || sum != Checksum(in, end)) return false;
+  pos = sizeof kMagic;
+  uint64_t device = 0, inode = 0, count = 0;
+  if (!GetU64(in, pos, end, device) || !GetU64(in, pos, end, inode) || !GetU64(in, pos, end, r.fileSize) ||
+      !GetU64(in, pos, end, count)) {
+    return false;
+  }
+  r.identity = {static_cast<dev_t>(device), static_cast<ino_t>(inode)};
+  r.regions.clear();
+  for (uint64_t i = 0; i < count; ++i) {
+    JournalRegion region;
+    uint64_t length = 0;
+    if (!GetU64(in, pos, end, region.offset) || !GetU64(in, pos, end, length)) return false;
+    if (length > kMaxRegionBytes || (end - pos) / 2 < length) return false;
+    region.original.assign(in.begin() + static_cast<std::ptrdiff_t>(pos),
+                           in.begin() + static_cast<std::ptrdiff_t>(pos + length));
+    pos += length;
+    region.cured.assign(in.begin() + static_cast<std::ptrdiff_t>(pos),
+                        in.begin() + static_cast<std::ptrdiff_t>(pos + length));
+    pos += length;
+    r.regions.push_back(std::move(region));
+  }
+  return pos == end;
+}
+
+}  // namespace
+
+std::string DefaultStateHome() {
+  const char* state = std::getenv("XDG_STATE_HOME");
+  if (state != nullptr && state[0] == '/') return state;
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return std::string(home) + "/.local/state";
+  return {};
+}
+
+std::optional<CureJournalFolder> CureJournalFolder::Open(const std::string& stateHome, std::string& error) {
+  if (stateHome.empty() || stateHome.front() != '/') {
+    error = "no state folder (set HOME or XDG_STATE_HOME)";
+    return std::nullopt;
+  }
+  if (!MakeFolders(stateHome)) {
+    error = "can not create " + stateHome;
+    return std::nullopt;
+  }
+  // The user's own state folder is taken as named; the folder of ours in it
+  // is never a link and never open to others.
+  DirectoryHandle home = DirectoryHandle::OpenPath(stateHome);
+  if (!home.IsOpen()) {
+    error = "can not open " + stateHome;
+    return std::nullopt;
+  }
+  if (::mkdirat(home.fd(), "zurn", 0700) != 0 && errno != EEXIST) {
+    error = "can not create " + stateHome + "/zurn";
+    return std::nullopt;
+  }
+  DirectoryHandle folder = home.OpenChild("zurn", nullptr);
+  struct stat st {};
+  if (!folder.IsOpen() || ::fstat(folder.fd(), &st) != 0) {
+    error = stateHome + "/zurn is not a folder of ours";
+    return std::nullopt;
+  }
+  if (st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+    error = stateHome + "/zurn must belong to this user and be closed to others (0700)";
+    return std::nullopt;
+  }
+  return CureJournalFolder(std::move(folder));
+}
+
+bool CureJournalFolder::Write(const CureJournalRecord& record) const {
+  const std::string name = JournalName(record.identity);
+  const std::string temporary = name + ".new";
+  ::unlinkat(folder_.fd(), temporary.c_str(), 0);  // left by a run killed while writing it
+  const int fd = ::openat(folder_.fd(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const bool written = Encode(fd, record) && ::fsync(fd) == 0;
+  ::close(fd);
+  if (!written || ::renameat(folder_.fd(), temporary.c_str(), folder_.fd(), name.c_str()) != 0) {
+    ::unlinkat(folder_.fd(), temporary.c_str(), 0);
+    return false;
+  }
+  return ::fsync(folder_.fd()) == 0;
+}
+
+JournalLookup CureJournalFolder::Find(const FileIdentity& identity, uint64_t fileSize,
+                                      CureJournalRecord& record) const {
+  const int fd = ::openat(folder_.fd(), JournalName(identity).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? JournalLookup::None : JournalLookup::Unusable;
+  struct stat st {};
+  std::vector<uint8_t> bytes;
+  bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (read) {
+    bytes.resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    while (read && done < bytes.size()) {
+      const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+      if (n < 0 && errno == EINTR) continue;
+      read = n > 0;
+      if (read) done += static_cast<size_t>(n);
+    }
+  }
+  ::close(fd);
+  if (!read || !Decode(bytes, record) || !(record.identity == identity) || record.fileSize != fileSize) {
+    return JournalLookup::Unusable;
+  }
+  return JournalLookup::Found;
+}
+
+bool CureJournalFolder::Remove(const FileIdentity& identity) const {
+  if (::unlinkat(folder_.fd(), JournalName(identity).c_str(), 0) != 0 && errno != ENOENT) return false;
+  return ::fsync(folder_.fd()) == 0;
+}
+
+bool JournalMatches(PosixFile& file, const CureJournalRecord& record) {
+  for (const JournalRegion& region : record.regions) {
+    if (region.cured.size() != region.original.size()) return false;
+    std::vector<uint8_t> now(region.original.size());
+    if (!file.Seek(region.offset) || file.Read(now.data(), now.size()) != static_cast<int64_t>(now.size())) {
+      return false;
+    }
+    for (size_t i = 0; i < now.size(); ++i) {
+      if (now[i] != region.original[i] && now[i] != region.cured[i]) return false;
+    }
+  }
+  return true;
+}
+
+bool WriteRegionsDurably(PosixFile& file,
+                         const std::vector<std::pair<uint64_t, const std::vector<uint8_t>*>>& regions) {
+  for (const auto& [offset, bytes] : regions) {
+    if (!file.Seek(offset) || file.Write(bytes->data(), bytes->size()) != static_cast<int64_t>(bytes->size())) {
+      return false;
+    }
+  }
+  return ::fsync(file.fd()) == 0;
+}
+
+}  // namespace zurn

@@ -1,0 +1,71 @@
+#pragma once
+// The undo journal that makes a cure all-or-nothing.
+//
+// Before the first byte of a document is changed, the original bytes of every
+// region the cure will write (and the bytes it will write there) go into a
+// journal that is made durable (written to a temporary name, fsync, renamed,
+// folder fsync). Then the document is written and synced, and the journal is
+// removed. A run that meets a document with a journal puts the original bytes
+// back first: after a kill at any moment the document ends byte-identical to
+// its original (and the next remove run cures it again) or fully cured.
+//
+// Where: `STATE/zurn/`, STATE being $XDG_STATE_HOME or ~/.local/state, the
+// running user's own state folder. The "zurn" folder is created 0700, opened
+// without following a link, and used only when the running user owns it and
+// no one else may enter it, so no other user can plant, read or redirect a
+// journal. A journal is named after the document's device and inode, records
+// both with the document's length, and is replayed only when every byte of
+// its regions in the document is either the original or the cured byte.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/directory_handle.h"
+
+namespace zurn {
+
+struct JournalRegion {
+  uint64_t offset = 0;
+  std::vector<uint8_t> original;
+  std::vector<uint8_t> cured;  // same length as original
+};
+
+struct CureJournalRecord {
+  FileIdentity identity;
+  uint64_t fileSize = 0;
+  std::vector<JournalRegion> regions;
+};
+
+// $XDG_STATE_HOME when set and absolute, else $HOME/.local/state; "" when neither is known.
+std::string DefaultStateHome();
+
+enum class JournalLookup { None, Found, Unusable };
+
+class CureJournalFolder {
+ public:
+  // Opens STATE/zurn, creating missing folders (0700). nullopt, with the
+  // reason in `error`, when it cannot be made safe.
+  static std::optional<CureJournalFolder> Open(const std::string& stateHome, std::string& error);
+
+  // Durable before it returns true.
+  bool Write(const CureJournalRecord& record) const;
+  // The journal of the document `identity`, checked against its size.
+  JournalLookup Find(const FileIdentity& identity, uint64_t fileSize, CureJournalRecord& record) const;
+  // Durable before it returns true.
+  bool Remove(const FileIdentity& identity) const;
+
+ private:
+  explicit CureJournalFolder(DirectoryHandle folder) : folder_(std::move(folder)) {}
+  DirectoryHandle folder_;
+};
+
+// True when every byte of each region in `file` is its original or its cured
+// byte: the journal belongs to this document and may be replayed.
+bool JournalMatches(PosixFile& file, const CureJournalRecord& record);
+
+// Writes `bytes` at `offset` for each region, then fsync. False on any error.
+bool WriteRegionsDurably(PosixFile& file, const std::vector<std::pair<uint64_t, const std::vector<uint8_t>*>>& regions);
+
+}  // namespace zurn

@@ -1,0 +1,345 @@
+"""zurn-cluster as a black box: over a generated tree its merged JSON lines,
+summary and exit status equal those of one zurn process over the same tree.
+
+Run by CTest with ZURN_BIN_DIR (the built programs), ZURN_CLUSTER (the tool)
+and ZURN_CORPUS_DIR set; `cluster_test.py TestCase.test_name` runs one test
+and exits 77 when it was skipped."""
+
+import contextlib
+import fcntl
+import json
+import os
+import pty
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import document_tree  # noqa: E402
+
+BIN = os.environ.get("ZURN_BIN_DIR", "")
+ZURN = os.path.join(BIN, "zurn")
+CLUSTER = os.environ.get("ZURN_CLUSTER", "")
+CORPUS = os.environ.get("ZURN_CORPUS_DIR")
+TREE_DOCUMENTS = 2000
+
+
+def zurn_offers(option):
+    return option in subprocess.run([ZURN, "--help"], capture_output=True, text=True).stdout
+
+
+def run_single_zurn(*arguments):
+    """One zurn process, one job, as the cluster's result must read."""
+    jobs = ["--jobs", "1"] if zurn_offers("--jobs") else []
+    run = subprocess.run([ZURN, "--json", *jobs, *arguments], capture_output=True, stdin=subprocess.DEVNULL)
+    return run.stdout, run.returncode
+
+
+def cluster_command(*arguments):
+    return [sys.executable, CLUSTER, "--zurn", ZURN, "--batch-files", "40", *arguments]
+
+
+class Stream:
+    """JSON lines (schema 1) read back: start records, file records in their
+    order (paths relative to `root` when given), summaries."""
+
+    def __init__(self, stdout, root=None):
+        self.starts, self.records, self.summaries = [], [], []
+        for line in stdout.decode("utf-8", "surrogatepass").splitlines():
+            value = json.loads(line)
+            kind = value.pop("record")
+            if kind == "file":
+                if root is not None:
+                    if not value["path"].startswith(root):
+                        raise AssertionError("%r is not under %r" % (value["path"], root))
+                    value["path"] = value["path"][len(root):]
+                self.records.append(value)
+            else:
+                {"start": self.starts, "summary": self.summaries}[kind].append(value)
+
+    def paths(self):
+        return [r["path"] for r in self.records]
+
+
+def path_order(path):
+    return os.fsencode(path)  # the exact bytes, as the schema's paths decode
+
+
+class ClusterTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.TemporaryDirectory(prefix="zurn-cluster-test-")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.scratch.cleanup()
+
+    def make_tree(self, name, count):
+        root = os.path.join(self.scratch.name, name)
+        self.checked = document_tree.build_tree(root, os.path.join(BIN, "zurn-samples"), count, CORPUS)
+        return root
+
+    def assert_same_result(self, cluster_stdout, cluster_status, single_stdout, single_status, root=None):
+        """The cluster's stream, sorted by path, equals the single run's after
+        sorting; its summary adds up to the single run's; same exit status."""
+        cluster = Stream(cluster_stdout, root and root[0])
+        single = Stream(single_stdout, root and root[1])
+        self.assertEqual(cluster.paths(), sorted(cluster.paths(), key=path_order), "merged stream not sorted")
+        self.assertEqual(len(cluster.paths()), len(set(cluster.paths())), "a file reported twice")
+        self.assertEqual(cluster.records, sorted(single.records, key=lambda r: path_order(r["path"])))
+        self.assertEqual(len(single.starts), 1)
+        self.assertEqual(cluster.starts, single.starts)
+        self.assertEqual(len(cluster.summaries), 1)
+        self.assertEqual(len(single.summaries), 1)
+        merged, expected = cluster.summaries[0], single.summaries[0]
+        for key, value in expected.items():
+            if key != "elapsed_seconds":
+                self.assertEqual(merged.get(key), value, "summary field %s" % key)
+        self.assertEqual(merged["failed_batches"], 0)
+        self.assertEqual(merged["not_checked"], expected.get("not_checked", 0))
+        self.assertEqual(cluster_status, single_status)
+        return cluster, merged
+
+    def test_local_cluster_equals_single_run(self):
+        root = self.make_tree("scan", TREE_DOCUMENTS)
+        single_stdout, single_status = run_single_zurn("--full-report", root)
+        run = subprocess.run(cluster_command("--workers", "3", "--full-report", root), capture_output=True)
+        cluster, summary = self.assert_same_result(run.stdout, run.returncode, single_stdout, single_status)
+        # The tree holds what the comparison is about.
+        self.assertEqual(summary["scanned"], self.checked)
+        self.assertGreater(summary["infected"], 100)
+        results = {r["result"] for r in cluster.records}
+        self.assertTrue({"infected", "clean", "no_macros", "not_compound"} <= results, results)
+        paths = "\n".join(cluster.paths())
+        for escaped in ("new\nline.doc", 'say "hi".xls', "gr\u00fc\u00dfe.doc", "tab\there.doc", "latin1-\udce9.doc"):
+            self.assertIn(escaped, paths)
+        self.assertEqual(run.returncode, 1)
+
+    def test_lost_worker_gives_the_same_result(self):
+        root = self.make_tree("lost", TREE_DOCUMENTS)
+        single_stdout, single_status = run_single_zurn("--full-report", root)
+        with LocalDaskCluster(self.scratch.name, workers=3) as dask:
+            run = subprocess.Popen(cluster_command("--scheduler", dask.address, "--full-report", root),
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            output = {}
+            reader = threading.Thread(target=lambda: output.update(zip(("out", "err"), run.communicate())))
+            reader.start()
+            killed = dask.kill_a_worker_running_batch(lambda: run.poll() is None)
+            reader.join(timeout=240)
+        self.assertTrue(killed, "no worker was caught running a batch")
+        self.assertIsNotNone(run.returncode, "zurn-cluster did not finish")
+        self.assert_same_result(output["out"], run.returncode, single_stdout, single_status)
+
+    def test_remove_mode_cures_each_file_like_a_single_run(self):
+        root = self.make_tree("remove-cluster", 600)
+        twin = os.path.join(self.scratch.name, "remove-single")
+        document_tree.copy_tree(root, twin)
+        single_stdout, single_status = run_single_zurn("--mode", "remove", twin)
+        run = subprocess.run(cluster_command("--workers", "3", "--mode", "remove", root), capture_output=True)
+        _, summary = self.assert_same_result(run.stdout, run.returncode, single_stdout, single_status,
+                                             root=(root, twin))
+        self.assertGreater(summary["removed"], 10)
+        # Each cured file ends exactly as the single run left its twin.
+        for base, _, names in os.walk(os.fsencode(root)):
+            for name in names:
+                path = os.path.join(base, name)
+                if os.path.islink(path):
+                    continue
+                twin_path = os.path.join(os.fsencode(twin), os.path.relpath(path, os.fsencode(root)))
+                with open(path, "rb") as a, open(twin_path, "rb") as b:
+                    self.assertEqual(a.read(), b.read(), path)
+
+    def test_files_from_list_equals_single_run(self):
+        # A NUL-separated list with a name holding a newline, a file outside
+        # the masks, a folder and a missing file: zurn checks the files and
+        # names the other two as errors (exit 2 when no virus is found).
+        root = self.make_tree("list", 40)
+        names = [b"names/new\nline.doc", b"names/notes.txt", b"d01", b"d02/missing.doc", b"d03/f00003.Xlt",
+                 b"corpus", b"d05/s0/f00005.XLS"]
+        listed = [os.path.join(os.fsencode(root), n) for n in names]
+        list_file = os.path.join(self.scratch.name, "files.list")
+        with open(list_file, "wb") as f:
+            f.write(b"\0".join(listed) + b"\0")
+        single_stdout, single_status = run_single_zurn("--full-report", "-0", "--files-from", list_file)
+        run = subprocess.run(cluster_command("--workers", "3", "--full-report", "-0", "--files-from", list_file),
+                             capture_output=True)
+        cluster, _ = self.assert_same_result(run.stdout, run.returncode, single_stdout, single_status)
+        self.assertEqual(len(cluster.records), 4)
+        for missing in (b"d01", b"d02/missing.doc", b"corpus"):
+            self.assertIn(missing, run.stderr)
+
+    def test_batch_that_keeps_failing_is_reported_as_not_checked(self):
+        # A zurn that dies on every batch holding one particular file: that
+        # batch is run 1 + 2 times, then each of its files is not checked;
+        # every other batch counts once, as the single run counted it.
+        root = self.make_tree("failing", 120)
+        poison = os.path.join(root, "d02", "s2", "f00002.xls")
+        attempts = os.path.join(self.scratch.name, "attempts")
+        crashing_zurn = os.path.join(self.scratch.name, "crashing-zurn")
+        with open(crashing_zurn, "w") as f:
+            f.write('#!/bin/sh\n'
+                    'for a; do [ "$previous" = --files-from ] && list=$a; previous=$a; done\n'
+                    'if [ -n "$list" ] && grep -q f00002.xls "$list"; then echo x >> "%s"; kill -9 $$; fi\n'
+                    'exec "%s" "$@"\n' % (attempts, ZURN))
+        os.chmod(crashing_zurn, 0o755)
+        single_stdout, _ = run_single_zurn("--full-report", root)
+        run = subprocess.run([sys.executable, CLUSTER, "--zurn", crashing_zurn, "--batch-files", "10",
+                              "--retries", "2", "--workers", "3", "--full-report", root], capture_output=True)
+        cluster = Stream(run.stdout)
+        summary = cluster.summaries[0]
+        with open(attempts) as f:
+            self.assertEqual(len(f.readlines()), 3)
+        self.assertEqual(summary["failed_batches"], 1)
+        self.assertEqual(summary["not_checked"], 10)
+        failed = [r for r in cluster.records if r["result"] == "not_checked"]
+        self.assertEqual(len(failed), 10)
+        self.assertIn(poison, [r["path"] for r in failed])
+        self.assertTrue(all("status -9" in r["reason"] for r in failed), failed[0])
+        checked = {r["path"]: r for r in cluster.records if r["result"] != "not_checked"}
+        expected = {r["path"]: r for r in Stream(single_stdout).records if r["path"] not in
+                    {f["path"] for f in failed}}
+        self.assertEqual(checked, expected)
+        self.assertEqual(summary["scanned"], Stream(single_stdout).summaries[0]["scanned"] - 10)
+        self.assertEqual(run.returncode, 1)  # viruses were found in the batches that ran
+        self.assertIn(b"not checked: batch failed", run.stderr)
+
+    def test_progress_bar_on_a_terminal_only(self):
+        root = self.make_tree("progress", 40)
+        command = cluster_command("--workers", "2", root)
+        controller, terminal = pty.openpty()
+        with subprocess.Popen(command, stdout=subprocess.PIPE, stderr=terminal) as run:
+            os.close(terminal)
+            drawn = b""
+            with contextlib.suppress(OSError):  # EIO once the program has closed the terminal
+                while chunk := os.read(controller, 4096):
+                    drawn += chunk
+            stdout = run.stdout.read()
+        os.close(controller)
+        self.assertIn(b"Completed", drawn)
+        piped = subprocess.run(command, capture_output=True)
+        self.assertNotIn(b"Completed", piped.stderr)
+        # The results are untouched by the bar.
+        self.assertEqual(Stream(stdout).records, Stream(piped.stdout).records)
+        self.assertEqual(Stream(stdout).summaries[0]["infected"], Stream(piped.stdout).summaries[0]["infected"])
+
+    def test_options_zurn_refuses_stop_the_run_as_zurn_stops(self):
+        root = self.make_tree("refused", 10)
+        not_a_database = os.path.join(root, "names", "notes.txt")
+        for options in (["--mask", "two masks"], ["--database", not_a_database]):
+            with self.subTest(options=options):
+                single_stdout, single_status = run_single_zurn(*options, root)
+                run = subprocess.run(cluster_command("--workers", "1", *options, root), capture_output=True)
+                self.assertEqual(single_status, 2)
+                self.assertEqual(run.returncode, 2)
+                self.assertEqual(run.stdout, b"")
+                self.assertIn(b"does not start", run.stderr)
+
+    def test_unreadable_file_is_reported_like_a_single_run(self):
+        # chmod 000 does not stop root from reading, and the tests may run as
+        # root: the file is held under an exclusive lock instead, which zurn's
+        # deny-all open refuses for every user.
+        root = self.make_tree("unreadable", 40)
+        locked = os.path.join(root, "d01", "held-open.doc")
+        with open(os.path.join(root, "names", "new\nline.doc"), "rb") as f:
+            data = f.read()
+        with open(locked, "wb") as f:
+            f.write(data)
+        with open(locked, "rb") as holder:
+            fcntl.flock(holder, fcntl.LOCK_EX)
+            single_stdout, single_status = run_single_zurn("--full-report", root)
+            if locked.encode() not in single_stdout:
+                self.skipTest("zurn's walk passes a file it cannot open by without a record, "
+                              "so there is no result of a single run to compare with")
+            run = subprocess.run(cluster_command("--workers", "3", "--full-report", root), capture_output=True)
+        self.assert_same_result(run.stdout, run.returncode, single_stdout, single_status)
+        self.assertEqual(single_status, 1)
+
+
+def is_batch_run(process):
+    """A zurn checking a batch (not the tool's first look at zurn's options)."""
+    import psutil
+
+    try:
+        command = process.cmdline() if process.name() == "zurn" else []
+    except psutil.Error:
+        return False
+    return "--files-from" in command and "/dev/null" not in command
+
+
+class LocalDaskCluster:
+    """A scheduler and worker processes started as on separate machines
+    (without nannies, so a killed worker stays dead)."""
+
+    def __init__(self, folder, workers):
+        self.file = os.path.join(folder, "scheduler.json")
+        self.processes = []
+        self.workers = []
+        self.count = workers
+
+    def start(self, *module_and_arguments):
+        process = subprocess.Popen([sys.executable, "-m", *module_and_arguments],
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.processes.append(process)
+        return process
+
+    def __enter__(self):
+        if os.path.exists(self.file):
+            os.remove(self.file)
+        self.start("distributed.cli.dask_scheduler", "--host", "127.0.0.1", "--port", "0",
+                   "--no-dashboard", "--scheduler-file", self.file)
+        deadline = time.monotonic() + 60
+        while not os.path.exists(self.file) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        with open(self.file) as f:
+            self.address = json.load(f)["address"]
+        for _ in range(self.count):
+            self.workers.append(self.start("distributed.cli.dask_worker", "--nthreads", "1", "--no-nanny",
+                                           "--no-dashboard", "--scheduler-file", self.file))
+        import distributed
+        with distributed.Client(self.address, timeout=60) as client:
+            client.wait_for_workers(self.count, timeout=60)
+        return self
+
+    def __exit__(self, *_):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.terminate()
+        for process in self.processes:
+            try:
+                process.wait(timeout=20)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+
+    def kill_a_worker_running_batch(self, still_running):
+        """Kills (SIGKILL) the first worker seen running zurn, and that zurn,
+        as a machine that dies would lose both. True when one was killed."""
+        import psutil
+
+        while still_running():
+            for worker in self.workers:
+                try:
+                    children = psutil.Process(worker.pid).children()
+                except psutil.NoSuchProcess:
+                    continue
+                runs = [c for c in children if is_batch_run(c)]
+                if runs:
+                    worker.send_signal(signal.SIGKILL)
+                    for child in runs:
+                        with contextlib.suppress(psutil.NoSuchProcess):
+                            child.kill()
+                    return True
+            time.sleep(0.005)
+        return False
+
+
+if __name__ == "__main__":
+    program = unittest.main(exit=False, verbosity=2)
+    result = program.result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    sys.exit(77 if result.skipped and result.testsRun == len(result.skipped) else 0)

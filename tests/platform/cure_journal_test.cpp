@@ -1,0 +1,85 @@
+// The undo journal's folder refuses places others could reach; a journal is
+// found only for its own document, whole, and replayed only over its bytes.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/cure_journal.h"
+#include "tests/support/test_paths.h"
+
+namespace zurn {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+TEST(CureJournalTest, FolderIsPrivateAndNeverALink) {
+  TempDir home;
+  std::string error;
+  ASSERT_TRUE(CureJournalFolder::Open(home / "state", error)) << error;
+  struct stat st {};
+  ASSERT_EQ(stat((home / "state/zurn").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  chmod((home / "state/zurn").c_str(), 0755);
+  EXPECT_FALSE(CureJournalFolder::Open(home / "state", error));
+  fs::remove(home / "state/zurn");
+  fs::create_directories(home / "other");
+  chmod((home / "other").c_str(), 0700);
+  fs::create_directory_symlink(home / "other", home / "state/zurn");
+  EXPECT_FALSE(CureJournalFolder::Open(home / "state", error));
+  EXPECT_FALSE(CureJournalFolder::Open("relative/state", error));
+}
+
+TEST(CureJournalTest, JournalIsFoundForItsDocumentOnlyAndReplaysOverItsOwnBytes) {
+  TempDir home;
+  std::string error;
+  auto folder = CureJournalFolder::Open(home / "state", error);
+  ASSERT_TRUE(folder) << error;
+  std::ofstream(home / "doc", std::ios::binary) << "0123456789";
+  PosixFile doc(open((home / "doc").c_str(), O_RDWR));
+  const FileIdentity id = *IdentityOf(doc.fd());
+
+  CureJournalRecord record;
+  record.identity = id;
+  record.fileSize = 10;
+  record.regions = {{2, {'2', '3', '4'}, {0, 0, 0}}};
+  CureJournalRecord found;
+  EXPECT_EQ(folder->Find(id, 10, found), JournalLookup::None);
+  ASSERT_TRUE(folder->Write(record));
+  EXPECT_EQ(folder->Find(id, 11, found), JournalLookup::Unusable);  // another length: not this document
+  ASSERT_EQ(folder->Find(id, 10, found), JournalLookup::Found);
+  EXPECT_EQ(found.regions[0].original, record.regions[0].original);
+
+  // Half written: every byte original or cured, so the journal is this file's.
+  ASSERT_TRUE(doc.Seek(2));
+  ASSERT_EQ(doc.Write("\0", 1), 1);
+  EXPECT_TRUE(JournalMatches(doc, found));
+  ASSERT_TRUE(WriteRegionsDurably(doc, {{found.regions[0].offset, &found.regions[0].original}}));
+  std::ifstream in(home / "doc", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "0123456789");
+  // Bytes the cure would never have written: not this journal's document.
+  ASSERT_TRUE(doc.Seek(3));
+  ASSERT_EQ(doc.Write("x", 1), 1);
+  EXPECT_FALSE(JournalMatches(doc, found));
+
+  // A damaged journal is never used.
+  ASSERT_TRUE(folder->Remove(id));
+  EXPECT_EQ(folder->Find(id, 10, found), JournalLookup::None);
+  ASSERT_TRUE(folder->Write(record));
+  const std::string name = home / ("state/zurn/cure-" + std::to_string(id.device) + "-" + std::to_string(id.inode));
+  const int fd = open(name.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(pwrite(fd, "X", 1, 20), 1);
+  close(fd);
+  EXPECT_EQ(folder->Find(id, 10, found), JournalLookup::Unusable);
+}
+
+}  // namespace
+}  // namespace zurn
