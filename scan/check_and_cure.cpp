@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "engine/cached_file.h"
 #include "scan/resident_monitor.h"
 #include "scan/upper_case.h"
 
@@ -156,16 +157,17 @@ void CheckAndCureFile(ScanSession& session, ScanWindow& window, const std::strin
   window.removeConfirmed = 0;
 
   ScanContext ctx(*file, session.virusTable, flags);
+  CachedFile cache;  // each open of the file is read through it
   // Cure loop.
   for (int pass = 1;; ++pass) {
     if (options.scanMode == 2) window.removeConfirmed = 1;
-    ctx.file = file.get();
+    ctx.file = cache.Attach(file.get());
     ctx.result = CheckResult::NotChecked;
     engine.checkDocument(ctx);
 
     file.reset();
     file = ReopenForWriting(session.dos, path, identity);
-    ctx.file = file.get();
+    ctx.file = cache.Attach(file.get());
 
     const bool infected = ctx.result == CheckResult::Infected;
     if (infected && flags.removalStatus != kNotRemovable && firstPass) {
