@@ -1,7 +1,10 @@
 // The whole-file pass over every file of a folder tree, one file after another
 // on one thread, with the database loaded once: the raw-byte worst case of a
 // scan. Runs only when ZURN_BENCH_CORPUS (a folder) and ZURN_BENCH_DATABASE (a
-// database file) are set, as bench/compare.sh does.
+// database file) are set, as bench/compare.sh does. Files are read through the
+// per-check cache as the scan reads them. The bytes counted are those the pass
+// searched: it stops at the first hit, so an infected file counts only up to
+// the chunk that held it.
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/cached_file.h"
+#include "engine/signature_search.h"
 #include "engine/virus_database.h"
 #include "engine/whole_file_scan.h"
 #include "platform/posix_file.h"
@@ -35,16 +40,21 @@ void BM_WholeFilePassOverCorpus(benchmark::State& state) {
   }
   int64_t bytes = 0;
   int64_t infected = 0;
+  // Each search covers one chunk: the window less the 24 carried-over bytes.
+  const auto countingSearch = [&bytes](ScanContext& c, int16_t length) {
+    bytes += length - static_cast<int16_t>(kSignatureLength);
+    return SearchSignatures(c, length);
+  };
   for (auto _ : state) {
     bytes = 0;
     infected = 0;
     for (const std::string& path : paths) {
       PosixFile file = PosixFile::Open(path, false);
       if (!file.IsOpen()) continue;
+      CachedFile cached(&file);
       FileFlags flags;
-      ScanContext ctx(file, table, flags);
-      if (ScanWholeFile(ctx, false) == CheckResult::Infected) ++infected;
-      bytes += file.Size();
+      ScanContext ctx(cached, table, flags);
+      if (ScanWholeFileWith(ctx, false, countingSearch) == CheckResult::Infected) ++infected;
     }
   }
   state.counters["files/s"] = benchmark::Counter(
