@@ -15,8 +15,8 @@ FileIO* CachedFile::Attach(FileIO* file) {
 void CachedFile::Forget() {
   size_ = -1;
   headLoaded_ = false;
-  head_.clear();
-  head_.shrink_to_fit();
+  head_.reset();
+  headSize_ = 0;
   pages_.clear();
   lru_.clear();
 }
@@ -38,10 +38,11 @@ int64_t CachedFile::Size() {
 bool CachedFile::LoadHead() {
   if (headLoaded_) return true;
   headLoaded_ = true;
-  head_.resize(static_cast<size_t>(std::min<int64_t>(size_, static_cast<int64_t>(limits_.headBytes))));
-  int64_t n = -1;
-  if (!head_.empty() && file_->Seek(0)) n = file_->Read(head_.data(), head_.size());
-  head_.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  const auto wanted = static_cast<size_t>(std::min<int64_t>(size_, static_cast<int64_t>(limits_.headBytes)));
+  if (wanted == 0) return true;
+  head_ = std::make_unique_for_overwrite<uint8_t[]>(wanted);
+  const int64_t n = file_->Seek(0) ? file_->Read(head_.get(), wanted) : -1;
+  headSize_ = n > 0 ? static_cast<size_t>(n) : 0;
   return true;
 }
 
@@ -86,9 +87,9 @@ int64_t CachedFile::Read(void* buffer, size_t count) {
     const uint64_t at = position_ + done;
     const uint8_t* from;
     size_t available;
-    if (at < head_.size()) {
-      from = head_.data() + at;
-      available = head_.size() - static_cast<size_t>(at);
+    if (at < headSize_) {
+      from = head_.get() + at;
+      available = headSize_ - static_cast<size_t>(at);
     } else {
       const Page* page = FetchPage(at / limits_.pageBytes);
       // A fetch that failed: the same read on the file gives the answer the
@@ -123,9 +124,9 @@ int64_t CachedFile::Write(const void* buffer, size_t count) {
 void CachedFile::UpdateCopies(uint64_t offset, const uint8_t* bytes, size_t count) {
   if (count == 0) return;
   const uint64_t end = offset + count;
-  if (offset < head_.size()) {
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(end, head_.size()) - offset);
-    std::memcpy(head_.data() + offset, bytes, n);
+  if (offset < headSize_) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(end, headSize_) - offset);
+    std::memcpy(head_.get() + offset, bytes, n);
   }
   if (pages_.empty()) return;
   for (uint64_t index = offset / limits_.pageBytes; index <= (end - 1) / limits_.pageBytes; ++index) {

@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -75,7 +76,8 @@ class CachedFile final : public FileIO {
   uint64_t position_ = 0;
   int64_t size_ = -1;  // learnt once; -1 until then
   bool headLoaded_ = false;
-  std::vector<uint8_t> head_;
+  std::unique_ptr<uint8_t[]> head_;  // not zeroed first: always filled by a read
+  size_t headSize_ = 0;
   std::unordered_map<uint64_t, Page> pages_;
   std::list<uint64_t> lru_;  // page indexes, most recently used first
 };

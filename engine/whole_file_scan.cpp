@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 #include <optional>
-#include <vector>
+#include <memory>
 
 #include "engine/signature_search.h"
 
@@ -48,8 +48,9 @@ CheckResult ScanWholeFileWith(ScanContext& ctx, bool cure, const WindowSearch& s
   // chunk being searched and on the 24 bytes before it, never on a chunk still
   // waiting here, so what is waiting is what a read after the writes would give.
   chunksPerRead = std::max<size_t>(chunksPerRead, 1);
-  std::vector<uint8_t> block(
-      static_cast<size_t>(std::min<int64_t>(size, static_cast<int64_t>(chunksPerRead * kChunkSize))));
+  size_t blockSize =
+      static_cast<size_t>(std::min<int64_t>(size, static_cast<int64_t>(chunksPerRead * kChunkSize)));
+  const auto block = std::make_unique_for_overwrite<uint8_t[]>(blockSize);  // only read bytes are used
   size_t blockFilled = 0;
   size_t blockUsed = 0;
 
@@ -59,13 +60,13 @@ CheckResult ScanWholeFileWith(ScanContext& ctx, bool cure, const WindowSearch& s
   while (remainder > 0) {
     const size_t chunk = static_cast<size_t>(std::min<int64_t>(remainder, kChunkSize));
     if (blockUsed == blockFilled) {
-      const size_t wanted = static_cast<size_t>(std::min<int64_t>(remainder, static_cast<int64_t>(block.size())));
-      const int64_t got = file.Seek(chunkStart) ? file.Read(block.data(), wanted) : -1;
+      const size_t wanted = static_cast<size_t>(std::min<int64_t>(remainder, static_cast<int64_t>(blockSize)));
+      const int64_t got = file.Seek(chunkStart) ? file.Read(block.get(), wanted) : -1;
       if (got < 0 && chunksPerRead > 1) {
         // Go on one chunk at a time: the chunks before a bad spot are still
         // searched, as a reader of single chunks would.
         chunksPerRead = 1;
-        block.resize(kChunkSize);
+        blockSize = std::min(blockSize, kChunkSize);
         continue;
       }
       if (got < 0) return CheckResult::FileError;
@@ -74,7 +75,7 @@ CheckResult ScanWholeFileWith(ScanContext& ctx, bool cure, const WindowSearch& s
     }
     // Fewer bytes than the size promised: never search bytes that were not read.
     if (blockFilled - blockUsed < chunk) return CheckResult::FileError;
-    std::memcpy(buffer + kCarryOver, block.data() + blockUsed, chunk);
+    std::memcpy(buffer + kCarryOver, block.get() + blockUsed, chunk);
     blockUsed += chunk;
     const bool firstChunk = chunkStart == 0;
     const auto searched = static_cast<int16_t>(kCarryOver + chunk);
