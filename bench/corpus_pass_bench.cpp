@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/cached_file.h"
+#include "engine/counting_file.h"
 #include "engine/document_check.h"
 #include "engine/signature_search.h"
 #include "engine/virus_database.h"
@@ -81,23 +82,6 @@ void BM_CheckOverCorpus(benchmark::State& state) {
   std::vector<std::string> paths;
   if (!LoadCorpus(state, table, paths)) return;
   const bool cached = state.range(0) != 0;
-  // Counts the reads that reach the file.
-  class CountingFile final : public FileIO {
-   public:
-    explicit CountingFile(FileIO& file, int64_t& reads) : file_(file), reads_(reads) {}
-    bool Seek(uint64_t offset) override { return file_.Seek(offset); }
-    uint64_t Tell() const override { return file_.Tell(); }
-    int64_t Read(void* buffer, size_t count) override {
-      ++reads_;
-      return file_.Read(buffer, count);
-    }
-    int64_t Write(const void* buffer, size_t count) override { return file_.Write(buffer, count); }
-    int64_t Size() override { return file_.Size(); }
-
-   private:
-    FileIO& file_;
-    int64_t& reads_;
-  };
   int64_t reads = 0;
   int64_t infected = 0;
   for (auto _ : state) {
@@ -106,12 +90,13 @@ void BM_CheckOverCorpus(benchmark::State& state) {
     for (const std::string& path : paths) {
       PosixFile file = PosixFile::Open(path, false);
       if (!file.IsOpen()) continue;
-      CountingFile counted(file, reads);
+      CountingFile counted(file);
       CachedFile cache(&counted);
       FileFlags flags;
       ScanContext ctx(cached ? static_cast<FileIO&>(cache) : counted, table, flags);
       CheckDocument(ctx);
       infected += ctx.result == CheckResult::Infected;
+      reads += counted.reads;
     }
   }
   state.counters["files/s"] = benchmark::Counter(

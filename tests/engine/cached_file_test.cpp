@@ -4,34 +4,23 @@
 
 #include <random>
 
+#include "engine/counting_file.h"
 #include "engine/memory_file.h"
 
 namespace zurn {
 namespace {
 
-// A file in memory that counts what reaches it.
-class CountingFile final : public FileIO {
- public:
-  explicit CountingFile(size_t size) : file(Pattern(size)) {}
-  bool Seek(uint64_t offset) override { return file.Seek(offset); }
-  uint64_t Tell() const override { return file.Tell(); }
-  int64_t Read(void* buffer, size_t count) override {
-    ++reads;
-    return file.Read(buffer, count);
-  }
-  int64_t Write(const void* buffer, size_t count) override { return file.Write(buffer, count); }
-  int64_t Size() override {
-    ++sizes;
-    return file.Size();
-  }
-  static std::vector<uint8_t> Pattern(size_t size) {
-    std::vector<uint8_t> bytes(size);
-    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
-    return bytes;
-  }
+std::vector<uint8_t> Pattern(size_t size) {
+  std::vector<uint8_t> bytes(size);
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
+  return bytes;
+}
+
+// A patterned file in memory and the count of what reaches it.
+struct CountedFile {
+  explicit CountedFile(size_t size) : file(Pattern(size)) {}
   MemoryFile file;
-  int reads = 0;
-  int sizes = 0;
+  CountingFile counting{file};
 };
 
 constexpr size_t kKiB = 1024;
@@ -49,40 +38,40 @@ std::vector<uint8_t> Slice(const std::vector<uint8_t>& bytes, size_t offset, siz
 }
 
 TEST(CachedFile, TheHeadInOneReadThenEachPageOnce) {
-  CountingFile inner(300 * kKiB);
+  CountedFile inner(300 * kKiB);
   const auto& bytes = inner.file.bytes();
-  CachedFile cache(&inner);
+  CachedFile cache(&inner.counting);
   // Record headers all over the head: one read of 64 KiB answers them all.
   for (size_t at = 0; at + 52 <= 64 * kKiB; at += 1000) EXPECT_EQ(ReadAt(cache, at, 52), Slice(bytes, at, 52));
-  EXPECT_EQ(inner.reads, 1);
+  EXPECT_EQ(inner.counting.reads, 1);
   // Sectors beyond the head: one read per 4 KiB page, and none the second time.
   for (int round = 0; round < 2; ++round) {
     for (size_t at = 64 * kKiB; at < 96 * kKiB; at += 512) EXPECT_EQ(ReadAt(cache, at, 512), Slice(bytes, at, 512));
   }
-  EXPECT_EQ(inner.reads, 1 + 8);
+  EXPECT_EQ(inner.counting.reads, 1 + 8);
   // A read across the head's end and a page boundary, and one across the end of the file.
   EXPECT_EQ(ReadAt(cache, 64 * kKiB - 10, 5000), Slice(bytes, 64 * kKiB - 10, 5000));
   EXPECT_EQ(ReadAt(cache, 300 * kKiB - 100, 512), Slice(bytes, 300 * kKiB - 100, 100));
   EXPECT_EQ(ReadAt(cache, 400 * kKiB, 512).size(), 0u);
-  EXPECT_EQ(inner.sizes, 1) << "the size is learnt once";
+  EXPECT_EQ(inner.counting.sizeQueries, 1) << "the size is learnt once";
   // Large reads go to the file and are not kept.
-  const int before = inner.reads;
+  const int64_t before = inner.counting.reads;
   EXPECT_EQ(ReadAt(cache, 100 * kKiB, 128 * kKiB), Slice(bytes, 100 * kKiB, 128 * kKiB));
-  EXPECT_EQ(inner.reads, before + 1);
+  EXPECT_EQ(inner.counting.reads, before + 1);
   EXPECT_LE(cache.PagesHeld(), 10u);
 }
 
 TEST(CachedFile, HoldsAtMostItsPageBoundDroppingTheLeastRecentlyUsed) {
   const size_t pages = CacheLimits{}.maxPages;
-  CountingFile inner(64 * kKiB + (pages + 50) * 4 * kKiB);
-  CachedFile cache(&inner);
+  CountedFile inner(64 * kKiB + (pages + 50) * 4 * kKiB);
+  CachedFile cache(&inner.counting);
   for (size_t p = 0; p < pages + 50; ++p) ReadAt(cache, 64 * kKiB + p * 4 * kKiB, 1);
   EXPECT_EQ(cache.PagesHeld(), pages);
-  const int before = inner.reads;
+  const int64_t before = inner.counting.reads;
   ReadAt(cache, 64 * kKiB + (pages + 49) * 4 * kKiB, 1);  // the newest: still held
-  EXPECT_EQ(inner.reads, before);
+  EXPECT_EQ(inner.counting.reads, before);
   ReadAt(cache, 64 * kKiB, 1);  // the oldest: dropped, fetched again
-  EXPECT_EQ(inner.reads, before + 1);
+  EXPECT_EQ(inner.counting.reads, before + 1);
   EXPECT_EQ(cache.PagesHeld(), pages);
 }
 
@@ -93,8 +82,8 @@ TEST(CachedFile, BehavesAsThePlainFileUnderRandomReadsAndWrites) {
   for (const CacheLimits& limits : {CacheLimits{}, tight}) {
     for (size_t size : {size_t{0}, size_t{300}, size_t{5000}, size_t{200 * kKiB + 7}}) {
       std::mt19937 rng(static_cast<uint32_t>(size + limits.headBytes));
-      MemoryFile plain(CountingFile::Pattern(size));
-      MemoryFile behind(CountingFile::Pattern(size));
+      MemoryFile plain(Pattern(size));
+      MemoryFile behind(Pattern(size));
       CachedFile cache(&behind, limits);
       std::vector<uint8_t> a(80 * kKiB), b(80 * kKiB), data(80 * kKiB);
       for (int step = 0; step < 3000; ++step) {
@@ -119,7 +108,7 @@ TEST(CachedFile, BehavesAsThePlainFileUnderRandomReadsAndWrites) {
 }
 
 TEST(CachedFile, ErrorsAreTheFilesAndAFailedWriteDropsWhatWasKept) {
-  MemoryFile inner(CountingFile::Pattern(100 * kKiB));
+  MemoryFile inner(Pattern(100 * kKiB));
   CachedFile cache(&inner);
   uint8_t byte = 0;
   inner.FailReads(true);
