@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine/cached_file.h"
 #include "engine/document_check.h"
 #include "engine/memory_file.h"
 #include "engine/removal.h"
@@ -44,8 +45,9 @@ void RunCheck(ScanContext& ctx) {
 
 void CheckOnly(const uint8_t* data, size_t size) {
   MemoryFile file(std::vector<uint8_t>(data, data + size));
+  CachedFile cached(&file);  // read as the per-file check reads a file
   FileFlags flags;
-  ScanContext ctx(file, FuzzVirusTable(), flags);
+  ScanContext ctx(cached, FuzzVirusTable(), flags);
   RunCheck(ctx);
   if (file.bytes().size() != size) Broken("the check changed the file's length");
 }
@@ -61,7 +63,8 @@ void CheckRemoveCheck(const uint8_t* data, size_t size) {
   flags.overwriteMacroTextNow = options & 1;
   flags.removalStatus = kRemovalNone;
   DecideTemplateClearing(flags, (options & 2) != 0 ? "FUZZ.DOT" : "FUZZ.DOC");
-  ScanContext ctx(file, FuzzVirusTable(), flags);
+  CachedFile cached(&file);
+  ScanContext ctx(cached, FuzzVirusTable(), flags);
 
   RunCheck(ctx);
   if (ctx.result != CheckResult::Infected) return;

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/cached_file.h"
 #include "engine/recording_file.h"
 #include "scan/cure_commit.h"
 #include "scan/resident_monitor.h"
@@ -202,10 +203,11 @@ void CheckAndCure(ScanSession& session, ScanWindow& window, const FileToCheck& t
   std::string cureError;
   FileIO* checked = view ? static_cast<FileIO*>(view.get()) : file.get();
   ScanContext ctx(*checked, session.virusTable, flags);
+  CachedFile cache;  // every pass reads what it checks through it
   // Cure loop.
   for (int pass = 1;; ++pass) {
     if (options.scanMode == 2) window.removeConfirmed = 1;
-    ctx.file = checked;
+    ctx.file = cache.Attach(checked);
     ctx.result = CheckResult::NotChecked;
     engine.checkDocument(ctx);
 
@@ -245,7 +247,7 @@ void CheckAndCure(ScanSession& session, ScanWindow& window, const FileToCheck& t
         }
         layer = std::make_unique<RecordingFile>(*file);
         checked = layer.get();
-        ctx.file = checked;
+        ctx.file = cache.Attach(checked);
       }
       RemovalResult r;
       if (ctx.hasVbaOrWorkbook != 0) {
