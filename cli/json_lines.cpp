@@ -37,6 +37,16 @@ const char* ResultName(CheckResult r, bool virusFound) {
   }
 }
 
+const char* FoundInName(FoundIn where) {
+  switch (where) {
+    case FoundIn::MacroInspection: return "\"macro\"";
+    case FoundIn::WholeFile: return "\"whole-file\"";
+    case FoundIn::VbaStored: return "\"vba-stored\"";
+    case FoundIn::VbaSource: return "\"vba-source\"";
+    default: return "null";
+  }
+}
+
 }  // namespace
 
 std::string JsonString(std::string_view text) {
@@ -79,7 +89,8 @@ std::string FileOutcomeJson(const FileOutcome& o) {
   return std::string("{\"path\": ") + JsonString(o.hostPath.empty() ? o.path : o.hostPath) +
          ", \"result\": \"" + ResultName(o.result, o.virusFound) +
          "\", \"virus\": " + (o.virusFound ? JsonString(o.virusName) : std::string("null")) +
-         ", \"removal\": " + removal + "}";
+         ", \"removal\": " + removal +
+         ", \"found_in\": " + (o.virusFound ? FoundInName(o.foundIn) : "null") + "}";
 }
 
 std::string SummaryJson(const ScanStatistics& t, bool interrupted) {

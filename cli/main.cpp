@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
   std::string database;
   bool fullReport = false;
   bool json = false;
+  bool noVbaSearch = false;
   std::vector<std::string> paths;
   app.add_option("--mode", mode, "scan: only report; ask: ask before removing; remove: remove always")
       ->check(CLI::IsMember({"scan", "ask", "remove"}));
@@ -91,6 +92,8 @@ int main(int argc, char** argv) {
   app.add_option("--report", reportFile, "write a report file");
   app.add_flag("--full-report", fullReport, "list and report every file, not only viruses");
   app.add_flag("--json", json, "one JSON object per listed file and a summary");
+  app.add_flag("--no-vba-search", noVbaSearch,
+               "do not search VBA projects by their published layout (only the classic checks)");
   app.add_option("--database", database, "virus database (default: PXDRV1.OXD next to the program)");
   app.add_option("PATH", paths, "directories to scan and files to check")->required();
   try {
@@ -111,6 +114,7 @@ int main(int argc, char** argv) {
     std::cerr << kDatabaseFailedText << '\n';
     return kExitError;
   }
+  if (noVbaSearch) session.engine = RealDocumentEngine(ProjectSearch::Off);
   // The command line alone decides; the desktop program's saved settings do not apply.
   ScanOptions& options = session.options;
   options.scanMode = static_cast<uint8_t>(scanMode);

@@ -245,6 +245,7 @@ void CheckAndCureFile(ScanSession& session, ScanWindow& window, const std::strin
     outcome.result = ctx.result;
     outcome.removalStatus = flags.removalStatus;
     outcome.writeProtected = writeProtected;
+    outcome.foundIn = virusFound ? ctx.foundIn : FoundIn::Nothing;
     session.onFileChecked(outcome);
   }
   file.reset();

@@ -20,6 +20,7 @@ struct FileOutcome {
   CheckResult result = CheckResult::NotChecked;
   int8_t removalStatus = kRemovalNone;
   bool writeProtected = false;
+  FoundIn foundIn = FoundIn::Nothing;  // which search named the virus
 };
 
 using FileOutcomeObserver = std::function<void(const FileOutcome&)>;

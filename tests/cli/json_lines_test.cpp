@@ -31,12 +31,14 @@ TEST(JsonLinesTest, FileAndSummaryObjects) {
   o.result = CheckResult::Clean;  // cured: still reported as the infection it was
   o.removalStatus = kNotRemovable;
   o.writeProtected = true;
+  o.foundIn = FoundIn::VbaSource;
   EXPECT_EQ(FileOutcomeJson(o),
-            R"({"path": "/d/a.doc", "result": "Infected", "virus": "Test.Word6.A", "removal": "WriteProtected"})");
+            R"({"path": "/d/a.doc", "result": "Infected", "virus": "Test.Word6.A", "removal": "WriteProtected", )"
+            R"("found_in": "vba-source"})");
   FileOutcome clean;
   clean.hostPath = "/d/b.xls";
   clean.result = CheckResult::NotCompound;
-  EXPECT_EQ(FileOutcomeJson(clean), R"({"path": "/d/b.xls", "result": "NotCompound", "virus": null, "removal": null})");
+  EXPECT_EQ(FileOutcomeJson(clean), R"({"path": "/d/b.xls", "result": "NotCompound", "virus": null, "removal": null, "found_in": null})");
   EXPECT_EQ(SummaryJson({3, 2, 1}, true),
             R"({"summary": {"scanned": 3, "infected": 2, "removed": 1, "interrupted": true}})");
 }

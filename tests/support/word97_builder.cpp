@@ -92,7 +92,11 @@ BuiltWord97 BuildWord97Document(const Word97Document& d) {
   b.SetScatteredChains(d.scattered);
   b.AddStream("WordDocument", wordDocument, d.wordDocInMini ? Placement::Auto : Placement::Regular);
   b.AddStream(d.tableName, tableStream);
-  AddVbaProject(b, "Macros", d.modules);
+  if (d.published.empty()) {
+    AddVbaProject(b, "Macros", d.modules);
+  } else {
+    AddPublishedProject(b, "Macros", d.published);
+  }
   b.AddStream("\x05SummaryInformation", std::vector<uint8_t>(200, 0));
   built.file = b.Build();
   built.layout = b.layout();
