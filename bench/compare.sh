@@ -6,13 +6,15 @@
 #
 # Environment: BUILD_DIR (default build), SAMPLES (the sample documents,
 # default ../shared/corpus beside the repository), WORK (default
-# BUILD_DIR/compare), RUNS.
+# BUILD_DIR/compare), RUNS, ZURN_OPTIONS (more zurn options, e.g.
+# --no-vba-search for the classic checks alone).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$repo/build}
 samples=${SAMPLES:-$repo/../shared/corpus}
 work=${WORK:-$build/compare}
 runs=${RUNS:-5}
+read -r -a zurn_options <<<"${ZURN_OPTIONS:-}"
 
 say() { printf '%s\n' "$*"; }
 median() { sort -g | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
@@ -68,11 +70,12 @@ if [ -x "$build/bin/zurn" ]; then
   : >"$work/zurn.secs"
   : >"$work/zurn.peak"
   for ((i = 1; i <= runs; i++)); do
-    timed "$work/zurn.out" "$build/bin/zurn" --mode scan --database "$work/PXDRV1.OXD" "$work/corpus" >>"$work/zurn.secs"
+    timed "$work/zurn.out" "$build/bin/zurn" "${zurn_options[@]}" --mode scan --database "$work/PXDRV1.OXD" "$work/corpus" >>"$work/zurn.secs"
     peak_kb "$work/zurn.out" >>"$work/zurn.peak"
   done
   zurn_secs=$(median <"$work/zurn.secs")
   zurn_rate=$(awk -v n="$files" -v s="$zurn_secs" 'BEGIN {printf "%.1f", n / s}')
+  say "zurn ${zurn_options[*]}:"
   say "zurn:      median ${zurn_secs} s, ${zurn_rate} files/s, peak memory $(sort -n "$work/zurn.peak" | tail -1) kB (of $runs runs)"
 else
   say "zurn:      $build/bin/zurn is not built yet; skipped (the whole-file benchmark below stands in)"
