@@ -4,37 +4,28 @@
 
 #include "engine/byte_order.h"
 #include "tests/support/vba_builder.h"
+#include "tests/support/le_append.h"
 
 namespace zurn::test {
 namespace {
 
 constexpr size_t kChunk = 4096;
 
-void PutU16(std::vector<uint8_t>& out, uint16_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void PutU32(std::vector<uint8_t>& out, uint32_t v) {
-  PutU16(out, static_cast<uint16_t>(v));
-  PutU16(out, static_cast<uint16_t>(v >> 16));
-}
-
 void Record(std::vector<uint8_t>& out, uint16_t id, std::span<const uint8_t> data) {
-  PutU16(out, id);
-  PutU32(out, static_cast<uint32_t>(data.size()));
+  Append16(out, id);
+  Append32(out, static_cast<uint32_t>(data.size()));
   out.insert(out.end(), data.begin(), data.end());
 }
 
 void RecordU32(std::vector<uint8_t>& out, uint16_t id, uint32_t value) {
   std::vector<uint8_t> data;
-  PutU32(data, value);
+  Append32(data, value);
   Record(out, id, data);
 }
 
 std::vector<uint8_t> Utf16(std::string_view text) {
   std::vector<uint8_t> out;
-  for (char c : text) PutU16(out, static_cast<uint8_t>(c));
+  for (char c : text) Append16(out, static_cast<uint8_t>(c));
   return out;
 }
 
@@ -61,7 +52,7 @@ std::vector<uint8_t> CompressChunk(std::span<const uint8_t> in) {
       }
       if (bestLength >= 3) {
         const auto token = static_cast<uint16_t>(((bestOffset - 1) << (16 - bitCount)) | (bestLength - 3));
-        PutU16(out, token);
+        Append16(out, token);
         out[flagAt] = static_cast<uint8_t>(out[flagAt] | (1u << bit));
         pos += bestLength;
       } else {
@@ -82,11 +73,11 @@ std::vector<uint8_t> CompressContainer(std::span<const uint8_t> data) {
     const auto piece = data.subspan(at, std::min(kChunk, data.size() - at));
     std::vector<uint8_t> tokens = CompressChunk(piece);
     if (tokens.size() <= kChunk) {
-      PutU16(out, static_cast<uint16_t>(0xB000 | (tokens.size() + 2 - 3)));
+      Append16(out, static_cast<uint16_t>(0xB000 | (tokens.size() + 2 - 3)));
       out.insert(out.end(), tokens.begin(), tokens.end());
     } else {
       // Compression does not pay: a raw chunk of 4096 bytes (the last one padded).
-      PutU16(out, static_cast<uint16_t>(0x3000 | (kChunk + 2 - 3)));
+      Append16(out, static_cast<uint16_t>(0x3000 | (kChunk + 2 - 3)));
       out.insert(out.end(), piece.begin(), piece.end());
       out.resize(out.size() + kChunk - piece.size(), 0);
     }
@@ -108,10 +99,10 @@ std::vector<uint8_t> BuildDirRecords(const std::vector<PublishedModule>& modules
   RecordU32(d, 0x0007, 0);           // PROJECTHELPCONTEXT
   RecordU32(d, 0x0008, 0);           // PROJECTLIBFLAGS
   // PROJECTVERSION: Size says 4, yet a 32-bit major and a 16-bit minor follow.
-  PutU16(d, 0x0009);
-  PutU32(d, 4);
-  PutU32(d, 0x5A3B1D2C);
-  PutU16(d, 0x0011);
+  Append16(d, 0x0009);
+  Append32(d, 4);
+  Append32(d, 0x5A3B1D2C);
+  Append16(d, 0x0011);
   Record(d, 0x000C, {});             // PROJECTCONSTANTS
   Record(d, 0x003C, {});
   // A registered reference, as every project has one to the standard library.
@@ -119,10 +110,10 @@ std::vector<uint8_t> BuildDirRecords(const std::vector<PublishedModule>& modules
   Record(d, 0x003E, Utf16("stdole"));
   std::vector<uint8_t> registered;
   const auto libid = Text("*\\G{00020430-0000-0000-C000-000000000046}#2.0#0#stdole2.tlb#OLE Automation");
-  PutU32(registered, static_cast<uint32_t>(libid.size()));
+  Append32(registered, static_cast<uint32_t>(libid.size()));
   registered.insert(registered.end(), libid.begin(), libid.end());
-  PutU32(registered, 0);
-  PutU16(registered, 0);
+  Append32(registered, 0);
+  Append16(registered, 0);
   Record(d, 0x000D, registered);
   Record(d, 0x000F, std::vector<uint8_t>{static_cast<uint8_t>(modules.size()), 0});  // PROJECTMODULES
   Record(d, 0x0013, std::vector<uint8_t>{0xFF, 0xFF});                               // PROJECTCOOKIE
