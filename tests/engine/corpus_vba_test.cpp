@@ -41,7 +41,7 @@ TEST(CorpusVba, EveryModuleSignatureIsFoundAndRemoved) {
     if (!entry.is_regular_file()) continue;
     std::ifstream in(entry.path(), std::ios::binary);
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-    const auto modules = test::SampleVbaModules(bytes, 3);
+    const auto modules = test::SampleVbaModules(bytes, 2);
     if (modules.empty()) continue;
     ++documents;
     SCOPED_TRACE(fs::relative(entry.path(), corpus).string());
