@@ -13,12 +13,15 @@
 # BUILD_DIR/compare), RUNS, ZURN_BASELINE (another zurn program, e.g. one
 # built from an older commit, timed in the same rounds), SPARSE_GIB (size of a
 # sparse damaged file zurn is timed on, default 5; 0 skips it).
+# ZURN_OPTIONS (more zurn options, e.g. --no-vba-search for the classic
+# checks alone).
 set -euo pipefail
 source "$(dirname "$0")/bench_common.sh"
 work=${WORK:-$build/compare}
 runs=${RUNS:-5}
 baseline=${ZURN_BASELINE:-}
 sparse_gib=${SPARSE_GIB:-5}
+read -r -a zurn_options <<<"${ZURN_OPTIONS:-}"
 
 say() { printf '%s\n' "$*"; }
 
@@ -74,7 +77,7 @@ for ((i = 1; i <= runs; i++)); do
   for name in "${names[@]}"; do
     case $name in
       floor) timed floor "$build/bin/read_every_byte" "$work/corpus" ;;
-      zurn) timed zurn "$build/bin/zurn" --mode scan "${db[@]}" "$work/corpus" ;;
+      zurn) timed zurn "$build/bin/zurn" "${zurn_options[@]}" --mode scan "${db[@]}" "$work/corpus" ;;
       baseline) timed baseline "$baseline" --mode scan "${db[@]}" "$work/corpus" ;;
       clamscan) timed clamscan clamscan --disable-cache --no-summary -r -d "$work/LIST.ndb" "$work/corpus" ;;
     esac

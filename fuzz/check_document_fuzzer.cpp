@@ -19,6 +19,7 @@
 #include "engine/removal.h"
 #include "engine/result_codes.h"
 #include "engine/scan_context.h"
+#include "engine/vba_project_removal.h"
 #include "fuzz/fuzz_virus_table.h"
 
 #ifndef ZURN_FUZZ_REMOVE
@@ -36,7 +37,8 @@ namespace {
 // The check's own promises: a verdict always, tables always released.
 void RunCheck(ScanContext& ctx) {
   ctx.result = CheckResult::NotChecked;
-  CheckDocument(ctx);
+  // As every program checks: the VBA project search on.
+  CheckDocumentWithProjects(ctx);
   if (ctx.result == CheckResult::NotChecked || ctx.result == CheckResult::Damaged) {
     Broken("the check ended without a verdict");
   }
@@ -75,7 +77,7 @@ void CheckRemoveCheck(const uint8_t* data, size_t size) {
   if (ctx.hasVbaOrWorkbook != 0) {
     removal = RemoveWorkbookMacros(ctx);
   } else if (ctx.isWord97 != 0) {
-    removal = RemoveWord97Macro(ctx, ctx.infectedMacroIndex);
+    removal = RemoveWord97MacroOrModule(ctx, ctx.infectedMacroIndex);
   } else {
     removal = RemoveWord6Macro(ctx, ctx.infectedMacroIndex);
   }

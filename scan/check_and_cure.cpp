@@ -307,6 +307,7 @@ void CheckAndCure(ScanSession& session, ScanWindow& window, const FileToCheck& t
     outcome.removalStatus = flags.removalStatus;
     outcome.writeProtected = writeProtected;
     outcome.cureError = cureError;
+    outcome.foundIn = virusFound ? ctx.foundIn : FoundIn::Nothing;
     session.onFileChecked(outcome);
   }
   file.reset();
