@@ -577,13 +577,14 @@ TEST(ZurnProgram, VbaProjectSearchIsOnUnlessTurnedOff) {
   const ProgramRun scan = RunProgram(Zurn(), {"--json", dir.path()});
   EXPECT_EQ(scan.status, 1) << scan.err;
   ASSERT_FALSE(Lines(scan.out).empty());
-  EXPECT_NE(Lines(scan.out)[0].find(R"("virus": "Test.XL97.Mod", "removal": "NotRemoved", "found_in": "vba-source")"),
+  ASSERT_GE(Lines(scan.out).size(), 2u) << scan.out;  // the start record, then the file
+  EXPECT_NE(Lines(scan.out)[1].find(R"("virus": "Test.XL97.Mod", "action": "not_removed", "found_in": "vba-source")"),
             std::string::npos)
       << scan.out;
 
   const ProgramRun cure = RunProgram(Zurn(), {"--json", "--mode", "remove", dir.path()});
   EXPECT_EQ(cure.status, 1) << cure.err;
-  EXPECT_NE(cure.out.find(R"("removal": "Removed", "found_in": "vba-source")"), std::string::npos) << cure.out;
+  EXPECT_NE(cure.out.find(R"("action": "removed", "found_in": "vba-source")"), std::string::npos) << cure.out;
   EXPECT_EQ(fs::file_size(path), bytes.size());
   EXPECT_EQ(RunProgram(Zurn(), {dir.path()}).status, 0) << "a second scan finds it clean";
 }
