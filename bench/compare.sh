@@ -1,16 +1,27 @@
 #!/usr/bin/env bash
-# Side-by-side speed of zurn and clamscan on one corpus, one thread each, plus
-# the Google Benchmarks of the signature search and the whole-file pass.
+# Side-by-side speed of zurn and clamscan on one corpus, one thread each,
+# against the floor of reading every byte of the tree, plus the Google
+# Benchmarks of the signature search and the whole-file pass. The runs are
+# interleaved (floor, zurn, [baseline], clamscan, floor, zurn, ...) so a change
+# in the machine's load falls on all of them alike; medians of wall and CPU
+# time (user + system) and their ratios are printed.
 #
 #   bench/compare.sh            (RUNS=5 by default; not part of ./test.sh)
 #
 # Environment: BUILD_DIR (default build), SAMPLES (the sample documents,
 # default ../shared/corpus beside the repository), WORK (default
-# BUILD_DIR/compare), RUNS.
+# BUILD_DIR/compare), RUNS, ZURN_BASELINE (another zurn program, e.g. one
+# built from an older commit, timed in the same rounds), SPARSE_GIB (size of a
+# sparse damaged file zurn is timed on, default 5; 0 skips it).
+# ZURN_OPTIONS (more zurn options, e.g. --no-vba-search for the classic
+# checks alone).
 set -euo pipefail
 source "$(dirname "$0")/bench_common.sh"
 work=${WORK:-$build/compare}
 runs=${RUNS:-5}
+baseline=${ZURN_BASELINE:-}
+sparse_gib=${SPARSE_GIB:-5}
+read -r -a zurn_options <<<"${ZURN_OPTIONS:-}"
 
 say() { printf '%s\n' "$*"; }
 
@@ -33,10 +44,11 @@ files=$(find "$work/corpus" -type f | wc -l)
 say "$(cat "$work/corpus.done")"
 say "signatures: $(wc -l <"$work/list.txt")"
 
-# One timed run: wall seconds on stdout; exit status 0 or 1 (virus found) is fine.
+# One timed run, appended to $work/NAME.runs as "wall cpu peak_kB"; exit
+# status 0 or 1 (virus found) is fine.
 timed() {
-  local log=$1; shift
-  local start end status=0
+  local name=$1; shift
+  local log="$work/$name.out" start end status=0
   start=$(now)
   /usr/bin/time -v -o "$log.time" "$@" >"$log" 2>&1 || status=$?
   end=$(now)
@@ -45,42 +57,89 @@ timed() {
     tail -5 "$log" >&2
     return 1
   fi
-  awk -v s="$start" -v e="$end" 'BEGIN {printf "%.3f\n", e - s}'
+  awk -F': ' -v s="$start" -v e="$end" '
+    /User time/ {u = $2} /System time/ {y = $2} /Maximum resident set size/ {m = $2}
+    END {printf "%.3f %.3f %d\n", e - s, u + y, m}' "$log.time" >>"$work/$name.runs"
 }
-peak_kb() { awk -F: '/Maximum resident set size/ {gsub(/ /, "", $2); print $2}' "$1.time"; }
+column_median() { awk -v c="$2" '{print $c}' "$work/$1.runs" | median; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf (b > 0 ? "%.1f" : "n/a"), (b > 0 ? a / b : 0)}'; }
 
-zurn_rate=""
-if [ -x "$build/bin/zurn" ]; then
-  : >"$work/zurn.secs"
-  : >"$work/zurn.peak"
-  for ((i = 1; i <= runs; i++)); do
-    timed "$work/zurn.out" "$build/bin/zurn" --mode scan --database "$work/PXDRV1.OXD" "$work/corpus" >>"$work/zurn.secs"
-    peak_kb "$work/zurn.out" >>"$work/zurn.peak"
-  done
-  zurn_secs=$(median <"$work/zurn.secs")
-  zurn_rate=$(awk -v n="$files" -v s="$zurn_secs" 'BEGIN {printf "%.1f", n / s}')
-  say "zurn:      median ${zurn_secs} s, ${zurn_rate} files/s, peak memory $(sort -n "$work/zurn.peak" | tail -1) kB (of $runs runs)"
-else
-  say "zurn:      $build/bin/zurn is not built yet; skipped (the whole-file benchmark below stands in)"
-fi
+db=(--database "$work/PXDRV1.OXD")
+names=(floor)
+[ -x "$build/bin/zurn" ] && names+=(zurn)
+[ -n "$baseline" ] && names+=(baseline)
+names+=(clamscan)
+rm -f "$work"/*.runs
+for name in "${names[@]}"; do : >"$work/$name.runs"; done
 
-: >"$work/clam.secs"
+"$build/bin/read_every_byte" "$work/corpus" >/dev/null  # into the page cache
 for ((i = 1; i <= runs; i++)); do
-  timed "$work/clam.out" clamscan --disable-cache --no-summary -r -d "$work/LIST.ndb" "$work/corpus" >>"$work/clam.secs"
+  for name in "${names[@]}"; do
+    case $name in
+      floor) timed floor "$build/bin/read_every_byte" "$work/corpus" ;;
+      zurn) timed zurn "$build/bin/zurn" "${zurn_options[@]}" --mode scan "${db[@]}" "$work/corpus" ;;
+      baseline) timed baseline "$baseline" --mode scan "${db[@]}" "$work/corpus" ;;
+      clamscan) timed clamscan clamscan --disable-cache --no-summary -r -d "$work/LIST.ndb" "$work/corpus" ;;
+    esac
+  done
 done
-clam_secs=$(median <"$work/clam.secs")
-clam_rate=$(awk -v n="$files" -v s="$clam_secs" 'BEGIN {printf "%.1f", n / s}')
-say "clamscan:  median ${clam_secs} s, ${clam_rate} files/s (of $runs runs)"
-if [ -n "$zurn_rate" ]; then
-  say "ratio:     $(awk -v a="$zurn_rate" -v b="$clam_rate" 'BEGIN {printf "%.1f", a / b}') x (target: at least 10 x)"
+
+say "medians of $runs interleaved runs over $files files:"
+printf '  %-9s %9s %9s %11s %11s\n' "" "wall s" "CPU s" "files/s" "peak kB"
+for name in "${names[@]}"; do
+  wall=$(column_median "$name" 1)
+  printf '  %-9s %9.3f %9.3f %11.1f %11.0f\n' "$name" "$wall" "$(column_median "$name" 2)" \
+    "$(awk -v n="$files" -v s="$wall" 'BEGIN {print (s > 0 ? n / s : 0)}')" "$(column_median "$name" 3)"
+done
+floor_wall=$(column_median floor 1)
+floor_cpu=$(column_median floor 2)
+clam_wall=$(column_median clamscan 1)
+clam_cpu=$(column_median clamscan 2)
+for name in zurn baseline; do
+  [ -s "$work/$name.runs" ] 2>/dev/null || continue
+  wall=$(column_median "$name" 1)
+  cpu=$(column_median "$name" 2)
+  say "$name/floor:    wall $(ratio "$wall" "$floor_wall") x, CPU $(ratio "$cpu" "$floor_cpu") x (target for zurn: wall at most 2 x)"
+  say "clamscan/$name: wall $(ratio "$clam_wall" "$wall") x, CPU $(ratio "$clam_cpu" "$cpu") x (target for zurn: CPU at least 50 x)"
+done
+if [ -n "$baseline" ]; then
+  say "baseline/zurn: wall $(ratio "$(column_median baseline 1)" "$(column_median zurn 1)") x, CPU $(ratio "$(column_median baseline 2)" "$(column_median zurn 2)") x"
+fi
+if [ -s "$work/zurn.out" ]; then
   # zurn looks for signatures in macro code (and in the raw bytes of a file
   # whose structure is broken); clamscan anywhere in a file. So clamscan also
   # reports the copies whose signature was put into ordinary document bytes.
-  say "infected:  zurn $(awk -F: '/^Infected/ {gsub(/ /, "", $2); print $2}' "$work/zurn.out"), clamscan $(grep -c 'FOUND$' "$work/clam.out" || true)"
+  say "infected:  zurn $(awk -F: '/^Infected/ {gsub(/ /, "", $2); print $2}' "$work/zurn.out"), clamscan $(grep -c 'FOUND$' "$work/clamscan.out" || true)"
+fi
+
+# A damaged multi-GiB file: a compound header without a FAT over one big hole,
+# so the check falls back to searching every byte.
+if [ "$sparse_gib" -gt 0 ] && [ -x "$build/bin/zurn" ]; then
+  mkdir -p "$work/sparse"
+  python3 - "$work/sparse/BROKEN.DOC" "$sparse_gib" <<'PY'
+import sys
+header = bytearray(512)
+header[0:8] = bytes.fromhex("D0CF11E0A1B11AE1")
+header[0x1A:0x20] = bytes.fromhex("0300FEFF0900")  # version 3, little-endian, 512-byte sectors; no FAT
+with open(sys.argv[1], "wb") as f:
+    f.write(header)
+    f.truncate(int(sys.argv[2]) << 30)
+PY
+  "$build/bin/read_every_byte" "$work/sparse" >/dev/null
+  for name in zurn baseline; do
+    program=$build/bin/zurn
+    [ "$name" = baseline ] && program=$baseline
+    [ -n "$program" ] || continue
+    : >"$work/sparse-$name.runs"
+    timed "sparse-$name" "$program" --mode scan "${db[@]}" "$work/sparse"
+    read -r wall cpu _ <"$work/sparse-$name.runs"
+    say "sparse ${sparse_gib} GiB damaged file, $name: wall ${wall} s, CPU ${cpu} s ($(awk -v g="$sparse_gib" -v s="$wall" 'BEGIN {printf "%.2f", g * 1.073741824 / s}') GB/s)"
+  done
+  rm -f "$work/sparse/BROKEN.DOC"
 fi
 
 say ""
-say "Google Benchmarks (1456 records; targets: search at most 5 us, whole-file pass at least 500 MB/s):"
+say "Google Benchmarks (1456 records; targets: search at most 5 us, whole-file pass at least 500 MB/s in memory, 1 GB/s from the page cache):"
 ZURN_BENCH_CORPUS="$work/corpus" ZURN_BENCH_DATABASE="$work/PXDRV1.OXD" \
   "$build/bin/zurn_bench" --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true \
-  --benchmark_filter='BM_SearchSignatures|BM_ScanWholeFile|BM_WholeFilePassOverCorpus'
+  --benchmark_filter='BM_SearchSignatures|BM_ScanWholeFile|BM_WholeFilePass|BM_CheckOverCorpus'

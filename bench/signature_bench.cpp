@@ -1,15 +1,23 @@
 // The signature search and the whole-file pass with a full table of 1456
 // random signatures that never match, prepared as the database loader does.
 // Targets: a 2112-byte search in at most 5 us, the whole-file pass at least
-// 500 MB/s.
+// 500 MB/s in memory and 1 GB/s from a file in the page cache. The file
+// benchmarks run with one chunk per read (argument 1, how the pass used to
+// read) and with its ~1 MiB reads, so one run shows both.
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <string>
 
 #include "engine/memory_file.h"
 #include "engine/signature_search.h"
 #include "engine/whole_file_scan.h"
+#include "platform/posix_file.h"
 
 namespace zurn {
 namespace {
@@ -63,6 +71,58 @@ void BM_ScanWholeFile(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
 }
 BENCHMARK(BM_ScanWholeFile)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A file in the temporary folder, removed when the benchmark ends.
+struct TempFile {
+  explicit TempFile(const std::string& name)
+      : path((std::filesystem::temp_directory_path() / (name + "." + std::to_string(getpid()))).string()) {}
+  ~TempFile() { std::filesystem::remove(path); }
+  std::string path;
+};
+
+void PassOverFile(benchmark::State& state, const std::string& path, int64_t size) {
+  const VirusTable table = RandomTable(5);
+  const auto search = [](ScanContext& c, int16_t length) { return SearchSignatures(c, length); };
+  for (auto _ : state) {
+    PosixFile file = PosixFile::Open(path, false);
+    FileFlags flags;
+    ScanContext ctx(file, table, flags);
+    if (ScanWholeFileWith(ctx, false, search, static_cast<size_t>(state.range(0))) != CheckResult::Clean) {
+      state.SkipWithError("the pass did not end Clean");
+      return;
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * size);
+}
+
+// 256 MiB of random bytes, read once before timing so they are in the page cache.
+void BM_WholeFilePassFromPageCache(benchmark::State& state) {
+  static const TempFile temp("zurn-bench-pass");
+  const size_t size = size_t{256} << 20;
+  if (!std::filesystem::exists(temp.path)) {
+    const auto bytes = RandomBytes(size, 6);
+    std::ofstream(temp.path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), size);
+  }
+  PosixFile warm = PosixFile::Open(temp.path, false);
+  std::vector<uint8_t> sink(size_t{1} << 20);
+  warm.Seek(0);
+  while (warm.Read(sink.data(), sink.size()) > 0) {
+  }
+  PassOverFile(state, temp.path, static_cast<int64_t>(size));
+}
+BENCHMARK(BM_WholeFilePassFromPageCache)->Arg(1)->Arg(kWholeFileChunksPerRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A 2 GiB sparse file (one hole): what a damaged multi-GiB file costs.
+void BM_WholeFilePassSparseFile(benchmark::State& state) {
+  static const TempFile temp("zurn-bench-sparse");
+  const int64_t size = int64_t{2} << 30;
+  if (!std::filesystem::exists(temp.path)) {
+    std::ofstream(temp.path, std::ios::binary).write("\xD0\xCF\x11\xE0", 4);
+    std::filesystem::resize_file(temp.path, static_cast<uintmax_t>(size));
+  }
+  PassOverFile(state, temp.path, size);
+}
+BENCHMARK(BM_WholeFilePassSparseFile)->Arg(1)->Arg(kWholeFileChunksPerRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 }  // namespace
 }  // namespace zurn

@@ -5,6 +5,25 @@
 #include "cli/utf8.h"
 
 namespace zurn {
+namespace {
+
+const char* FoundInWord(FoundIn where) {
+  switch (where) {
+    case FoundIn::MacroInspection: return "macro";
+    case FoundIn::WholeFile: return "whole-file";
+    case FoundIn::VbaStored: return "vba-stored";
+    case FoundIn::VbaSource: return "vba-source";
+    default: return nullptr;
+  }
+}
+
+// Which search named the virus; only present when a virus was found.
+std::string FoundInMember(const FileOutcome& o) {
+  const char* where = o.virusFound ? FoundInWord(o.foundIn) : nullptr;
+  return where != nullptr ? ", \"found_in\": \"" + std::string(where) + "\"" : std::string();
+}
+
+}  // namespace
 
 std::string JsonString(std::string_view text) {
   std::string out = "\"";
@@ -67,7 +86,8 @@ std::string FileOutcomeJson(const FileOutcome& o) {
   return std::string("{\"record\": \"file\", \"path\": ") + JsonString(o.hostPath.empty() ? o.path : o.hostPath) +
          ", \"result\": \"" + ResultWord(o) +
          "\", \"virus\": " + (o.virusFound ? JsonString(o.virusName) : std::string("null")) +
-         ", \"action\": " + (action != nullptr ? "\"" + std::string(action) + "\"" : std::string("null")) + "}";
+         ", \"action\": " + (action != nullptr ? "\"" + std::string(action) + "\"" : std::string("null")) +
+         FoundInMember(o) + "}";
 }
 
 std::string SummaryJson(const RunSummary& s) {

@@ -135,6 +135,7 @@ int main(int argc, char** argv) {
   bool fullReport = false;
   bool json = false;
   bool quiet = false;
+  bool noVbaSearch = false;
   unsigned jobs = AvailableCores();
   std::vector<std::string> paths;
   app.add_option("--mode", mode, "scan: only report; ask: ask before removing; remove: remove always")
@@ -158,6 +159,8 @@ int main(int argc, char** argv) {
                  "before a document is first written, copy it to this folder (keeping its path below the "
                  "scanned folder; existing copies are never overwritten)")
       ->type_name("DIR");
+  app.add_flag("--no-vba-search", noVbaSearch,
+               "do not search VBA projects by their published layout (only the classic checks)");
   app.add_option("PATH", paths, "directories to scan and files to check");
   try {
     app.parse(argc, argv);
@@ -192,6 +195,7 @@ int main(int argc, char** argv) {
     std::cerr << "zurn: " << databasePath << ": can not load the virus database: " << reason << '\n';
     return kExitError;
   }
+  if (noVbaSearch) session.engine = RealDocumentEngine(ProjectSearch::Off);
   // The command line alone decides; the desktop program's saved settings do not apply.
   ScanOptions& options = session.options;
   options.scanMode = static_cast<uint8_t>(scanMode);

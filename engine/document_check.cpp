@@ -2,18 +2,32 @@
 
 #include "engine/document_dispatch.h"
 #include "engine/vba_macro_check.h"
+#include "engine/vba_project_search.h"
 #include "engine/word6_macro_check.h"
 #include "engine/word97_macro_check.h"
 
 namespace zurn {
+namespace {
 
-void CheckDocument(ScanContext& ctx) {
-  static const MacroInspectors kInspectors{
+MacroInspectors PartsInspectors() {
+  return MacroInspectors{
       [](ScanContext& c) { return static_cast<CheckResult>(InspectWord6Macros(c)); },
       [](ScanContext& c) { return static_cast<CheckResult>(InspectWord97Macros(c)); },
       [](ScanContext& c) { return static_cast<CheckResult>(InspectVbaProject(c)); },
   };
+}
+
+}  // namespace
+
+void CheckDocument(ScanContext& ctx) {
+  static const MacroInspectors kInspectors = PartsInspectors();
   CheckDocumentWith(ctx, kInspectors);
+}
+
+void CheckDocumentWithProjects(ScanContext& ctx) {
+  static const MacroInspectors kInspectors = PartsInspectors();
+  static const AfterWalkSearch kProjects = &SearchVbaProjects;
+  CheckDocumentWith(ctx, kInspectors, kProjects);
 }
 
 }  // namespace zurn

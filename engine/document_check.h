@@ -15,6 +15,11 @@ namespace zurn {
 // The compound tables are released before it returns.
 void CheckDocument(ScanContext& ctx);
 
+// CheckDocument, then, when it ends NoMacros, Clean or Damaged, the search of
+// every VBA project by its published layout (engine/vba_project_search.h),
+// before the whole-file pass. A result the walk decided as Infected stands.
+void CheckDocumentWithProjects(ScanContext& ctx);
+
 // Sets flags.clearTemplateFlag from a file name without directory: 0 when the
 // three characters after the first '.' are "DOT" in either case, else 1.
 void DecideTemplateClearing(FileFlags& flags, std::string_view fileName);

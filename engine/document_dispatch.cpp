@@ -143,7 +143,8 @@ class DirectoryWalk {
 
 }  // namespace
 
-void CheckDocumentWith(ScanContext& ctx, const MacroInspectors& inspectors) {
+void CheckDocumentWith(ScanContext& ctx, const MacroInspectors& inspectors,
+                       const AfterWalkSearch& afterWalk) {
   // Every pass over a file starts again from its header.
   const CheckResult header =
       ctx.file->Seek(0) ? ReadCompoundHeader(ctx) : CheckResult::FileError;
@@ -165,6 +166,14 @@ void CheckDocumentWith(ScanContext& ctx, const MacroInspectors& inspectors) {
     switch (LoadCompoundTables(ctx)) {
       case 0:
         DirectoryWalk(ctx, inspectors).Run();
+        if (ctx.result == CheckResult::Infected) {
+          ctx.foundIn = FoundIn::MacroInspection;
+        } else if (afterWalk &&
+                   (ctx.result == CheckResult::NoMacros || ctx.result == CheckResult::Clean ||
+                    ctx.result == CheckResult::Damaged) &&
+                   afterWalk(ctx) == CheckResult::Infected) {
+          ctx.result = CheckResult::Infected;
+        }
         break;
       case -1:
         ctx.result = CheckResult::FileError;
@@ -175,7 +184,10 @@ void CheckDocumentWith(ScanContext& ctx, const MacroInspectors& inspectors) {
     }
   }
 
-  if (ctx.result == CheckResult::Damaged) ctx.result = ScanWholeFile(ctx, false);
+  if (ctx.result == CheckResult::Damaged) {
+    ctx.result = ScanWholeFile(ctx, false);
+    if (ctx.result == CheckResult::Infected) ctx.foundIn = FoundIn::WholeFile;
+  }
 }
 
 }  // namespace zurn

@@ -16,8 +16,14 @@ struct MacroInspectors {
   std::function<CheckResult(ScanContext&)> vbaProject;  // "_VBA_PROJECT_CUR", encrypted Word 97
 };
 
+// A search run after the walk when it ended NoMacros, Clean or Damaged, with
+// the tables still loaded and before the whole-file pass; only its Infected
+// counts. Empty: the walk's result stands.
+using AfterWalkSearch = std::function<CheckResult(ScanContext&)>;
+
 // The whole check as CheckDocument describes it; the "Book" and Excel 5.0/95
 // project inspectors are always the real ones.
-void CheckDocumentWith(ScanContext& ctx, const MacroInspectors& inspectors);
+void CheckDocumentWith(ScanContext& ctx, const MacroInspectors& inspectors,
+                       const AfterWalkSearch& afterWalk = {});
 
 }  // namespace zurn

@@ -24,6 +24,15 @@ enum class RemovalResult : int16_t {
   RemovalFailed = -1,  // -1, -5 or any other value
 };
 
+// Which search named the virus of the latest detection in a file.
+enum class FoundIn : uint8_t {
+  Nothing = 0,
+  MacroInspection,  // an inspector of a macro container
+  WholeFile,        // the whole-file pass over the raw bytes
+  VbaStored,        // a VBA module stream's bytes as stored
+  VbaSource,        // a VBA module's decompressed source text
+};
+
 // removalStatus is a signed byte; these are the values it is compared with.
 inline constexpr int8_t kRemovalNone = -1;  // nothing removed yet
 inline constexpr int8_t kMacroRemoved = 0;

@@ -72,6 +72,12 @@ struct ScanContext {
   int32_t auxStreamStart = 0;
   int32_t auxStreamValue = -1;
 
+  // The latest detection: which search made it and, for the VBA project
+  // search, the infected module stream (what its removal wipes).
+  FoundIn foundIn = FoundIn::Nothing;
+  int32_t projectModuleStart = -1;
+  uint32_t projectModuleSize = 0;
+
   const char* VirusName() const { return virusName.data(); }
 };
 

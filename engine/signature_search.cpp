@@ -1,9 +1,22 @@
 #include "engine/signature_search.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <optional>
 
 namespace zurn {
+namespace {
+
+// The hit's record names the virus; a name with '!' as its ninth character is never removed.
+void NameVirus(ScanContext& ctx, const SignatureHit& hit) {
+  const VirusRecord& record = ctx.virusTable->records[static_cast<size_t>(hit.record)];
+  ctx.virusName.fill('\0');
+  std::memcpy(ctx.virusName.data(), record.name.data(), kVirusNameLength + 1);
+  if (ctx.virusName[8] == '!') ctx.flags->removalStatus = kNotRemovable;
+}
+
+}  // namespace
 
 CheckResult SearchSignatures(ScanContext& ctx, int16_t length, const SignatureMatcher& matcher) {
   // Callers never pass more than the buffer holds; the clamp keeps it so.
@@ -11,10 +24,7 @@ CheckResult SearchSignatures(ScanContext& ctx, int16_t length, const SignatureMa
   const SignatureHit hit = matcher.Find(ctx.scanBuffer.data(), searched);
   if (!hit.found()) return CheckResult::Clean;
 
-  const VirusRecord& record = ctx.virusTable->records[static_cast<size_t>(hit.record)];
-  ctx.virusName.fill('\0');
-  std::memcpy(ctx.virusName.data(), record.name.data(), kVirusNameLength + 1);
-  if (ctx.virusName[8] == '!') ctx.flags->removalStatus = kNotRemovable;
+  NameVirus(ctx, hit);
   uint8_t& first = ctx.scanBuffer[static_cast<size_t>(hit.position)];
   first = static_cast<uint8_t>(first + 2);
   return CheckResult::Infected;
@@ -29,6 +39,19 @@ CheckResult SearchSignatures(ScanContext& ctx, int16_t length) {
   }
   const SignatureMatcher local(ctx.virusTable->records);
   return SearchSignatures(ctx, length, local);
+}
+
+CheckResult SearchSignaturesIn(ScanContext& ctx, std::span<const uint8_t> bytes) {
+  if (bytes.size() < kSignatureLength || ctx.virusTable->records.empty()) return CheckResult::Clean;
+  const SignatureMatcher* prepared = ctx.virusTable->Matcher();
+  std::optional<SignatureMatcher> local;
+  if (prepared == nullptr) prepared = &local.emplace(ctx.virusTable->records);
+  // Callers hold far less than 2 GB; the clamp keeps the length in range.
+  const auto length = static_cast<int32_t>(std::min<size_t>(bytes.size(), INT32_MAX));
+  const SignatureHit best = prepared->Find(bytes.data(), length);
+  if (!best.found()) return CheckResult::Clean;
+  NameVirus(ctx, best);
+  return CheckResult::Infected;
 }
 
 }  // namespace zurn

@@ -2,6 +2,7 @@
 // The one signature search every inspector ends in.
 
 #include <cstdint>
+#include <span>
 
 #include "engine/result_codes.h"
 #include "engine/scan_context.h"
@@ -21,5 +22,10 @@ CheckResult SearchSignatures(ScanContext& ctx, int16_t length);
 // The same search through an index the caller already holds for the context's
 // table (a caller that searches many buffers of one unprepared table).
 CheckResult SearchSignatures(ScanContext& ctx, int16_t length, const SignatureMatcher& matcher);
+
+// The same search over bytes of any length that the caller holds (a whole
+// stream or a decompressed text): the winning record names the virus as above,
+// but the bytes are left as they are (they are a copy, searched once).
+CheckResult SearchSignaturesIn(ScanContext& ctx, std::span<const uint8_t> bytes);
 
 }  // namespace zurn

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <optional>
+#include <memory>
 
 #include "engine/signature_search.h"
 
@@ -30,7 +31,8 @@ CheckResult ScanWholeFile(ScanContext& ctx, bool cure) {
   });
 }
 
-CheckResult ScanWholeFileWith(ScanContext& ctx, bool cure, const WindowSearch& search) {
+CheckResult ScanWholeFileWith(ScanContext& ctx, bool cure, const WindowSearch& search,
+                              size_t chunksPerRead) {
   ctx.wordDocStart = -1;
   ctx.wordDocInMini = 0;
   ctx.infectedMacroIndex = -1;
@@ -42,14 +44,39 @@ CheckResult ScanWholeFileWith(ScanContext& ctx, bool cure, const WindowSearch& s
   uint8_t* buffer = ctx.scanBuffer.data();
   std::memset(buffer, 0, kCarryOver);
 
+  // The bytes of several chunks, read at once. Cure writes land only on the
+  // chunk being searched and on the 24 bytes before it, never on a chunk still
+  // waiting here, so what is waiting is what a read after the writes would give.
+  chunksPerRead = std::max<size_t>(chunksPerRead, 1);
+  size_t blockSize =
+      static_cast<size_t>(std::min<int64_t>(size, static_cast<int64_t>(chunksPerRead * kChunkSize)));
+  const auto block = std::make_unique_for_overwrite<uint8_t[]>(blockSize);  // only read bytes are used
+  size_t blockFilled = 0;
+  size_t blockUsed = 0;
+
   // A 64-bit remainder: files past 2 GB are searched to their end too.
   int64_t remainder = size;
   uint64_t chunkStart = 0;
   while (remainder > 0) {
     const size_t chunk = static_cast<size_t>(std::min<int64_t>(remainder, kChunkSize));
-    if (file.Read(buffer + kCarryOver, chunk) != static_cast<int64_t>(chunk)) {
-      return CheckResult::FileError;
+    if (blockUsed == blockFilled) {
+      const size_t wanted = static_cast<size_t>(std::min<int64_t>(remainder, static_cast<int64_t>(blockSize)));
+      const int64_t got = file.Seek(chunkStart) ? file.Read(block.get(), wanted) : -1;
+      if (got < 0 && chunksPerRead > 1) {
+        // Go on one chunk at a time: the chunks before a bad spot are still
+        // searched, as a reader of single chunks would.
+        chunksPerRead = 1;
+        blockSize = std::min(blockSize, kChunkSize);
+        continue;
+      }
+      if (got < 0) return CheckResult::FileError;
+      blockFilled = static_cast<size_t>(got);
+      blockUsed = 0;
     }
+    // Fewer bytes than the size promised: never search bytes that were not read.
+    if (blockFilled - blockUsed < chunk) return CheckResult::FileError;
+    std::memcpy(buffer + kCarryOver, block.get() + blockUsed, chunk);
+    blockUsed += chunk;
     const bool firstChunk = chunkStart == 0;
     const auto searched = static_cast<int16_t>(kCarryOver + chunk);
 
@@ -81,8 +108,6 @@ CheckResult ScanWholeFileWith(ScanContext& ctx, bool cure, const WindowSearch& s
         file.Seek(chunkStart - kCarryOver);
         file.Write(buffer, kCarryOver);
       }
-      // Back to the chunk's end for the next read, even if a write fell short.
-      file.Seek(chunkStart + chunk);
     }
 
     std::memcpy(buffer, buffer + kChunkSize, kCarryOver);

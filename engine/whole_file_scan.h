@@ -1,6 +1,8 @@
 #pragma once
-// The raw pass over a whole file: every byte, no structure, in 2088-byte chunks
-// behind a 24-byte carry-over so that a signature across two chunks is found.
+// The raw pass over a whole file: every byte, no structure, searched in
+// 2088-byte chunks behind a 24-byte carry-over so that a signature across two
+// chunks is found. The file is read many chunks at a time (about 1 MiB), which
+// changes nothing in what is found or written.
 
 #include <functional>
 
@@ -17,7 +19,10 @@ CheckResult ScanWholeFile(ScanContext& ctx, bool cure);
 
 // The same pass with the search it runs over each window given by the caller
 // (same contract as SearchSignatures); ScanWholeFile passes the indexed search.
+// `chunksPerRead` is how many chunks one read of the file fetches.
+inline constexpr size_t kWholeFileChunksPerRead = 502;  // 502 x 2088 bytes: just under 1 MiB
 using WindowSearch = std::function<CheckResult(ScanContext&, int16_t length)>;
-CheckResult ScanWholeFileWith(ScanContext& ctx, bool cure, const WindowSearch& search);
+CheckResult ScanWholeFileWith(ScanContext& ctx, bool cure, const WindowSearch& search,
+                              size_t chunksPerRead = kWholeFileChunksPerRead);
 
 }  // namespace zurn

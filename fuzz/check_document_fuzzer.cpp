@@ -13,11 +13,13 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine/cached_file.h"
 #include "engine/document_check.h"
 #include "engine/memory_file.h"
 #include "engine/removal.h"
 #include "engine/result_codes.h"
 #include "engine/scan_context.h"
+#include "engine/vba_project_removal.h"
 #include "fuzz/fuzz_virus_table.h"
 
 #ifndef ZURN_FUZZ_REMOVE
@@ -35,7 +37,8 @@ namespace {
 // The check's own promises: a verdict always, tables always released.
 void RunCheck(ScanContext& ctx) {
   ctx.result = CheckResult::NotChecked;
-  CheckDocument(ctx);
+  // As every program checks: the VBA project search on.
+  CheckDocumentWithProjects(ctx);
   if (ctx.result == CheckResult::NotChecked || ctx.result == CheckResult::Damaged) {
     Broken("the check ended without a verdict");
   }
@@ -44,8 +47,9 @@ void RunCheck(ScanContext& ctx) {
 
 void CheckOnly(const uint8_t* data, size_t size) {
   MemoryFile file(std::vector<uint8_t>(data, data + size));
+  CachedFile cached(&file);  // read as the per-file check reads a file
   FileFlags flags;
-  ScanContext ctx(file, FuzzVirusTable(), flags);
+  ScanContext ctx(cached, FuzzVirusTable(), flags);
   RunCheck(ctx);
   if (file.bytes().size() != size) Broken("the check changed the file's length");
 }
@@ -61,7 +65,8 @@ void CheckRemoveCheck(const uint8_t* data, size_t size) {
   flags.overwriteMacroTextNow = options & 1;
   flags.removalStatus = kRemovalNone;
   DecideTemplateClearing(flags, (options & 2) != 0 ? "FUZZ.DOT" : "FUZZ.DOC");
-  ScanContext ctx(file, FuzzVirusTable(), flags);
+  CachedFile cached(&file);
+  ScanContext ctx(cached, FuzzVirusTable(), flags);
 
   RunCheck(ctx);
   if (ctx.result != CheckResult::Infected) return;
@@ -72,7 +77,7 @@ void CheckRemoveCheck(const uint8_t* data, size_t size) {
   if (ctx.hasVbaOrWorkbook != 0) {
     removal = RemoveWorkbookMacros(ctx);
   } else if (ctx.isWord97 != 0) {
-    removal = RemoveWord97Macro(ctx, ctx.infectedMacroIndex);
+    removal = RemoveWord97MacroOrModule(ctx, ctx.infectedMacroIndex);
   } else {
     removal = RemoveWord6Macro(ctx, ctx.infectedMacroIndex);
   }

@@ -1,22 +1,70 @@
 // Writes the fuzzer's seed documents into a folder:
 //   make_seeds OUTPUT_DIR [EXTRA_DIR...]
 // Files found (recursively) in each EXTRA_DIR are copied in as well.
+//   make_seeds --vba OUTPUT_DIR [EXTRA_DIR...]
+// writes the VBA layout target's seeds instead: the builder's compressed dir
+// streams and sources, and the compressed source of every module of a VBA
+// project in the documents found in each EXTRA_DIR.
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
+#include "engine/vba_project_reader.h"
 #include "fuzz/seed_documents.h"
+#include "tests/support/opened_document.h"
 
 namespace fs = std::filesystem;
 
+namespace {
+
+bool Write(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream file(path, std::ios::binary);
+  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!file) std::fprintf(stderr, "cannot write %s\n", path.c_str());
+  return static_cast<bool>(file);
+}
+
+// A seed name for an extra file: the sub-folder kept, '/' made '_'.
+std::string ExtraName(const fs::path& file, const fs::path& root) {
+  std::string name = fs::relative(file, root).string();
+  for (char& c : name) {
+    if (c == '/') c = '_';
+  }
+  return "extra_" + name;
+}
+
+// The compressed source of every module of the document's VBA projects.
+int WriteModuleSources(const fs::path& file, const fs::path& out, const std::string& name) {
+  std::ifstream in(file, std::ios::binary);
+  zurn::test::OpenedDocument doc(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
+  if (!doc.Open()) return 0;
+  int written = 0;
+  zurn::VbaProjectReader reader(doc.ctx);
+  reader.ForEachModule([&](zurn::VbaModuleView& m) {
+    if (m.entry.sourceOffset < m.stored.size()) {
+      const auto source = m.stored.subspan(m.entry.sourceOffset);
+      if (Write(out / (name + "_module" + std::to_string(written)), {source.begin(), source.end()})) ++written;
+    }
+    return true;
+  });
+  zurn::FreeCompoundTables(doc.ctx);
+  return written;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: %s OUTPUT_DIR [EXTRA_DIR...]\n", argv[0]);
+  const bool vba = argc > 1 && std::strcmp(argv[1], "--vba") == 0;
+  const int first = vba ? 2 : 1;
+  if (argc <= first) {
+    std::fprintf(stderr, "usage: %s [--vba] OUTPUT_DIR [EXTRA_DIR...]\n", argv[0]);
     return 2;
   }
-  const fs::path out = argv[1];
+  const fs::path out = argv[first];
   std::error_code error;
   fs::create_directories(out, error);
   if (error) {
@@ -24,24 +72,19 @@ int main(int argc, char** argv) {
     return 1;
   }
   int written = 0;
-  for (const auto& seed : zurn::fuzz::SeedDocuments()) {
-    std::ofstream file(out / seed.name, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(seed.bytes.data()), static_cast<std::streamsize>(seed.bytes.size()));
-    if (!file) {
-      std::fprintf(stderr, "cannot write %s\n", (out / seed.name).c_str());
-      return 1;
-    }
+  for (const auto& seed : vba ? zurn::fuzz::VbaLayoutSeeds() : zurn::fuzz::SeedDocuments()) {
+    if (!Write(out / seed.name, seed.bytes)) return 1;
     ++written;
   }
-  for (int i = 2; i < argc; ++i) {
+  for (int i = first + 1; i < argc; ++i) {
     for (const auto& entry : fs::recursive_directory_iterator(argv[i], error)) {
       if (!entry.is_regular_file()) continue;
-      // Keep the sub-folder in the name: two folders may hold the same name.
-      std::string name = fs::relative(entry.path(), argv[i]).string();
-      for (char& c : name) {
-        if (c == '/') c = '_';
+      const std::string name = ExtraName(entry.path(), argv[i]);
+      if (vba) {
+        written += WriteModuleSources(entry.path(), out, name);
+        continue;
       }
-      fs::copy_file(entry.path(), out / ("extra_" + name), fs::copy_options::overwrite_existing, error);
+      fs::copy_file(entry.path(), out / name, fs::copy_options::overwrite_existing, error);
       if (!error) ++written;
     }
   }

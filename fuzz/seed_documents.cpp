@@ -114,6 +114,8 @@ std::vector<SeedDocument> SeedDocuments() {
       {"word97-cyclic-dir.doc", Word97CyclicDirectory(), Infected},
       {"excel97-cyclic-module.xls", Excel97(excel, true), Infected},
       {"not-compound.bin", TextWith(3000, word, 1500), NotCompound},
+      {"published-workbook-infected.xls", PublishedWorkbookSeed(excel), Infected},
+      {"published-word97-infected.doc", PublishedWord97Seed(word), Infected},
   };
 }
 

@@ -24,5 +24,12 @@ std::vector<SeedDocument> SeedDocuments();
 std::vector<uint8_t> Word97Seed(int signature, bool tableInMini, bool scattered, bool dot);
 // The infected Word 97 seed with its directory chain closed into a cycle.
 std::vector<uint8_t> Word97CyclicDirectory();
+// Documents whose VBA project has the published layout, the module's source
+// infected with `signature`: an Excel 97 workbook and a Word 97 document.
+std::vector<uint8_t> PublishedWorkbookSeed(int signature);
+std::vector<uint8_t> PublishedWord97Seed(int signature);
+
+// Inputs for the VBA layout target: compressed "dir" streams and module sources.
+std::vector<SeedDocument> VbaLayoutSeeds();
 
 }  // namespace zurn::fuzz

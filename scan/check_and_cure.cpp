@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/cached_file.h"
 #include "engine/recording_file.h"
 #include "scan/cure_commit.h"
 #include "scan/upper_case.h"
@@ -89,6 +90,7 @@ struct FileVerdict {
   int8_t removalStatus = kRemovalNone;
   bool writeProtected = false;
   std::string cureError;
+  FoundIn foundIn = FoundIn::Nothing;  // which search found the virus
 };
 
 // The outcome of a counted file: the virus counters, the list lines, the
@@ -124,6 +126,7 @@ void PresentVerdict(ScanSession& session, ScanWindow& window, const FileToCheck&
     outcome.removalStatus = v.removalStatus;
     outcome.writeProtected = v.writeProtected;
     outcome.cureError = v.cureError;
+    outcome.foundIn = v.virusFound ? v.foundIn : FoundIn::Nothing;
     session.onFileChecked(outcome);
   }
 }
@@ -179,7 +182,8 @@ void PresentCheckedFile(ScanSession& session, ScanWindow& window, const FileToCh
     return;
   }
   ++session.stats.filesScanned;
-  FileVerdict verdict{infected, checked.virusName, checked.result, checked.flags.removalStatus, false, ""};
+  FileVerdict verdict{infected,           checked.virusName, checked.result, checked.flags.removalStatus,
+                      /*writeProtected=*/false, "",          checked.foundIn};
   if (infected) verdict.removalStatus = StatusOnDetection(checked.flags, checked.hasVbaOrWorkbook);
   PresentVerdict(session, window, target, target.name, pathBuffer, verdict, /*quiet=*/false);
 }
@@ -259,10 +263,11 @@ void CheckAndCure(ScanSession& session, ScanWindow& window, const FileToCheck& t
   std::string cureError;
   FileIO* checked = view ? static_cast<FileIO*>(view.get()) : file.get();
   ScanContext ctx(*checked, session.virusTable, flags);
+  CachedFile cache;  // every pass reads what it checks through it
   // Cure loop.
   for (int pass = 1;; ++pass) {
     if (options.scanMode == 2) window.removeConfirmed = 1;
-    ctx.file = checked;
+    ctx.file = cache.Attach(checked);
     ctx.result = CheckResult::NotChecked;
     engine.checkDocument(ctx);
 
@@ -302,7 +307,7 @@ void CheckAndCure(ScanSession& session, ScanWindow& window, const FileToCheck& t
         }
         layer = std::make_unique<RecordingFile>(*file);
         checked = layer.get();
-        ctx.file = checked;
+        ctx.file = cache.Attach(checked);
       }
       RemovalResult r;
       if (ctx.hasVbaOrWorkbook != 0) {
@@ -336,7 +341,9 @@ void CheckAndCure(ScanSession& session, ScanWindow& window, const FileToCheck& t
   // Outcome.
   const std::string virusName = virusFound ? std::string(ctx.VirusName()) : std::string();
   PresentVerdict(session, window, target, path, pathBuffer,
-                 {virusFound, virusName, ctx.result, flags.removalStatus, writeProtected, cureError}, quiet);
+                 {virusFound, virusName, ctx.result, flags.removalStatus, writeProtected, cureError,
+                  virusFound ? ctx.foundIn : FoundIn::Nothing},
+                 quiet);
   file.reset();
   if (!quiet) return;
 

@@ -25,7 +25,12 @@ struct DocumentEngine {
   }
 };
 
-// The engine's CheckDocument, DecideTemplateClearing and the three removers.
-DocumentEngine RealDocumentEngine();
+// Whether the check also searches every VBA project by its published layout
+// after the inspectors (on in every program unless turned off).
+enum class ProjectSearch { On, Off };
+
+// The engine's document check, DecideTemplateClearing and the three removers.
+// With the project search off, exactly CheckDocument and the Parts' removers.
+DocumentEngine RealDocumentEngine(ProjectSearch search = ProjectSearch::On);
 
 }  // namespace zurn

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "engine/cached_file.h"
 #include "scan/resident_monitor.h"
 
 namespace zurn {
@@ -43,11 +44,16 @@ CheckedFile CheckFileOnce(const DocumentEngine& engine, const VirusTable& table,
   checked.flags = FreshFileFlags(overwriteMacroText);
   engine.decideTemplateClearing(checked.flags, target.name);
   ScanContext ctx(*handle, table, checked.flags);
+  CachedFile cache;  // the same reads as the per-file check's first pass
+  ctx.file = cache.Attach(handle.get());
   ctx.result = CheckResult::NotChecked;
   engine.checkDocument(ctx);
   checked.result = ctx.result;
   checked.hasVbaOrWorkbook = ctx.hasVbaOrWorkbook;
-  if (ctx.result == CheckResult::Infected) checked.virusName = ctx.VirusName();
+  if (ctx.result == CheckResult::Infected) {
+    checked.virusName = ctx.VirusName();
+    checked.foundIn = ctx.foundIn;
+  }
   return checked;
 }
 

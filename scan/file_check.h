@@ -36,6 +36,7 @@ struct CheckedFile {
   FileFlags flags;
   uint8_t hasVbaOrWorkbook = 0;
   std::string virusName;  // "" unless infected
+  FoundIn foundIn = FoundIn::Nothing;  // which search found it
 };
 
 // The per-file flags as every file's check starts with them.

@@ -21,6 +21,7 @@ struct FileOutcome {
   int8_t removalStatus = kRemovalNone;
   bool writeProtected = false;
   std::string cureError;    // why a cure was not written ("" when none failed)
+  FoundIn foundIn = FoundIn::Nothing;  // which search named the virus
 };
 
 using FileOutcomeObserver = std::function<void(const FileOutcome&)>;

@@ -2,16 +2,20 @@
 // only programs that call it link the whole engine.
 #include "engine/document_check.h"
 #include "engine/removal.h"
+#include "engine/vba_project_removal.h"
 #include "scan/document_engine.h"
 
 namespace zurn {
 
-DocumentEngine RealDocumentEngine() {
+DocumentEngine RealDocumentEngine(ProjectSearch search) {
+  const bool projects = search == ProjectSearch::On;
   DocumentEngine engine;
-  engine.checkDocument = &CheckDocument;
+  engine.checkDocument = projects ? &CheckDocumentWithProjects : &CheckDocument;
   engine.decideTemplateClearing = &DecideTemplateClearing;
   engine.removeWord6Macro = &RemoveWord6Macro;
-  engine.removeWord97Macro = &RemoveWord97Macro;
+  // A Word 97 module found by the project search is wiped and the project
+  // disabled; a workbook's goes through the Excel 97 remover as it is.
+  engine.removeWord97Macro = projects ? &RemoveWord97MacroOrModule : &RemoveWord97Macro;
   engine.removeWorkbookMacros = &RemoveWorkbookMacros;
   return engine;
 }

@@ -31,9 +31,10 @@ TEST(JsonLinesTest, FileAndSummaryRecords) {
   o.result = CheckResult::Clean;  // cured: still reported as the infection it was
   o.removalStatus = kNotRemovable;
   o.writeProtected = true;
+  o.foundIn = FoundIn::VbaSource;
   EXPECT_EQ(FileOutcomeJson(o),
             R"({"record": "file", "path": "/d/a.doc", "result": "infected", "virus": "Test.Word6.A", )"
-            R"("action": "write_protected"})");
+            R"("action": "write_protected", "found_in": "vba-source"})");
   FileOutcome unread;
   unread.hostPath = "/d/b.xls";
   unread.result = CheckResult::Damaged;  // never final: could not be checked is not clean

@@ -16,6 +16,9 @@
 
 #include "engine/database_writer.h"
 #include "engine/virus_database.h"
+#include "tests/support/compound_builder.h"
+#include "tests/support/excel_builder.h"
+#include "tests/support/ovba_builder.h"
 #include "tests/support/program_run.h"
 #include "tests/support/sample_documents.h"
 #include "tests/support/test_paths.h"
@@ -534,6 +537,54 @@ TEST(ZurnProgram, AskModeNamesTheWholePath) {
             std::string::npos)
       << run.screen;
   EXPECT_NE(run.screen.find(dir / "projectA/Report.doc\tinfected\tTest.Word6.A\tnot_removed"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zurn::test
+
+namespace zurn::test {
+namespace {
+
+// A workbook whose VBA project has the published layout, a module's source
+// carrying the shipped test signature of an Excel 97 module virus.
+std::vector<uint8_t> PublishedLayoutWorkbook() {
+  VirusTable table;
+  EXPECT_EQ(LoadVirusDatabase(BinDir() + "/PXDRV1.OXD", table), 0);
+  std::vector<uint8_t> source = Text("Attribute VB_Name = \"Module1\"\r\nSub Auto_Open()\r\n");
+  for (const auto& r : table.records) {
+    if (r.Name() == "Test.XL97.Mod") source.insert(source.end(), r.signature.begin(), r.signature.end());
+  }
+  const auto end = Text("\r\nEnd Sub\r\n");
+  source.insert(source.end(), end.begin(), end.end());
+  CompoundBuilder b;
+  b.AddStream("Workbook", BiffStream().Bof().ObProj().Eof().bytes());
+  AddPublishedProject(b, "_VBA_PROJECT_CUR", {{"Module1", source}});
+  return b.Build();
+}
+
+TEST(ZurnProgram, VbaProjectSearchIsOnUnlessTurnedOff) {
+  TempDir dir;
+  const auto bytes = PublishedLayoutWorkbook();
+  const std::string path = dir / "book2003.xls";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+
+  const ProgramRun classic = RunProgram(Zurn(), {"--json", "--no-vba-search", dir.path()});
+  EXPECT_EQ(classic.status, 0) << classic.out << classic.err;
+
+  const ProgramRun scan = RunProgram(Zurn(), {"--json", dir.path()});
+  EXPECT_EQ(scan.status, 1) << scan.err;
+  ASSERT_FALSE(Lines(scan.out).empty());
+  ASSERT_GE(Lines(scan.out).size(), 2u) << scan.out;  // the start record, then the file
+  EXPECT_NE(Lines(scan.out)[1].find(R"("virus": "Test.XL97.Mod", "action": "not_removed", "found_in": "vba-source")"),
+            std::string::npos)
+      << scan.out;
+
+  const ProgramRun cure = RunProgram(Zurn(), {"--json", "--mode", "remove", dir.path()});
+  EXPECT_EQ(cure.status, 1) << cure.err;
+  EXPECT_NE(cure.out.find(R"("action": "removed", "found_in": "vba-source")"), std::string::npos) << cure.out;
+  EXPECT_EQ(fs::file_size(path), bytes.size());
+  EXPECT_EQ(RunProgram(Zurn(), {dir.path()}).status, 0) << "a second scan finds it clean";
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ TEST_F(ZurnTreeSafety, TargetsAndReportsAreTheExactNamesGiven) {
 
   ProgramRun run = RunProgram(Zurn(), {dir / "docs"});
   EXPECT_EQ(run.status, 1) << run.out << run.err;
-  EXPECT_THAT(run.out, HasSubstr("MINE.DOC"));
+  EXPECT_THAT(run.out, HasSubstr(dir / "docs/mine.doc\tinfected"));
 
   run = RunProgram(Zurn(), {"--mode", "remove", dir / "b/docs"});
   EXPECT_EQ(run.status, 1) << run.out << run.err;
@@ -238,8 +238,9 @@ TEST_F(ZurnTreeSafety, EntriesMetButNotCheckedAreSaidCountedAndMakeTheExitStatus
   EXPECT_THAT(run.err, HasSubstr("zurn: " + (dir / "t/.hidden") + ": not checked: folder name begins with '.'"));
   EXPECT_THAT(run.err, HasSubstr("zurn: " + (dir / "t/link.doc") + ": not checked: symbolic link"));
   EXPECT_THAT(run.err, HasSubstr("zurn: " + (dir / "t/pipe.doc") + ": not checked: not a regular file"));
-  EXPECT_THAT(run.out, HasSubstr("{\"path\": \"" + (dir / "t/locked.doc") +
-                                 "\", \"result\": \"NotChecked\", \"reason\": \"locked by another process\"}"));
+  EXPECT_THAT(run.out, HasSubstr("{\"record\": \"file\", \"path\": \"" + (dir / "t/locked.doc") +
+                                 "\", \"result\": \"not_checked\", \"reason\": \"locked by another process\", "
+                                 "\"virus\": null, \"action\": null}"));
   EXPECT_THAT(run.out, HasSubstr("\"not_checked\": 4"));
   EXPECT_EQ(text.status, 2);
   EXPECT_THAT(text.out, HasSubstr("Not checked  : 4\n"));
@@ -294,7 +295,7 @@ TEST_F(ZurnTreeSafety, BackupKeepsTheOriginalNeverOverwritesAndFollowsNoLink) {
   run = RunProgram(Zurn(), {"--mode", "remove", "--backup", dir / "bk", dir / "t"});
   EXPECT_EQ(run.status, 1);
   EXPECT_THAT(run.err, HasSubstr(": not cured: "));
-  EXPECT_THAT(run.out, HasSubstr("- NOT REMOVED !"));
+  EXPECT_THAT(run.out, HasSubstr(dir / "t/sub/a.doc\tinfected\tTest.W97.Macro\tnot_removed"));
   EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
   EXPECT_TRUE(ReadFile(dir / "t/sub/a.doc") == AsText(infected)) << "cured without a backup copy";
 }

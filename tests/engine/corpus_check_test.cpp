@@ -95,6 +95,16 @@ TEST(CorpusCheck, EveryRealDocumentGetsTheResultItsClassImplies) {
       EXPECT_TRUE(r == CheckResult::NoMacros || r == CheckResult::Clean);
     }
     // corrupt and the other encrypted files: anything but a false alarm.
+
+    // With the VBA project search: still no alarm and no write; a file whose
+    // project was searched may say Clean where the classic checks said NoMacros.
+    MemoryFile again(original);
+    FileFlags againFlags;
+    ScanContext withProjects(again, table, againFlags);
+    CheckDocumentWithProjects(withProjects);
+    EXPECT_EQ(again.bytes(), original) << "a check never writes";
+    EXPECT_TRUE(withProjects.result == r || (r == CheckResult::NoMacros && withProjects.result == CheckResult::Clean))
+        << "with the VBA project search: " << static_cast<int>(withProjects.result);
   }
   EXPECT_EQ(checked, static_cast<int>(manifest.size()));
 }

@@ -301,3 +301,97 @@ TEST(CureEndToEnd, Excel5InfectedModuleIsBlanked) {
 
 }  // namespace
 }  // namespace zurn
+
+namespace zurn {
+namespace {
+
+// Source text of a module with the signature at `at`, as a virus puts its code there.
+std::vector<uint8_t> InfectedSource(size_t at) {
+  std::string text = "Attribute VB_Name = \"Module\"\r\n";
+  for (int i = 0; i < 60; ++i) text += "Sub P" + std::to_string(i) + "()\r\n  x = " + std::to_string(i) + "\r\nEnd Sub\r\n";
+  std::vector<uint8_t> bytes(text.begin(), text.end());
+  std::copy(kSig.begin(), kSig.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+  return bytes;
+}
+
+struct ProjectUserFile : UserFile {
+  using UserFile::UserFile;
+  CheckResult CheckWithProjects() {
+    ctx.result = CheckResult::NotChecked;
+    CheckDocumentWithProjects(ctx);
+    return ctx.result;
+  }
+};
+
+TEST(CureEndToEnd, PublishedLayoutWorkbookModulesAreWipedOnePerPass) {
+  // Module1 carries the signature in its decompressed source only (regular,
+  // scattered sectors); Module2 in its stored cache part (mini-stream).
+  std::vector<uint8_t> cache = test::FillerBytes(200, 9);
+  std::copy(kSig.begin(), kSig.end(), cache.begin() + 50);
+  test::CompoundBuilder b;
+  b.SetScatteredChains(true);
+  b.AddStream("Workbook", test::BiffStream().Bof().Record(0x0042, 2).ObProj().Eof().bytes());
+  test::PublishedModule one{"Module1", InfectedSource(1500), 4500};
+  test::PublishedModule two{"Module2", test::Text("Attribute VB_Name = \"Module2\"\r\n")};
+  two.cache = cache;
+  test::AddPublishedProject(b, "_VBA_PROJECT_CUR", {one, two});
+  const auto original = b.Build();
+  const auto& layout = b.layout();
+
+  ProjectUserFile f(original, "BUDGET.XLS");
+  EXPECT_NE(f.Check(), CheckResult::Infected) << "the inspectors of the classic layout miss it";
+  ASSERT_EQ(f.CheckWithProjects(), CheckResult::Infected);
+  EXPECT_EQ(f.ctx.foundIn, FoundIn::VbaSource);
+  EXPECT_STREQ(f.ctx.VirusName(), "Test.Cure");
+
+  const test::CureRun run = test::RunCureLoop(f.ctx, 16, true);
+  ASSERT_FALSE(run.hitPassLimit);
+  EXPECT_EQ(run.removals,
+            (std::vector<RemovalResult>{RemovalResult::MacroRemoved, RemovalResult::MacroRemoved}));
+  EXPECT_NE(run.finalResult, CheckResult::Infected);
+  EXPECT_EQ(run.removalStatus, kMacroRemoved);
+  EXPECT_EQ(f.ctx.foundIn, FoundIn::VbaStored) << "the second pass found Module2 by its stored bytes";
+
+  const uint32_t obProj = 20 + 6;
+  Allowed allowed(layout);
+  for (const char* m : {"_VBA_PROJECT_CUR/VBA/Module1", "_VBA_PROJECT_CUR/VBA/Module2"}) {
+    const auto& e = layout.Entry(m);
+    allowed.Stream(e, 0, e.size);
+    for (uint32_t p = 0; p < e.size; ++p) EXPECT_EQ(f.file.bytes()[layout.StreamByteOffset(e, p)], 0) << m;
+  }
+  allowed.Stream(layout.Entry("Workbook"), obProj, obProj + 4);
+  allowed.ExpectOnlyThese(original, f.file.bytes());
+  ExpectReadableWithSizes(f.file.bytes(), layout);
+}
+
+TEST(CureEndToEnd, PublishedLayoutWord97ModuleIsWipedAndTheProjectDisabled) {
+  test::Word97Document d = test::ThreeMacroDocument({}, false, true, false);
+  d.published = {{"MODULE1", test::Text("Attribute VB_Name = \"MODULE1\"\r\nSub AutoOpen()\r\nEnd Sub\r\n")},
+                 {"MODULE2", InfectedSource(700)},
+                 {"MODULE3", test::Text("Attribute VB_Name = \"MODULE3\"\r\n")}};
+  const test::BuiltWord97 w = test::BuildWord97Document(d);
+  ProjectUserFile f(w.file, "LETTER.DOC");
+  ASSERT_EQ(f.CheckWithProjects(), CheckResult::Infected);
+  EXPECT_EQ(f.ctx.foundIn, FoundIn::VbaSource);
+
+  const test::CureRun run = test::RunCureLoop(f.ctx, 16, true);
+  ASSERT_FALSE(run.hitPassLimit);
+  EXPECT_EQ(run.removals, std::vector<RemovalResult>{RemovalResult::MacrosDisabled});
+  EXPECT_NE(run.finalResult, CheckResult::Infected);
+  EXPECT_EQ(run.removalStatus, kMacrosDisabled);
+
+  const auto& module = w.layout.Entry("Macros/VBA/MODULE2");
+  const auto& wd = w.layout.Entry("WordDocument");
+  Allowed allowed(w.layout);
+  allowed.Units(module)
+      .DirEntry(w.layout.Entry("Macros"), 0, 1)
+      .Stream(wd, kFibFlags, kFibFlags + 1)
+      .Stream(wd, kFib97FcCmds, kFib97FcCmds + 8);
+  allowed.ExpectOnlyThese(w.file, f.file.bytes());
+  for (uint32_t p = 0; p < module.size; ++p) EXPECT_EQ(f.file.bytes()[w.layout.StreamByteOffset(module, p)], 0);
+  EXPECT_EQ(LoadU32(f.file.bytes().data() + w.FibOffset() + kFib97LcbCmds), 2u) << "command table cut off";
+  ExpectReadableWithSizes(f.file.bytes(), w.layout, {}, {"Macros", "@acros"});
+}
+
+}  // namespace
+}  // namespace zurn

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 #include "engine/memory_file.h"
+#include "engine/signature_search.h"
 #include "tests/support/test_records.h"
 
 namespace zurn {
@@ -172,6 +174,73 @@ TEST(WholeFileScan, CureIgnoresFailingWritesAndGoesOn) {
   EXPECT_EQ(ScanWholeFile(f.ctx, true), CheckResult::Clean);
   f.file.FailWrites(false);
   EXPECT_EQ(ScanWholeFile(f.ctx, false), CheckResult::Infected);  // the next check shows it
+}
+
+// Reads many chunks at once: hits on either side of a read's end, and the
+// bytes a cure writes, are those of the one-chunk reader.
+TEST(WholeFileScan, BlockReadsFindAndCureWhatSingleChunkReadsDo) {
+  const auto a = SeededSignature(51), b = SeededSignature(52);
+  const size_t block = kWholeFileChunksPerRead * kChunk;
+  const size_t size = 2 * block + 5000;
+  const size_t hits[] = {block - 24, block - 10, block + 3, 2 * block - 1, size - 24};
+  const auto search = [](ScanContext& c, int16_t length) { return SearchSignatures(c, length); };
+  for (size_t at : hits) {
+    SCOPED_TRACE(at);
+    std::vector<uint8_t> cured[2];
+    std::string names[2];
+    for (size_t chunksPerRead : {size_t{1}, kWholeFileChunksPerRead}) {
+      const int reader = chunksPerRead == 1 ? 0 : 1;
+      Fixture f(size);
+      f.table.records = {MakeRecord(a, "A"), MakeRecord(b, "B")};
+      f.Place(at, a);
+      f.Place(at - 100, b);
+      EXPECT_EQ(ScanWholeFileWith(f.ctx, false, search, chunksPerRead), CheckResult::Infected);
+      names[reader] = f.ctx.VirusName();
+      EXPECT_EQ(ScanWholeFileWith(f.ctx, true, search, chunksPerRead), CheckResult::Clean);
+      cured[reader] = f.file.bytes();
+    }
+    EXPECT_EQ(names[0], names[1]);
+    EXPECT_TRUE(cured[0] == cured[1]);
+    EXPECT_EQ(cured[0][at], static_cast<uint8_t>(a[0] + 2));
+  }
+}
+
+// A file whose reads fail from some offset on.
+class BadFromFile final : public FileIO {
+ public:
+  BadFromFile(std::vector<uint8_t> bytes, uint64_t badFrom) : file_(std::move(bytes)), badFrom_(badFrom) {}
+  bool Seek(uint64_t offset) override { return file_.Seek(offset); }
+  uint64_t Tell() const override { return file_.Tell(); }
+  int64_t Read(void* buffer, size_t count) override {
+    if (file_.Tell() + count > badFrom_) return -1;
+    return file_.Read(buffer, count);
+  }
+  int64_t Write(const void* buffer, size_t count) override { return file_.Write(buffer, count); }
+  int64_t Size() override { return file_.Size(); }
+
+ private:
+  MemoryFile file_;
+  uint64_t badFrom_;
+};
+
+TEST(WholeFileScan, AReadErrorStillLetsTheChunksBeforeItBeSearched) {
+  const auto sig = SeededSignature(9);
+  std::vector<uint8_t> bytes(50 * kChunk, 0x41);
+  std::copy(sig.begin(), sig.end(), bytes.begin() + 20 * kChunk);
+  VirusTable table;
+  table.records = {MakeRecord(sig, "Before.Bad")};
+  FileFlags flags;
+  {
+    BadFromFile file(bytes, 30 * kChunk);  // the signature lies before the bad spot
+    ScanContext ctx(file, table, flags);
+    EXPECT_EQ(ScanWholeFile(ctx, false), CheckResult::Infected);
+    EXPECT_STREQ(ctx.VirusName(), "Before.Bad");
+  }
+  {
+    BadFromFile file(bytes, 10 * kChunk);
+    ScanContext ctx(file, table, flags);
+    EXPECT_EQ(ScanWholeFile(ctx, false), CheckResult::FileError);
+  }
 }
 
 }  // namespace

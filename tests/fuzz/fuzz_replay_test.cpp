@@ -65,7 +65,7 @@ TEST(FuzzReplay, SeedsReachTheirVerdicts) {
     MemoryFile file(seed.bytes);
     FileFlags flags;
     ScanContext ctx(file, fuzz::FuzzVirusTable(), flags);
-    CheckDocument(ctx);
+    CheckDocumentWithProjects(ctx);
     EXPECT_EQ(static_cast<int>(ctx.result), static_cast<int>(seed.expected));
     if (seed.name.find("-non-removable") != std::string::npos) {
       EXPECT_EQ(flags.removalStatus, kNotRemovable);

@@ -2,10 +2,11 @@
 
 #include "engine/document_check.h"
 #include "engine/removal.h"
+#include "engine/vba_project_removal.h"
 
 namespace zurn::test {
 
-CureRun RunCureLoop(ScanContext& ctx, int maxPasses) {
+CureRun RunCureLoop(ScanContext& ctx, int maxPasses, bool projectSearch) {
   FileFlags& flags = *ctx.flags;
   flags.removalStatus = kRemovalNone;
   flags.vbaCurFlag = 0;
@@ -15,7 +16,11 @@ CureRun RunCureLoop(ScanContext& ctx, int maxPasses) {
   bool firstPass = true;
   for (int pass = 1;; ++pass) {
     ctx.result = CheckResult::NotChecked;
-    CheckDocument(ctx);
+    if (projectSearch) {
+      CheckDocumentWithProjects(ctx);
+    } else {
+      CheckDocument(ctx);
+    }
     if (ctx.result == CheckResult::Infected) {
       // An infected, encrypted Word document cannot be cured.
       if (flags.vbaCurFlag && !ctx.hasVbaOrWorkbook) flags.removalStatus = kNotRemovable;
@@ -24,7 +29,8 @@ CureRun RunCureLoop(ScanContext& ctx, int maxPasses) {
       if (ctx.hasVbaOrWorkbook) {
         r = RemoveWorkbookMacros(ctx);
       } else if (ctx.isWord97) {
-        r = RemoveWord97Macro(ctx, ctx.infectedMacroIndex);
+        r = projectSearch ? RemoveWord97MacroOrModule(ctx, ctx.infectedMacroIndex)
+                          : RemoveWord97Macro(ctx, ctx.infectedMacroIndex);
       } else {
         r = RemoveWord6Macro(ctx, ctx.infectedMacroIndex);
       }

@@ -20,6 +20,8 @@ struct CureRun {
 
 // Starts from the per-file flags as a new file finds them (clearTemplateFlag
 // is left as the caller set it) and runs at most `maxPasses` passes.
-CureRun RunCureLoop(ScanContext& ctx, int maxPasses = 16);
+// With `projectSearch`, each check also searches the VBA projects by their
+// published layout and the Word 97 remover is the one that knows its finds.
+CureRun RunCureLoop(ScanContext& ctx, int maxPasses = 16, bool projectSearch = false);
 
 }  // namespace zurn::test

@@ -5,19 +5,10 @@
 #include <cstdlib>
 
 #include "engine/byte_order.h"
+#include "tests/support/le_append.h"
 
 namespace zurn::test {
 namespace {
-
-void Append16(std::vector<uint8_t>& out, uint16_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void Append32(std::vector<uint8_t>& out, uint32_t v) {
-  Append16(out, static_cast<uint16_t>(v));
-  Append16(out, static_cast<uint16_t>(v >> 16));
-}
 
 void AppendFiller(std::vector<uint8_t>& out, size_t count) {
   auto more = FillerBytes(count);

@@ -1,19 +1,10 @@
 #include "tests/support/vba_builder.h"
 
 #include "engine/byte_order.h"
+#include "tests/support/le_append.h"
 
 namespace zurn::test {
 namespace {
-
-void Append16(std::vector<uint8_t>& v, uint16_t x) {
-  v.resize(v.size() + 2);
-  StoreU16(v.data() + v.size() - 2, x);
-}
-
-void Append32(std::vector<uint8_t>& v, uint32_t x) {
-  v.resize(v.size() + 4);
-  StoreU32(v.data() + v.size() - 4, x);
-}
 
 void Pad(std::vector<uint8_t>& v, size_t count) {
   const auto more = FillerBytes(count, static_cast<uint8_t>(v.size()));

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "engine/byte_order.h"
+#include "tests/support/le_append.h"
 
 namespace zurn::test {
 namespace {
@@ -11,34 +12,24 @@ namespace {
 constexpr uint32_t kFibSize = 512;
 constexpr uint32_t kMiniCutoff = 4096;
 
-void Push16(std::vector<uint8_t>& v, uint16_t x) {
-  v.push_back(static_cast<uint8_t>(x));
-  v.push_back(static_cast<uint8_t>(x >> 8));
-}
-
-void Push32(std::vector<uint8_t>& v, uint32_t x) {
-  Push16(v, static_cast<uint16_t>(x));
-  Push16(v, static_cast<uint16_t>(x >> 16));
-}
-
 std::vector<uint8_t> StringTable(const Word6Document& d) {
   std::vector<uint8_t> body;
   for (const auto& s : d.strings) {
     if (d.extendedStrings) {
-      Push16(body, static_cast<uint16_t>(s.size()));
-      for (char c : s) Push16(body, static_cast<uint8_t>(c));
+      Append16(body, static_cast<uint16_t>(s.size()));
+      for (char c : s) Append16(body, static_cast<uint8_t>(c));
     } else {
       body.push_back(static_cast<uint8_t>(s.size()));
       body.insert(body.end(), s.begin(), s.end());
     }
-    Push16(body, 0);  // the two bytes after every string
+    Append16(body, 0);  // the two bytes after every string
   }
   std::vector<uint8_t> t{0x10};
   if (d.extendedStrings) {
-    Push16(t, 0xFFFF);
-    Push16(t, static_cast<uint16_t>(body.size() + 4));
+    Append16(t, 0xFFFF);
+    Append16(t, static_cast<uint16_t>(body.size() + 4));
   } else {
-    Push16(t, static_cast<uint16_t>(body.size() + 2));
+    Append16(t, static_cast<uint16_t>(body.size() + 2));
   }
   t.insert(t.end(), body.begin(), body.end());
   return t;
@@ -46,10 +37,10 @@ std::vector<uint8_t> StringTable(const Word6Document& d) {
 
 std::vector<uint8_t> NameTable(const Word6Document& d) {
   std::vector<uint8_t> t{0x11};
-  Push16(t, static_cast<uint16_t>(d.macros.size()));
+  Append16(t, static_cast<uint16_t>(d.macros.size()));
   for (size_t i = 0; i < d.macros.size(); ++i) {
     const auto& name = d.macros[i].name;
-    Push16(t, static_cast<uint16_t>(i + 1));  // name id
+    Append16(t, static_cast<uint16_t>(i + 1));  // name id
     t.push_back(static_cast<uint8_t>(name.size()));
     t.insert(t.end(), name.begin(), name.end());
     t.push_back(0);
@@ -64,19 +55,19 @@ std::vector<uint8_t> BuildCommandTable(const Word6Document& d, const std::vector
   if (d.rawTable) return *d.rawTable;
   std::vector<uint8_t> t{0xFF, d.kind};
   if (d.kind != 1) t.insert(t.end(), d.recordsBefore.begin(), d.recordsBefore.end());
-  Push16(t, d.countField.value_or(static_cast<uint16_t>(d.macros.size())));
+  Append16(t, d.countField.value_or(static_cast<uint16_t>(d.macros.size())));
   if (firstEntry) *firstEntry = static_cast<uint32_t>(t.size());
   for (size_t i = 0; i < d.macros.size(); ++i) {
     const auto& m = d.macros[i];
     t.push_back(0x55);
     t.push_back(m.key);
-    Push16(t, static_cast<uint16_t>(i + 1));
-    Push16(t, m.string1);
-    Push16(t, m.string2);
-    Push32(t, 0);
-    Push32(t, m.lengthField.value_or(static_cast<uint32_t>(m.text.size())));
-    Push32(t, 0);
-    Push32(t, m.offsetField.value_or(i < textOffsets.size() ? textOffsets[i] : 0));
+    Append16(t, static_cast<uint16_t>(i + 1));
+    Append16(t, m.string1);
+    Append16(t, m.string2);
+    Append32(t, 0);
+    Append32(t, m.lengthField.value_or(static_cast<uint32_t>(m.text.size())));
+    Append32(t, 0);
+    Append32(t, m.offsetField.value_or(i < textOffsets.size() ? textOffsets[i] : 0));
   }
   if (d.withStringTable) {
     const auto s = StringTable(d);

@@ -3,16 +3,12 @@
 #include <algorithm>
 
 #include "engine/byte_order.h"
+#include "tests/support/le_append.h"
 
 namespace zurn::test {
 namespace {
 
 constexpr uint32_t kDescriptorSize = 24;
-
-void Append16(std::vector<uint8_t>& v, uint16_t x) {
-  v.push_back(static_cast<uint8_t>(x));
-  v.push_back(static_cast<uint8_t>(x >> 8));
-}
 
 void Append(std::vector<uint8_t>& v, const std::vector<uint8_t>& more) {
   v.insert(v.end(), more.begin(), more.end());
@@ -92,7 +88,11 @@ BuiltWord97 BuildWord97Document(const Word97Document& d) {
   b.SetScatteredChains(d.scattered);
   b.AddStream("WordDocument", wordDocument, d.wordDocInMini ? Placement::Auto : Placement::Regular);
   b.AddStream(d.tableName, tableStream);
-  AddVbaProject(b, "Macros", d.modules);
+  if (d.published.empty()) {
+    AddVbaProject(b, "Macros", d.modules);
+  } else {
+    AddPublishedProject(b, "Macros", d.published);
+  }
   b.AddStream("\x05SummaryInformation", std::vector<uint8_t>(200, 0));
   built.file = b.Build();
   built.layout = b.layout();

@@ -17,6 +17,7 @@
 #include "tests/support/compound_builder.h"
 #include "engine/fib_layout.h"
 #include "tests/support/opened_document.h"
+#include "tests/support/ovba_builder.h"
 #include "tests/support/vba_builder.h"
 
 namespace zurn::test {
@@ -55,6 +56,9 @@ BuiltCommandTable BuildCommandTable(const CommandTable& table);
 struct Word97Document {
   CommandTable table;
   std::vector<VbaModule> modules;  // under Macros/VBA
+  // When not empty: the project under Macros is a published-layout one with
+  // these modules (and `modules` is not used).
+  std::vector<PublishedModule> published;
   uint32_t fcCmds = 500;           // the command table's place in the table stream
   bool tableInMini = false;
   bool scattered = false;

@@ -1,0 +1,158 @@
+#include "engine/vba_project_reader.h"
+
+#include "engine/byte_order.h"
+#include "engine/directory_walk.h"
+#include "engine/vba_decompression.h"
+
+namespace zurn {
+namespace {
+
+// Directory entry fields ([MS-CFB] 2.6.1).
+constexpr size_t kNameLengthOffset = 64;
+constexpr size_t kTypeOffset = 66;
+constexpr size_t kLeftOffset = 68;
+constexpr size_t kRightOffset = 72;
+constexpr size_t kChildOffset = 76;
+constexpr uint8_t kStorage = 1;
+constexpr uint8_t kStream = 2;
+constexpr uint32_t kNoStream = 0xFFFFFFFF;
+
+using Entry = std::array<uint8_t, kDirEntrySize>;
+
+uint8_t TypeOf(const Entry& e) { return e[kTypeOffset]; }
+
+// The entry's name as UTF-16 units: up to its length field, its terminator
+// or the end of the 64-byte field, whichever comes first.
+std::vector<uint16_t> NameOf(const Entry& e) {
+  const size_t declared = LoadU16(e.data() + kNameLengthOffset) / 2;
+  std::vector<uint16_t> units;
+  for (size_t k = 0; k < 32 && k < declared; ++k) {
+    const uint16_t u = LoadU16(e.data() + 2 * k);
+    if (u == 0) break;
+    units.push_back(u);
+  }
+  return units;
+}
+
+// Compound-file names compare without regard to case; ASCII letters fold here.
+uint16_t Fold(uint16_t u) { return u >= 'a' && u <= 'z' ? static_cast<uint16_t>(u - 32) : u; }
+
+template <typename Unit>
+bool SameName(const std::vector<uint16_t>& name, std::span<const Unit> other) {
+  if (name.size() != other.size()) return false;
+  for (size_t k = 0; k < name.size(); ++k) {
+    if (Fold(name[k]) != Fold(static_cast<uint16_t>(other[k]))) return false;
+  }
+  return true;
+}
+
+bool SameName(const std::vector<uint16_t>& name, std::string_view ascii) {
+  return SameName(name, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(ascii.data()), ascii.size()));
+}
+
+// The children of storage `parent`: its red-black tree walked from the child
+// link over the left and right links, each entry at most once.
+std::vector<uint32_t> ChildrenOf(const std::vector<Entry>& entries, uint32_t parent) {
+  std::vector<uint32_t> children;
+  std::vector<bool> seen(entries.size(), false);
+  std::vector<uint32_t> pending{LoadU32(entries[parent].data() + kChildOffset)};
+  while (!pending.empty()) {
+    const uint32_t id = pending.back();
+    pending.pop_back();
+    if (id == kNoStream || id >= entries.size() || seen[id]) continue;
+    seen[id] = true;
+    children.push_back(id);
+    pending.push_back(LoadU32(entries[id].data() + kLeftOffset));
+    pending.push_back(LoadU32(entries[id].data() + kRightOffset));
+  }
+  return children;
+}
+
+template <typename Matches>
+const Entry* ChildStream(const std::vector<Entry>& entries, const std::vector<uint32_t>& children,
+                         Matches&& matches) {
+  for (uint32_t id : children) {
+    if (TypeOf(entries[id]) == kStream && matches(NameOf(entries[id]))) return &entries[id];
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::span<const uint8_t> VbaModuleView::Source() {
+  if (!decompressed_) {
+    decompressed_ = true;
+    text_.clear();
+    if (entry.sourceOffset < stored.size()) {
+      DecompressContainer(stored.subspan(entry.sourceOffset), kMaxModuleSourceBytes, text_);
+    }
+  }
+  return text_;
+}
+
+VbaProjectReader::VbaProjectReader(ScanContext& ctx) : ctx_(ctx), streams_(ctx) {
+  WalkDirectory(ctx_, [&](std::span<const uint8_t> entry, const DirEntryPlace&) {
+    Entry copy;
+    std::copy(entry.begin(), entry.end(), copy.begin());
+    entries_.push_back(copy);
+    return WalkStep::Continue;
+  });
+}
+
+bool VbaProjectReader::HasStream(std::string_view name) const {
+  for (const Entry& e : entries_) {
+    if (TypeOf(e) == kStream && SameName(NameOf(e), name)) return true;
+  }
+  return false;
+}
+
+size_t VbaProjectReader::ForEachModule(const std::function<bool(VbaModuleView&)>& visit) {
+  size_t count = 0;
+  for (uint32_t id = 0; id < entries_.size(); ++id) {
+    if (TypeOf(entries_[id]) != kStorage || !SameName(NameOf(entries_[id]), "VBA")) continue;
+    if (!VisitProject(id, visit, count)) break;
+  }
+  return count;
+}
+
+bool VbaProjectReader::VisitProject(uint32_t storage, const std::function<bool(VbaModuleView&)>& visit,
+                                    size_t& count) {
+  const std::vector<uint32_t> children = ChildrenOf(entries_, storage);
+  const auto named = [](std::string_view n) {
+    return [n](const std::vector<uint16_t>& name) { return SameName(name, n); };
+  };
+  const Entry* dir = ChildStream(entries_, children, named("dir"));
+  if (dir == nullptr) return true;
+
+  // [MS-OVBA] 2.3.4.1: the version word follows the 0x61CC reserved word.
+  uint16_t version = 0;
+  if (const Entry* project = ChildStream(entries_, children, named("_VBA_PROJECT"))) {
+    if (streams_.Read(DirEntryStart(*project), DirEntrySize(*project), 4, stored_) && stored_.size() >= 4) {
+      version = LoadU16(stored_.data() + 2);
+    }
+  }
+
+  if (!streams_.Read(DirEntryStart(*dir), DirEntrySize(*dir), kMaxProjectStreamBytes, stored_)) return true;
+  // A dir stream cut short still names the modules recorded before the cut.
+  DecompressContainer(stored_, kMaxDirTextBytes, text_);
+  std::vector<VbaModuleEntry> modules;
+  ParseDirStream(text_, modules);
+
+  for (const VbaModuleEntry& module : modules) {
+    const Entry* stream = ChildStream(entries_, children, [&](const std::vector<uint16_t>& name) {
+      return module.streamNameUnicode.empty()
+                 ? SameName(name, std::span<const uint8_t>(module.streamName))
+                 : SameName(name, std::span<const uint16_t>(module.streamNameUnicode));
+    });
+    if (stream == nullptr) continue;
+    const int32_t start = DirEntryStart(*stream);
+    const uint32_t size = DirEntrySize(*stream);
+    if (!streams_.Read(start, size, kMaxProjectStreamBytes, stored_)) continue;
+    ++count;
+    VbaModuleView view(module, start, size, stored_, version, text_);
+    if (!visit(view)) return false;
+  }
+  return true;
+}
+
+}  // namespace zurn

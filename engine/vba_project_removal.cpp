@@ -1,0 +1,32 @@
+#include "engine/vba_project_removal.h"
+
+#include "engine/compound_file.h"
+#include "engine/compound_tables_guard.h"
+#include "engine/removal.h"
+#include "engine/stream_io.h"
+#include "engine/whole_stream_reader.h"
+
+namespace zurn {
+
+RemovalResult RemoveProjectModule(ScanContext& ctx) {
+  {
+    CompoundTablesGuard tables(ctx);
+    if (LoadCompoundTables(ctx) != 0) return RemovalResult::NotRemovable;
+    // Plan, then write: the whole chain is known good before the first zero.
+    if (!WholeStreamReader(ctx).ChainCovers(ctx.projectModuleStart, ctx.projectModuleSize) ||
+        WipeStream(ctx, ctx.projectModuleStart, ctx.projectModuleSize) != 0) {
+      return RemovalResult::NotRemovable;
+    }
+  }
+  return FinishRemoval(ctx, false) == RemovalResult::MacrosDisabled ? RemovalResult::MacrosDisabled
+                                                                     : RemovalResult::RemovalFailed;
+}
+
+RemovalResult RemoveWord97MacroOrModule(ScanContext& ctx, int16_t index) {
+  if (ctx.foundIn == FoundIn::VbaStored || ctx.foundIn == FoundIn::VbaSource) {
+    return RemoveProjectModule(ctx);
+  }
+  return RemoveWord97Macro(ctx, index);
+}
+
+}  // namespace zurn
