@@ -54,12 +54,16 @@ class OrderedWorkQueue {
   OrderedWorkQueue(const OrderedWorkQueue&) = delete;
   OrderedWorkQueue& operator=(const OrderedWorkQueue&) = delete;
 
+  // Workers are woken once a few jobs wait (waking one per job costs the
+  // queueing thread a system call each), and always before PopFront waits.
   void Push(Job job) {
+    bool wake = false;
     {
       std::lock_guard lock(mutex_);
       slots_.push_back(Slot{std::move(job), std::nullopt, nullptr});
+      wake = firstSequence_ + slots_.size() - nextToStart_ >= kWakeBatch;
     }
-    jobQueued_.notify_one();
+    if (wake) jobQueued_.notify_all();
   }
 
   // Jobs queued and not taken back yet (waiting, being worked on, or done).
@@ -78,7 +82,10 @@ class OrderedWorkQueue {
   // Only when Pending() is not 0. An exception the work threw is thrown here.
   std::pair<Job, Result> PopFront() {
     std::unique_lock lock(mutex_);
-    resultReady_.wait(lock, [this] { return IsDone(slots_.front()); });
+    if (!IsDone(slots_.front())) {
+      jobQueued_.notify_all();
+      resultReady_.wait(lock, [this] { return IsDone(slots_.front()); });
+    }
     Slot slot = std::move(slots_.front());
     slots_.pop_front();
     ++firstSequence_;
@@ -134,6 +141,8 @@ class OrderedWorkQueue {
       resultReady_.notify_all();
     }
   }
+
+  static constexpr uint64_t kWakeBatch = 4;
 
   Work work_;
   mutable std::mutex mutex_;
