@@ -265,6 +265,33 @@ class ClusterTest(unittest.TestCase):
                        "virus": None, "action": None}, cluster.records)
         self.assertEqual(single_status, 1)
 
+    def test_kernel_file_system_and_too_long_path_are_said_not_checked(self):
+        # A kernel file system is said by the walk as zurn says it. A file
+        # whose path is too long to be named in a batch's list is said as not
+        # checked (zurn itself, opening it relative to its folder, checks it).
+        deep = os.path.join(os.fsencode(self.scratch.name), b"deep")
+        os.mkdir(deep)
+        folder = os.open(deep, os.O_RDONLY | os.O_DIRECTORY)
+        for _ in range(17):
+            os.mkdir(b"x" * 250, dir_fd=folder)
+            folder, parent = os.open(b"x" * 250, os.O_RDONLY | os.O_DIRECTORY, dir_fd=folder), folder
+            os.close(parent)
+        with open(os.open(b"deep.doc", os.O_WRONLY | os.O_CREAT, 0o644, dir_fd=folder), "wb") as f:
+            f.write(b"\0" * 512)
+        os.close(folder)
+        cases = {"/proc/sys/fs": ("/proc/sys/fs", "kernel file system"),
+                 os.fsdecode(deep): (None, "path too long to be named in a file list "
+                                           "(scan its folder with zurn itself)")}
+        for root, (path, reason) in cases.items():
+            with self.subTest(root=root[:40]):
+                run = subprocess.run(cluster_command("--workers", "1", root), capture_output=True)
+                stream = Stream(run.stdout)
+                self.assertEqual([(r["result"], r["reason"]) for r in stream.records], [("not_checked", reason)])
+                self.assertEqual(stream.summaries[0]["not_checked"], 1)
+                self.assertEqual(run.returncode, 2)
+                if path is not None:
+                    self.assertEqual(stream.records, Stream(run_single_zurn(root)[0]).records)
+
 
 def is_batch_run(process):
     """A zurn checking a batch (not the tool's first look at zurn's options)."""
