@@ -204,10 +204,17 @@ bool EnterTarget(ScanSession& session, ScanWindow& window, DirectoryHandle& targ
   rs.pathBuffer = ToUpperAscii(full.value_or(typed));
   if (full) rs.pathPart = (rs.pathBuffer.size() >= 2 && rs.pathBuffer[1] == ':') ? 2 : 0;
   const auto host = full ? dos.ToHostPath(*full) : std::nullopt;
-  if (host) target = DirectoryHandle::OpenPath(*host);
+  OpenFailure why = OpenFailure::None;
+  if (host) target = DirectoryHandle::OpenPath(*host, &why);
   dos.SelectDrive(rs.startDrive);
   if (!host || !target.IsOpen()) {
-    window.ShowMessage(kMainCaption, "Path not found.", MessageIcon::Stop);
+    // A folder that is there but cannot be opened (no permission) was met and
+    // not checked: said and counted where the front end listens, never a clean run.
+    if (host && why != OpenFailure::Vanished && session.onNotChecked) {
+      ReportNotChecked(session, *host, FailureText(why));
+    } else {
+      window.ShowMessage(kMainCaption, "Path not found.", MessageIcon::Stop);
+    }
     return false;
   }
   hostPath = *host;

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -247,6 +248,36 @@ TEST_F(ZurnTreeSafety, EntriesMetButNotCheckedAreSaidCountedAndMakeTheExitStatus
   // A virus found still decides the exit status.
   WriteBytes(dir / "t/b.doc", infected);
   EXPECT_EQ(RunProgram(Zurn(), {dir / "t"}).status, 1);
+}
+
+// Runs zurn where permissions apply: as root, inside a user namespace of its
+// own, where root's override of file modes does not reach the host's files.
+std::optional<ProgramRun> RunWithoutOverride(const std::vector<std::string>& args, const std::string& probe) {
+  if (geteuid() != 0) return RunProgram(Zurn(), args);
+  if (RunProgram("/usr/bin/unshare", {"--user", "/usr/bin/test", "-r", probe}).status == 0) return std::nullopt;
+  std::vector<std::string> wrapped = {"--user", Zurn()};
+  wrapped.insert(wrapped.end(), args.begin(), args.end());
+  return RunProgram("/usr/bin/unshare", wrapped);
+}
+
+TEST_F(ZurnTreeSafety, FoldersAndFilesThatCannotBeReadAreSaidNotChecked) {
+  TempDir dir;
+  const std::vector<uint8_t> infected = InfectedWord97();
+  WriteBytes(dir / "closed/a.doc", infected);
+  WriteBytes(dir / "t/sub/a.doc", infected);
+  WriteBytes(dir / "t/secret.doc", infected);
+  for (const std::string& p : {dir / "closed", dir / "t/sub", dir / "t/secret.doc"}) chmod(p.c_str(), 0);
+  const auto target = RunWithoutOverride({dir / "closed"}, dir / "closed");
+  const auto tree = RunWithoutOverride({dir / "t"}, dir / "closed");
+  for (const std::string& p : {dir / "closed", dir / "t/sub"}) chmod(p.c_str(), 0700);
+  chmod((dir / "t/secret.doc").c_str(), 0600);
+  if (!target) GTEST_SKIP() << "file modes cannot be made to apply here (root without user namespaces)";
+  EXPECT_EQ(target->status, 2) << target->out << target->err;
+  EXPECT_EQ(target->err, "zurn: " + (dir / "closed") + ": not checked: permission denied\n");
+  EXPECT_EQ(tree->status, 2) << tree->out << tree->err;
+  EXPECT_THAT(tree->err, HasSubstr("zurn: " + (dir / "t/sub") + ": not checked: permission denied\n"));
+  EXPECT_THAT(tree->err, HasSubstr("zurn: " + (dir / "t/secret.doc") + ": not checked: permission denied\n"));
+  EXPECT_THAT(tree->out, HasSubstr("Not checked  : 2\n"));
 }
 
 TEST_F(ZurnTreeSafety, NamesNoDosPathCanHoldAndPathsLongerThanTheSystemAllowsAreChecked) {

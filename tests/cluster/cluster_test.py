@@ -115,8 +115,16 @@ class ClusterTest(unittest.TestCase):
         results = {r["result"] for r in cluster.records}
         self.assertTrue({"infected", "clean", "no_macros", "not_compound"} <= results, results)
         paths = "\n".join(cluster.paths())
-        for escaped in ("new\nline.doc", 'say "hi".xls', "gr\u00fc\u00dfe.doc", "tab\there.doc", "latin1-\udce9.doc"):
+        for escaped in ("new\nline.doc", 'say "hi".xls', "gr\u00fc\u00dfe.doc", "tab\there.doc", "latin1-\udce9.doc",
+                        "back\\slash.doc", "c:colon.doc"):
             self.assertIn(escaped, paths)
+        # What the walk met but did not check is said, with zurn's reasons.
+        not_checked = {r["path"][len(root):]: r["reason"] for r in cluster.records if r["result"] == "not_checked"}
+        self.assertEqual(not_checked, {"/.dotfolder": "folder name begins with '.'",
+                                       "/names/link.doc": "symbolic link (not followed)",
+                                       "/names/pipe.xls": "not a regular file"})
+        self.assertEqual(summary["not_checked"], 3)
+        self.assertIn(b"/names/pipe.xls: not checked: not a regular file", run.stderr)
         self.assertEqual(run.returncode, 1)
 
     def test_lost_worker_gives_the_same_result(self):
@@ -147,8 +155,8 @@ class ClusterTest(unittest.TestCase):
         for base, _, names in os.walk(os.fsencode(root)):
             for name in names:
                 path = os.path.join(base, name)
-                if os.path.islink(path):
-                    continue
+                if os.path.islink(path) or not os.path.isfile(path):
+                    continue  # never opened, as a FIFO would wait for a writer
                 twin_path = os.path.join(os.fsencode(twin), os.path.relpath(path, os.fsencode(root)))
                 with open(path, "rb") as a, open(twin_path, "rb") as b:
                     self.assertEqual(a.read(), b.read(), path)
@@ -186,7 +194,7 @@ class ClusterTest(unittest.TestCase):
                     'if [ -n "$list" ] && grep -q f00002.xls "$list"; then echo x >> "%s"; kill -9 $$; fi\n'
                     'exec "%s" "$@"\n' % (attempts, ZURN))
         os.chmod(crashing_zurn, 0o755)
-        single_stdout, _ = run_single_zurn("--full-report", root)
+        single = Stream(run_single_zurn("--full-report", root)[0])
         run = subprocess.run([sys.executable, CLUSTER, "--zurn", crashing_zurn, "--batch-files", "10",
                               "--retries", "2", "--workers", "3", "--full-report", root], capture_output=True)
         cluster = Stream(run.stdout)
@@ -194,16 +202,16 @@ class ClusterTest(unittest.TestCase):
         with open(attempts) as f:
             self.assertEqual(len(f.readlines()), 3)
         self.assertEqual(summary["failed_batches"], 1)
-        self.assertEqual(summary["not_checked"], 10)
-        failed = [r for r in cluster.records if r["result"] == "not_checked"]
+        failed = [r for r in cluster.records if r.get("reason", "").startswith("batch failed")]
         self.assertEqual(len(failed), 10)
+        self.assertEqual(summary["not_checked"], single.summaries[0]["not_checked"] + 10)
         self.assertIn(poison, [r["path"] for r in failed])
         self.assertTrue(all("status -9" in r["reason"] for r in failed), failed[0])
-        checked = {r["path"]: r for r in cluster.records if r["result"] != "not_checked"}
-        expected = {r["path"]: r for r in Stream(single_stdout).records if r["path"] not in
-                    {f["path"] for f in failed}}
-        self.assertEqual(checked, expected)
-        self.assertEqual(summary["scanned"], Stream(single_stdout).summaries[0]["scanned"] - 10)
+        # Everything else, the walk's own not-checked entries too, as the single run said it.
+        failed_paths = {r["path"] for r in failed}
+        others = {r["path"]: r for r in cluster.records if r["path"] not in failed_paths}
+        self.assertEqual(others, {r["path"]: r for r in single.records if r["path"] not in failed_paths})
+        self.assertEqual(summary["scanned"], single.summaries[0]["scanned"] - 10)
         self.assertEqual(run.returncode, 1)  # viruses were found in the batches that ran
         self.assertIn(b"not checked: batch failed", run.stderr)
 
@@ -251,12 +259,38 @@ class ClusterTest(unittest.TestCase):
         with open(locked, "rb") as holder:
             fcntl.flock(holder, fcntl.LOCK_EX)
             single_stdout, single_status = run_single_zurn("--full-report", root)
-            if locked.encode() not in single_stdout:
-                self.skipTest("zurn's walk passes a file it cannot open by without a record, "
-                              "so there is no result of a single run to compare with")
             run = subprocess.run(cluster_command("--workers", "3", "--full-report", root), capture_output=True)
-        self.assert_same_result(run.stdout, run.returncode, single_stdout, single_status)
+        cluster, _ = self.assert_same_result(run.stdout, run.returncode, single_stdout, single_status)
+        self.assertIn({"path": locked, "result": "not_checked", "reason": "locked by another process",
+                       "virus": None, "action": None}, cluster.records)
         self.assertEqual(single_status, 1)
+
+    def test_kernel_file_system_and_too_long_path_are_said_not_checked(self):
+        # A kernel file system is said by the walk as zurn says it. A file
+        # whose path is too long to be named in a batch's list is said as not
+        # checked (zurn itself, opening it relative to its folder, checks it).
+        deep = os.path.join(os.fsencode(self.scratch.name), b"deep")
+        os.mkdir(deep)
+        folder = os.open(deep, os.O_RDONLY | os.O_DIRECTORY)
+        for _ in range(17):
+            os.mkdir(b"x" * 250, dir_fd=folder)
+            folder, parent = os.open(b"x" * 250, os.O_RDONLY | os.O_DIRECTORY, dir_fd=folder), folder
+            os.close(parent)
+        with open(os.open(b"deep.doc", os.O_WRONLY | os.O_CREAT, 0o644, dir_fd=folder), "wb") as f:
+            f.write(b"\0" * 512)
+        os.close(folder)
+        cases = {"/proc/sys/fs": ("/proc/sys/fs", "kernel file system"),
+                 os.fsdecode(deep): (None, "path too long to be named in a file list "
+                                           "(scan its folder with zurn itself)")}
+        for root, (path, reason) in cases.items():
+            with self.subTest(root=root[:40]):
+                run = subprocess.run(cluster_command("--workers", "1", root), capture_output=True)
+                stream = Stream(run.stdout)
+                self.assertEqual([(r["result"], r["reason"]) for r in stream.records], [("not_checked", reason)])
+                self.assertEqual(stream.summaries[0]["not_checked"], 1)
+                self.assertEqual(run.returncode, 2)
+                if path is not None:
+                    self.assertEqual(stream.records, Stream(run_single_zurn(root)[0]).records)
 
 
 def is_batch_run(process):

@@ -1,12 +1,14 @@
 """A generated tree of built documents for whole-program runs: the sample
 documents written by zurn-samples (infected and clean), damaged copies of
-them, the shared corpus once, and the entries zurn's walk must pass over
-(names outside the masks, folders beginning with '.', links, names that a DOS
-path cannot address) and names that need escaping in JSON."""
+them, the shared corpus once, the entries zurn's walk passes over (names
+outside the masks, silently; folders beginning with '.', links and a FIFO that
+match a mask, each said as not checked) and names that need escaping in JSON
+or that a DOS path cannot address (checked all the same)."""
 
 import os
 import random
 import shutil
+import stat
 import subprocess
 import tempfile
 
@@ -70,25 +72,32 @@ def build_tree(root, zurn_samples, count, corpus_dir=None, seed=17):
                         put(b"corpus/" + os.fsencode(name), f.read())
 
     infected = dict(samples)["word/macro97.doc"]
-    # Names that JSON must escape; a hidden file is checked like any other.
-    for name in (b"new\nline.doc", b'say "hi".xls', b"latin1-\xe9.doc",
-                 "grüße.doc".encode(), b"tab\there.doc", b".hidden-file.doc"):
+    # Names that JSON must escape or a DOS path cannot address; a hidden file
+    # is checked like any other.
+    for name in (b"new\nline.doc", b'say "hi".xls', b"latin1-\xe9.doc", "grüße.doc".encode(),
+                 b"tab\there.doc", b".hidden-file.doc", b"back\\slash.doc", b"c:colon.doc"):
         put(b"names/" + name, infected)
     # Entries the walk passes over.
     skipped = {
         b"names/notes.txt": infected,
         b"names/nodot": infected,
         b".dotfolder/inside.doc": infected,
-        b"names/back\\slash.doc": infected,
-        b"names/c:colon.doc": infected,
     }
     for relative, data in skipped.items():
         put(relative, data)
         written -= 1
     os.symlink(os.path.join(root, b"names/new\nline.doc"), os.path.join(root, b"names/link.doc"))
     os.symlink(os.path.join(root, b"d00"), os.path.join(root, b"linked-folder"))
+    os.mkfifo(os.path.join(root, b"names/pipe.xls"))
     return written
 
 
+def _copy_entry(source, destination):
+    if stat.S_ISFIFO(os.lstat(source).st_mode):
+        os.mkfifo(destination)  # never opened: a read would wait for a writer
+    else:
+        shutil.copy2(source, destination)
+
+
 def copy_tree(source, destination):
-    shutil.copytree(source, destination, symlinks=True)
+    shutil.copytree(source, destination, symlinks=True, copy_function=_copy_entry)
