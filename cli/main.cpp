@@ -19,6 +19,7 @@
 #include "cli/run_log.h"
 #include "cli/terminal_scan_window.h"
 #include "cli/text_lines.h"
+#include "platform/available_cores.h"
 #include "scan/check_and_cure.h"
 #include "scan/option_checks.h"
 #include "scan/scan_run.h"
@@ -135,6 +136,7 @@ int main(int argc, char** argv) {
   bool json = false;
   bool quiet = false;
   bool noVbaSearch = false;
+  unsigned jobs = AvailableCores();
   std::vector<std::string> paths;
   app.add_option("--mode", mode, "scan: only report; ask: ask before removing; remove: remove always")
       ->check(CLI::IsMember({"scan", "ask", "remove"}));
@@ -148,6 +150,8 @@ int main(int argc, char** argv) {
   app.add_flag("--full-report", fullReport, "list and report every file, not only viruses");
   app.add_flag("--json", json, "JSON lines on standard output instead of text");
   app.add_flag("-q,--quiet", quiet, "print only infected files and errors: no summary, no progress");
+  app.add_option("--jobs", jobs, "files checked at once (default: the number of cores; --mode ask checks one by one)")
+      ->check(CLI::Range(1u, 1024u));
   app.add_option("--database", database, "virus database (default: PXDRV1.OXD next to the program, else in "
                                          "the data folder of the installation)")
       ->type_name("FILE");
@@ -195,6 +199,7 @@ int main(int argc, char** argv) {
   // The command line alone decides; the desktop program's saved settings do not apply.
   ScanOptions& options = session.options;
   options.scanMode = static_cast<uint8_t>(scanMode);
+  session.jobs = jobs;
   options.fullReport = fullReport ? 1 : 0;
   options.useOwnMask = mask.empty() ? 0 : 1;
   if (!mask.empty()) options.ownMask = mask;

@@ -93,6 +93,17 @@ DirectoryHandle DirectoryHandle::OpenPath(const std::string& hostPath, OpenFailu
   return DirectoryHandle(fd);
 }
 
+DirectoryHandle DirectoryHandle::Duplicate() const {
+  DirectoryHandle copy;
+  if (fd_ < 0) return copy;
+  copy.fd_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  if (copy.fd_ >= 0) {
+    copy.identity_ = identity_;
+    copy.onKernelFilesystem_ = onKernelFilesystem_;
+  }
+  return copy;
+}
+
 DirectoryHandle DirectoryHandle::OpenChild(const std::string& name, const FileIdentity* expected,
                                            OpenFailure* why) const {
   if (fd_ < 0) {

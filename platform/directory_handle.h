@@ -69,6 +69,10 @@ class DirectoryHandle {
   // path are followed, as the user wrote them.
   static DirectoryHandle OpenPath(const std::string& hostPath, OpenFailure* why = nullptr);
 
+  // The same folder on a descriptor of its own, so that it stays open after
+  // this handle is closed (for checks that finish after the walk moved on).
+  DirectoryHandle Duplicate() const;
+
   // A subfolder by its name, without following a link; when `expected` is
   // given, the folder opened must be that one.
   DirectoryHandle OpenChild(const std::string& name, const FileIdentity* expected,

@@ -5,25 +5,12 @@
 #include "engine/cached_file.h"
 #include "engine/recording_file.h"
 #include "scan/cure_commit.h"
-#include "scan/resident_monitor.h"
 #include "scan/upper_case.h"
 
 namespace zurn {
 namespace {
 
 constexpr int kListPadWidth = 70;  // pixels: a narrower first line gets 13 or 26 spaces
-
-std::unique_ptr<PosixFile> OpenUnderMonitorStandAside(const FileToCheck& target, OpenFailure& why) {
-  const bool monitorPresent = MonitorPresent();
-  const MonitorEntry monitorEntry = GetMonitorEntry();
-  if (monitorPresent) SuspendMonitor();
-  if (monitorEntry != 0) SuspendMonitor(monitorEntry);
-  auto file = target.directory->OpenFile(target.name, FileAccess::Read, target.listed, &why);
-  // Resumed in the order of suspension, as the monitors expect.
-  if (monitorPresent) ResumeMonitor();
-  if (monitorEntry != 0) ResumeMonitor(monitorEntry);
-  return file;
-}
 
 // The write test: seek to the end and write nothing there.
 bool CanWrite(FileIO* file) {
@@ -95,8 +82,67 @@ void ApplyVirusFoundAnswer(DialogAnswer answer, ScanWindow& window, ScanOptions&
   }
 }
 
+// How a file ended: what its list lines, report entry and JSON line say.
+struct FileVerdict {
+  bool virusFound = false;
+  std::string virusName;  // "" when no virus was found
+  CheckResult result = CheckResult::NotChecked;
+  int8_t removalStatus = kRemovalNone;
+  bool writeProtected = false;
+  std::string cureError;
+  FoundIn foundIn = FoundIn::Nothing;  // which search found the virus
+};
+
+// The outcome of a counted file: the virus counters, the list lines, the
+// report entry (under the directory of `pathBuffer`) and the observer.
+void PresentVerdict(ScanSession& session, ScanWindow& window, const FileToCheck& target, const std::string& path,
+                    const std::string& pathBuffer, const FileVerdict& v, bool quiet) {
+  const ScanOptions& options = session.options;
+  const std::string shownPath = ToUpperAscii(path);
+  if (v.virusFound) ++session.stats.filesInfected;
+  const bool listed =
+      !quiet && (v.virusFound || options.fullReport == 1 || v.result == CheckResult::PasswordProtected);
+  if (listed) {
+    window.AppendResultLine(FirstListLine(window, shownPath, v.virusFound, v.result));
+    if (v.virusFound) window.AppendResultLine(SecondListLine(v.virusName, v.removalStatus, v.writeProtected));
+    window.RepaintResultList();
+  }
+  const bool removed = v.removalStatus == kMacroRemoved || v.removalStatus == kMacrosDisabled;
+  if (listed) {
+    if (removed) ++session.stats.filesRemoved;
+    if (options.reportEnabled != 0 && session.report.IsOpen()) {
+      session.report.WriteFileEntry(ToUpperAscii(pathBuffer), shownPath, v.virusFound, v.virusName,
+                                    v.removalStatus, v.result);
+    }
+  }
+  if (session.onFileChecked && !quiet) {
+    FileOutcome outcome;
+    outcome.path = path;
+    outcome.hostPath = target.hostPath;
+    outcome.listed = listed;
+    outcome.virusFound = v.virusFound;
+    outcome.virusName = v.virusName;
+    outcome.result = v.result;
+    outcome.removalStatus = v.removalStatus;
+    outcome.writeProtected = v.writeProtected;
+    outcome.cureError = v.cureError;
+    outcome.foundIn = v.virusFound ? v.foundIn : FoundIn::Nothing;
+    session.onFileChecked(outcome);
+  }
+}
+
+// The removal status once a virus is found: an encrypted macro project that is
+// neither a VBA project nor a workbook cannot be removed; otherwise the status
+// the check left (the '!' rule may have set non-removable) stands.
+int8_t StatusOnDetection(const FileFlags& flags, uint8_t hasVbaOrWorkbook) {
+  if (flags.vbaCurFlag != 0 && hasVbaOrWorkbook == 0) return kNotRemovable;
+  return flags.removalStatus;
+}
+
 // `path`: the name shown (upper-cased) and, in quiet mode, deleted by.
-void CheckAndCure(ScanSession& session, ScanWindow& window, const FileToCheck& target, const std::string& path);
+// `pathBuffer`: the run's path buffer when the walk met the file.
+void CheckAndCure(ScanSession& session, ScanWindow& window, const FileToCheck& target, const std::string& path,
+                  const std::string& pathBuffer);
 
 }  // namespace
 
@@ -118,17 +164,34 @@ void CheckAndCureFile(ScanSession& session, ScanWindow& window, const std::strin
   target.directory = &directory;
   target.name = host->substr(slash + 1);
   target.hostPath = *host;
-  CheckAndCure(session, window, target, path);
+  CheckAndCure(session, window, target, path, session.runState.pathBuffer);
 }
 
 void CheckAndCureFileAt(ScanSession& session, ScanWindow& window, const FileToCheck& target) {
-  CheckAndCure(session, window, target, target.name);
+  CheckAndCure(session, window, target, target.name, session.runState.pathBuffer);
+}
+
+void PresentCheckedFile(ScanSession& session, ScanWindow& window, const FileToCheck& target,
+                        const std::string& pathBuffer, const CheckedFile& checked) {
+  const bool infected = checked.result == CheckResult::Infected;
+  // A file left unchecked (it may have been held only by another worker) is
+  // checked here; a virus that may be removed is cured after a check of its
+  // own, on this thread, as the walk would have.
+  if (!checked.checked || (infected && session.options.scanMode != 0)) {
+    CheckAndCure(session, window, target, target.name, pathBuffer);
+    return;
+  }
+  ++session.stats.filesScanned;
+  FileVerdict verdict{infected,           checked.virusName, checked.result, checked.flags.removalStatus,
+                      /*writeProtected=*/false, "",          checked.foundIn};
+  if (infected) verdict.removalStatus = StatusOnDetection(checked.flags, checked.hasVbaOrWorkbook);
+  PresentVerdict(session, window, target, target.name, pathBuffer, verdict, /*quiet=*/false);
 }
 
 namespace {
 
-void CheckAndCure(ScanSession& session, ScanWindow& window, const FileToCheck& target,
-                  const std::string& path) {
+void CheckAndCure(ScanSession& session, ScanWindow& window, const FileToCheck& target, const std::string& path,
+                  const std::string& pathBuffer) {
   const DocumentEngine& engine = session.engine;
   if (!engine.IsBound()) return;  // a session without an engine checks nothing
   ScanOptions& options = session.options;
@@ -139,10 +202,7 @@ void CheckAndCure(ScanSession& session, ScanWindow& window, const FileToCheck& t
   bool firstPass = true;
   bool writeProtected = false;
   uint8_t virusFoundMark = 0;
-  FileFlags flags;
-  flags.vbaCurFlag = 0;
-  flags.overwriteMacroTextNow = session.startup.overwriteMacroText;
-  flags.removalStatus = kRemovalNone;
+  FileFlags flags = FreshFileFlags(session.startup.overwriteMacroText);
   const std::string shownPath = ToUpperAscii(path);
 
   OpenFailure why = OpenFailure::None;
@@ -232,7 +292,7 @@ void CheckAndCure(ScanSession& session, ScanWindow& window, const FileToCheck& t
     if (infected) {
       virusFound = true;
       virusFoundMark = 2;
-      if (flags.vbaCurFlag != 0 && ctx.hasVbaOrWorkbook == 0) flags.removalStatus = kNotRemovable;
+      flags.removalStatus = StatusOnDetection(flags, ctx.hasVbaOrWorkbook);
       if (flags.removalStatus == kNotRemovable) break;
       if (!quiet && options.scanMode == 0) break;
       if (window.removeConfirmed == 0) break;
@@ -280,36 +340,10 @@ void CheckAndCure(ScanSession& session, ScanWindow& window, const FileToCheck& t
 
   // Outcome.
   const std::string virusName = virusFound ? std::string(ctx.VirusName()) : std::string();
-  if (virusFound) ++session.stats.filesInfected;
-  const bool listed =
-      !quiet && (virusFound || options.fullReport == 1 || ctx.result == CheckResult::PasswordProtected);
-  if (listed) {
-    window.AppendResultLine(FirstListLine(window, shownPath, virusFound, ctx.result));
-    if (virusFound) window.AppendResultLine(SecondListLine(virusName, flags.removalStatus, writeProtected));
-    window.RepaintResultList();
-  }
-  const bool removed = flags.removalStatus == kMacroRemoved || flags.removalStatus == kMacrosDisabled;
-  if (listed) {
-    if (removed) ++session.stats.filesRemoved;
-    if (options.reportEnabled != 0 && session.report.IsOpen()) {
-      session.report.WriteFileEntry(ToUpperAscii(session.runState.pathBuffer), shownPath, virusFound,
-                                    virusName, flags.removalStatus, ctx.result);
-    }
-  }
-  if (session.onFileChecked && !quiet) {
-    FileOutcome outcome;
-    outcome.path = path;
-    outcome.hostPath = target.hostPath;
-    outcome.listed = listed;
-    outcome.virusFound = virusFound;
-    outcome.virusName = virusName;
-    outcome.result = ctx.result;
-    outcome.removalStatus = flags.removalStatus;
-    outcome.writeProtected = writeProtected;
-    outcome.cureError = cureError;
-    outcome.foundIn = virusFound ? ctx.foundIn : FoundIn::Nothing;
-    session.onFileChecked(outcome);
-  }
+  PresentVerdict(session, window, target, path, pathBuffer,
+                 {virusFound, virusName, ctx.result, flags.removalStatus, writeProtected, cureError,
+                  virusFound ? ctx.foundIn : FoundIn::Nothing},
+                 quiet);
   file.reset();
   if (!quiet) return;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/directory_handle.h"
+#include "scan/file_check.h"
 #include "scan/scan_session.h"
 #include "scan/scan_window.h"
 
@@ -18,15 +18,6 @@ namespace zurn {
 // infected macro, and no macro virus carries anywhere near this many.
 inline constexpr int kMaxCurePasses = 256;
 
-// A file as the walk found it: its folder's handle and its name on disk.
-struct FileToCheck {
-  const DirectoryHandle* directory = nullptr;
-  std::string name;
-  std::string hostPath;                   // for messages and the JSON output
-  const FileIdentity* listed = nullptr;   // what the listing saw; the file opened must be it
-  std::vector<std::string> folders;       // folders below the scanned folder (for --backup)
-};
-
 // Checks and cures a file relative to its folder's handle, never following a
 // link; the cure writes only through a handle of the file that was checked.
 // Lists, dialogs and the report show the name upper-cased.
@@ -36,6 +27,14 @@ void CheckAndCureFileAt(ScanSession& session, ScanWindow& window, const FileToCh
 // the path given on the command line), resolved by the DOS services. Quiet
 // mode deletes by that path. Normal or quiet mode is session.startup.interactive.
 void CheckAndCureFile(ScanSession& session, ScanWindow& window, const std::string& path);
+
+// Normal mode, for a file checked once already by CheckFileOnce (on another
+// thread, while the walk went on): lists, reports, counts and tells the
+// observer exactly what CheckAndCureFileAt would have. `pathBuffer` is the
+// run's path buffer when the walk met the file. A file that must be cured, or
+// that the check left alone, goes through the whole per-file check here.
+void PresentCheckedFile(ScanSession& session, ScanWindow& window, const FileToCheck& target,
+                        const std::string& pathBuffer, const CheckedFile& checked);
 
 // Counts an entry the run met but did not check, and tells the observer.
 void ReportNotChecked(ScanSession& session, const std::string& hostPath, const std::string& reason);

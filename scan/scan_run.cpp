@@ -1,8 +1,10 @@
 #include "scan/scan_run.h"
 
 #include <ctime>
+#include <optional>
 
 #include "scan/check_and_cure.h"
+#include "scan/parallel_checks.h"
 #include "scan/upper_case.h"
 
 namespace zurn {
@@ -26,6 +28,34 @@ bool StopRequested(ScanWindow& window) {
   return window.abortRequested != 0;
 }
 
+// The walk met a file: checked now, or handed to the workers.
+void CheckWalkedFile(ScanSession& session, ScanWindow& window, const FileToCheck& file) {
+  if (session.runState.parallelChecks != nullptr) {
+    session.runState.parallelChecks->Check(session, window, file);
+  } else {
+    CheckAndCureFileAt(session, window, file);
+  }
+}
+
+// The walk met an entry it cannot check: said now, or in its turn after the
+// files before it that workers are still checking.
+void WalkNotChecked(ScanSession& session, ScanWindow& window, const std::string& hostPath, const std::string& reason) {
+  if (session.runState.parallelChecks != nullptr) {
+    session.runState.parallelChecks->NotChecked(session, window, hostPath, reason);
+  } else {
+    ReportNotChecked(session, hostPath, reason);
+  }
+}
+
+// The walk entered a folder: its first listed file gets a report header.
+void MarkDirectoryEntered(ScanSession& session) {
+  if (session.runState.parallelChecks != nullptr) {
+    session.runState.parallelChecks->DirectoryEntered();
+  } else {
+    session.report.dirHeaderPending = 1;
+  }
+}
+
 std::string HostJoin(const std::string& folder, const std::string& name) {
   return folder.ends_with('/') ? folder + name : folder + "/" + name;
 }
@@ -47,8 +77,8 @@ bool ScanFiles(ScanSession& session, ScanWindow& window, const WalkFolder& folde
     if (entry.kind == EntryKind::Directory || !MatchesDosMask(entry.name, mask)) continue;
     const std::string hostPath = HostJoin(folder.hostPath, entry.name);
     if (entry.kind != EntryKind::File) {
-      ReportNotChecked(session, hostPath,
-                       entry.kind == EntryKind::Link ? "symbolic link (not followed)" : "not a regular file");
+      WalkNotChecked(session, window, hostPath,
+                     entry.kind == EntryKind::Link ? "symbolic link (not followed)" : "not a regular file");
       continue;
     }
     PutNameBehindPathEnd(rs, entry.name);
@@ -60,7 +90,7 @@ bool ScanFiles(ScanSession& session, ScanWindow& window, const WalkFolder& folde
     file.hostPath = hostPath;
     file.listed = &entry.identity;
     file.folders = folder.folders;
-    CheckAndCureFileAt(session, window, file);
+    CheckWalkedFile(session, window, file);
     if (!pollFirst && StopRequested(window)) return false;
     window.RepaintStatsPanel();
   }
@@ -76,14 +106,14 @@ bool ScanDirectory(ScanSession& session, ScanWindow& window, const WalkFolder& p
   const DirectoryHandle handle = parent.handle.OpenChild(entry.name, &entry.identity, &why);
   const auto entries = handle.IsOpen() ? handle.List(&why) : std::nullopt;
   if (!entries) {
-    ReportNotChecked(session, hostPath, FailureText(why));
+    WalkNotChecked(session, window, hostPath, FailureText(why));
     return true;
   }
   if (handle.onKernelFilesystem()) {
-    ReportNotChecked(session, hostPath, FailureText(OpenFailure::KernelFilesystem));
+    WalkNotChecked(session, window, hostPath, FailureText(OpenFailure::KernelFilesystem));
     return true;
   }
-  session.report.dirHeaderPending = 1;
+  MarkDirectoryEntered(session);
   PutNameBehindPathEnd(rs, entry.name);
   rs.pathBuffer += '\\';
   rs.pathEnd = rs.pathBuffer.size() - 1;
@@ -107,7 +137,7 @@ bool ScanSubdirectories(ScanSession& session, ScanWindow& window, const WalkFold
   for (const DirectoryEntry& entry : folder.entries) {
     if (entry.kind != EntryKind::Directory) continue;
     if (entry.name.front() == '.') {
-      ReportNotChecked(session, HostJoin(folder.hostPath, entry.name), "folder name begins with '.'");
+      WalkNotChecked(session, window, HostJoin(folder.hostPath, entry.name), "folder name begins with '.'");
       continue;
     }
     if (!ScanDirectory(session, window, folder, entry)) return false;
@@ -232,7 +262,13 @@ void RunScan(ScanSession& session, ScanWindow& window) {
     } else if (target.onKernelFilesystem()) {
       ReportNotChecked(session, hostPath, FailureText(OpenFailure::KernelFilesystem));
     } else if (!StopRequested(window)) {
+      std::optional<ParallelChecks> parallel;
+      if (UsesParallelChecks(session)) parallel.emplace(session, session.jobs);
+      rs.parallelChecks = parallel ? &*parallel : nullptr;
       ScanTree(session, window, WalkFolder{target, *entries, hostPath, {}}, /*isTarget=*/true);
+      rs.parallelChecks = nullptr;
+      if (parallel && window.abortRequested != 0) parallel->Abandon();
+      if (parallel) parallel->Finish(session, window);
     }
   }
 

@@ -4,8 +4,9 @@
 #include <cstddef>
 #include <string>
 
-
 namespace zurn {
+
+class ParallelChecks;
 
 struct ScanRunState {
   int startDrive = 2;          // drive current at start-up, 0 = A
@@ -17,6 +18,8 @@ struct ScanRunState {
   size_t pathPart = 0;  // where the path begins after an optional "X:"
   size_t pathEnd = 0;   // the trailing backslash of the directory being scanned
   std::string maskBuffer;
+  // While a run checks its files on workers, where the walk hands them.
+  ParallelChecks* parallelChecks = nullptr;
 };
 
 }  // namespace zurn

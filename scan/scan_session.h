@@ -31,6 +31,8 @@ struct ScanSession {
   DocumentEngine engine;         // bound by InitialiseOptions
   FileOutcomeObserver onFileChecked;  // optional; called once per counted file
   NotCheckedObserver onNotChecked;    // optional; called once per entry met but not checked
+  // Files a scan run checks at once (see UsesParallelChecks); 1 checks them one by one.
+  unsigned jobs = 1;
 
   // Where the undo journals of cures live (see platform/cure_journal.h) and,
   // when not empty, where originals are copied before a cure writes.

@@ -33,10 +33,8 @@ namespace fs = std::filesystem;
 std::string Zurn() { return BinDir() + "/zurn"; }
 
 std::vector<SampleDocument> Samples() {
-  VirusTable table;
-  EXPECT_EQ(LoadVirusDatabase(BinDir() + "/PXDRV1.OXD", table), 0);
   std::string error;
-  auto documents = BuildSampleDocuments(table, error);
+  auto documents = BuildShippedSampleDocuments(error);
   EXPECT_FALSE(documents.empty()) << error;
   return documents;
 }

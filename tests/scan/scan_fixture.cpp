@@ -1,7 +1,9 @@
 #include "tests/scan/scan_fixture.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace zurn::test {
 namespace {
@@ -18,6 +20,7 @@ std::string ReadAll(FileIO& file) {
 
 void FakeCheck(ScanContext& ctx) {
   const std::string bytes = ReadAll(*ctx.file);
+  if (bytes.find("SLOW") != std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(3));
   ctx.hasVbaOrWorkbook = 0;
   ctx.isWord97 = 0;
   if (!bytes.starts_with("DOC")) {

@@ -6,7 +6,8 @@
 // compound; "PASSWORD" makes it password-protected; every "VIRUS" is one
 // infected macro, removed one per pass (its first byte lower-cased); "STUCK"
 // is a virus whose removal reports success but changes nothing; "CRYPT" sets
-// the encrypted-document flag.
+// the encrypted-document flag; "SLOW" makes the check take a few milliseconds,
+// so that checks on several threads finish out of order.
 
 #include <fcntl.h>
 #include <sys/stat.h>

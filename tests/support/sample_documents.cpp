@@ -4,9 +4,11 @@
 #include <fstream>
 #include <optional>
 
+#include "engine/virus_database.h"
 #include "tests/support/compound_builder.h"
 #include "tests/support/excel_builder.h"
 #include "tests/support/sample_word_documents.h"
+#include "tests/support/test_paths.h"
 #include "tests/support/vba_builder.h"
 
 namespace zurn::test {
@@ -76,6 +78,15 @@ std::vector<SampleDocument> BuildSampleDocuments(const VirusTable& table, std::s
       {"word/macro97.doc", BuildWord97Sample(sig[1]), names[1], true},
       {"word/archive/keep.doc", BuildWord6Sample(sig[5]), names[5], false},
   };
+}
+
+std::vector<SampleDocument> BuildShippedSampleDocuments(std::string& error) {
+  VirusTable table;
+  if (LoadVirusDatabase(BinDir() + "/PXDRV1.OXD", table) != 0) {
+    error = "can not load " + BinDir() + "/PXDRV1.OXD";
+    return {};
+  }
+  return BuildSampleDocuments(table, error);
 }
 
 bool WriteSampleDocuments(const std::vector<SampleDocument>& documents, const std::string& directory,

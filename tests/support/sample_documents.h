@@ -24,6 +24,10 @@ struct SampleDocument {
 // reported in `error` and nothing is returned.
 std::vector<SampleDocument> BuildSampleDocuments(const VirusTable& table, std::string& error);
 
+// The documents for the database the build puts next to the programs; empty,
+// with `error`, when it cannot be loaded or lacks one of the signatures.
+std::vector<SampleDocument> BuildShippedSampleDocuments(std::string& error);
+
 // Writes the documents below `directory` (folders made as needed). False with
 // `error` on the first failure.
 bool WriteSampleDocuments(const std::vector<SampleDocument>& documents, const std::string& directory,

@@ -1,0 +1,60 @@
+#include "scan/file_check.h"
+
+#include <sys/stat.h>
+
+#include "engine/cached_file.h"
+#include "scan/resident_monitor.h"
+
+namespace zurn {
+
+FileFlags FreshFileFlags(uint8_t overwriteMacroText) {
+  FileFlags flags;
+  flags.vbaCurFlag = 0;
+  flags.overwriteMacroTextNow = overwriteMacroText;
+  flags.removalStatus = kRemovalNone;
+  return flags;
+}
+
+std::unique_ptr<PosixFile> OpenUnderMonitorStandAside(const FileToCheck& target, OpenFailure& why) {
+  const bool monitorPresent = MonitorPresent();
+  const MonitorEntry monitorEntry = GetMonitorEntry();
+  if (monitorPresent) SuspendMonitor();
+  if (monitorEntry != 0) SuspendMonitor(monitorEntry);
+  auto file = target.directory->OpenFile(target.name, FileAccess::Read, target.listed, &why);
+  // Resumed in the order of suspension, as the monitors expect.
+  if (monitorPresent) ResumeMonitor();
+  if (monitorEntry != 0) ResumeMonitor(monitorEntry);
+  return file;
+}
+
+CheckedFile CheckFileOnce(const DocumentEngine& engine, const VirusTable& table, const CureJournalFolder* journal,
+                          uint8_t overwriteMacroText, const FileToCheck& target) {
+  CheckedFile checked;
+  if (!engine.IsBound()) return checked;
+  OpenFailure why = OpenFailure::None;
+  std::unique_ptr<PosixFile> handle = OpenUnderMonitorStandAside(target, why);
+  struct stat st {};
+  if (!handle || ::fstat(handle->fd(), &st) != 0 || st.st_nlink > 1) return checked;
+  CureJournalRecord unfinished;
+  if (journal != nullptr &&
+      journal->Find({st.st_dev, st.st_ino}, static_cast<uint64_t>(st.st_size), unfinished) != JournalLookup::None) {
+    return checked;
+  }
+  checked.checked = true;
+  checked.flags = FreshFileFlags(overwriteMacroText);
+  engine.decideTemplateClearing(checked.flags, target.name);
+  ScanContext ctx(*handle, table, checked.flags);
+  CachedFile cache;  // the same reads as the per-file check's first pass
+  ctx.file = cache.Attach(handle.get());
+  ctx.result = CheckResult::NotChecked;
+  engine.checkDocument(ctx);
+  checked.result = ctx.result;
+  checked.hasVbaOrWorkbook = ctx.hasVbaOrWorkbook;
+  if (ctx.result == CheckResult::Infected) {
+    checked.virusName = ctx.VirusName();
+    checked.foundIn = ctx.foundIn;
+  }
+  return checked;
+}
+
+}  // namespace zurn

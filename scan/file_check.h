@@ -1,0 +1,54 @@
+#pragma once
+// The part of the per-file check that may run on any thread: open one file
+// read-only relative to its folder's handle, check it once, close it. It
+// shows, reports, counts and changes nothing, and reads no shared state but
+// the virus table and the undo journals, so several files can be checked at
+// once.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/virus_table.h"
+#include "platform/cure_journal.h"
+#include "platform/directory_handle.h"
+#include "scan/document_engine.h"
+
+namespace zurn {
+
+// A file as the walk found it: its folder's handle and its name on disk.
+struct FileToCheck {
+  const DirectoryHandle* directory = nullptr;
+  std::string name;
+  std::string hostPath;                   // for messages and the JSON output
+  const FileIdentity* listed = nullptr;   // what the listing saw; the file opened must be it
+  std::vector<std::string> folders;       // folders below the scanned folder (for --backup)
+};
+
+// What one read-only check found.
+struct CheckedFile {
+  // False when the check was left to the walk's thread: the file could not be
+  // opened, an unfinished cure's journal stands for it, or it has other names
+  // (links) through which a cure on the walk's thread may be writing it.
+  bool checked = false;
+  CheckResult result = CheckResult::NotChecked;
+  FileFlags flags;
+  uint8_t hasVbaOrWorkbook = 0;
+  std::string virusName;  // "" unless infected
+  FoundIn foundIn = FoundIn::Nothing;  // which search found it
+};
+
+// The per-file flags as every file's check starts with them.
+FileFlags FreshFileFlags(uint8_t overwriteMacroText);
+
+// Opens read-only, relative to the file's folder and without following a
+// link, with any resident monitor told to stand aside for the open.
+std::unique_ptr<PosixFile> OpenUnderMonitorStandAside(const FileToCheck& target, OpenFailure& why);
+
+// Checks `target` once as the per-file check's first pass does in normal
+// mode. `journal` may be null (no journals can be kept).
+CheckedFile CheckFileOnce(const DocumentEngine& engine, const VirusTable& table, const CureJournalFolder* journal,
+                          uint8_t overwriteMacroText, const FileToCheck& target);
+
+}  // namespace zurn

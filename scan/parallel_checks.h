@@ -1,0 +1,69 @@
+#pragma once
+// The walk's files checked on worker threads while the walk goes on; their
+// outcomes listed, reported, counted (and cures done) on the walk's thread in
+// walk order, together with the entries the walk could not check, so a run
+// shows exactly what a one-by-one run shows. Each worker checks with a scan
+// context of its own; the virus table is shared read-only. The walk runs at
+// most a bounded number of files ahead of what is shown, so memory stays
+// small whatever the tree.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "scan/file_check.h"
+#include "scan/ordered_work_queue.h"
+#include "scan/scan_session.h"
+#include "scan/scan_window.h"
+
+namespace zurn {
+
+class ParallelChecks {
+ public:
+  // Opens the undo journals now, on the walk's thread. The session's engine
+  // and table must not change while this lives.
+  ParallelChecks(ScanSession& session, unsigned workers);
+
+  // The file the walk is at: queued for a worker. Then every outcome ready in
+  // walk order is shown, waiting for the oldest while the walk is too far ahead.
+  void Check(ScanSession& session, ScanWindow& window, const FileToCheck& file);
+  // An entry the walk met but cannot check: said in its turn.
+  void NotChecked(ScanSession& session, ScanWindow& window, const std::string& hostPath, const std::string& reason);
+  // The walk entered a folder: the next file shown starts a new directory in
+  // the report, and files from here on are opened through that folder.
+  void DirectoryEntered();
+  // Shows everything queued (the walk is over).
+  void Finish(ScanSession& session, ScanWindow& window);
+  // Drops everything not shown yet (the run was stopped): those entries are
+  // neither listed nor counted, as if the walk had stopped before them.
+  void Abandon();
+
+ private:
+  // A queued entry: a file (with its own hold on its folder, which the walk
+  // may have closed by the time it is shown) or a "not checked" note.
+  struct Job {
+    std::shared_ptr<const DirectoryHandle> directory;  // null for a note
+    FileIdentity listed;
+    FileToCheck file;  // directory and listed point at the members above
+    std::string pathBuffer;
+    std::string reason;  // a note's reason
+    bool startsDirectory = false;
+    FileToCheck View() const;
+  };
+
+  void Queue(ScanSession& session, ScanWindow& window, Job job);
+  void ShowOldest(ScanSession& session, ScanWindow& window);
+
+  size_t lookAhead_;
+  bool directoryEntered_ = false;
+  const DirectoryHandle* heldFor_ = nullptr;       // the walk's handle of the current folder
+  std::shared_ptr<const DirectoryHandle> held_;    // our own descriptor of it
+  OrderedWorkQueue<Job, CheckedFile> queue_;       // last: its workers use the members above
+};
+
+// True when a run of this session checks its files on workers: more than one
+// job asked for; never when the user is asked about each virus (the answers
+// change the scan mode for the files after it) nor in quiet mode.
+bool UsesParallelChecks(const ScanSession& session);
+
+}  // namespace zurn

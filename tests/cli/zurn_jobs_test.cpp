@@ -1,0 +1,245 @@
+// zurn --jobs: several jobs print, report and cure exactly what one job does
+// over built trees (infected, clean, damaged and real documents), and Ctrl-C
+// stops a run on several jobs cleanly.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "tests/support/program_run.h"
+#include "tests/support/sample_documents.h"
+#include "tests/support/test_paths.h"
+#include "tests/support/tree_contents.h"
+
+namespace zurn::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Zurn() { return BinDir() + "/zurn"; }
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<SampleDocument> Samples() {
+  std::string error;
+  auto documents = BuildShippedSampleDocuments(error);
+  EXPECT_FALSE(documents.empty()) << error;
+  return documents;
+}
+
+// `copies` copies of the sample tree below `root`, in folders C000, C001, ...
+void WriteSampleCopies(const fs::path& root, int copies) {
+  const auto samples = Samples();
+  std::string error;
+  for (int i = 0; i < copies; ++i) {
+    char folder[16];
+    std::snprintf(folder, sizeof folder, "C%03d", i);
+    ASSERT_TRUE(WriteSampleDocuments(samples, (root / folder).string(), error)) << error;
+  }
+}
+
+// Sample documents, damaged ones, and the real documents of the shared corpus.
+void WriteMixedTree(const fs::path& root) {
+  WriteSampleCopies(root, 4);
+  const auto samples = Samples();
+  for (const SampleDocument& d : samples) {
+    std::string bytes(d.bytes.begin(), d.bytes.end());
+    const std::string name = fs::path(d.path).filename().string();
+    if (bytes.size() > 48) {
+      std::string noFat = bytes;
+      noFat.replace(44, 4, std::string(4, '\0'));  // a header without FAT sectors
+      std::ofstream(root / ("DAMAGED/nofat_" + name), std::ios::binary) << noFat;
+    }
+    fs::create_directories(root / "DAMAGED");
+    std::ofstream(root / ("DAMAGED/cut_" + name), std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+  }
+  fs::copy(CorpusDir(), root / "REAL", fs::copy_options::recursive);
+  fs::create_directories(root / "EMPTY/DEEPER");
+}
+
+// The value of `key` in one JSON line: a string without its quotes, or the
+// token up to the next ',' or '}'.
+std::string JsonField(const std::string& line, const std::string& key) {
+  size_t at = line.find("\"" + key + "\"");
+  if (at == std::string::npos) return "";
+  at = line.find(':', at);
+  if (at == std::string::npos) return "";
+  at = line.find_first_not_of(' ', at + 1);
+  if (at == std::string::npos) return "";
+  if (line[at] == '"') return line.substr(at + 1, line.find('"', at + 1) - at - 1);
+  return line.substr(at, line.find_first_of(",}", at) - at);
+}
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+  std::string report;  // without the line of its date and time
+  std::map<std::string, std::string> tree;
+  std::string secondOut;  // a second run over the tree the first left
+};
+
+// The output without what differs from run to run: the report's date and
+// time, the summary's elapsed time.
+std::string WithoutTimes(const std::string& text) {
+  std::string kept;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("Date and time of checking:") || line.starts_with("Time ")) continue;
+    const size_t elapsed = line.find(", \"elapsed_seconds\"");
+    if (elapsed != std::string::npos) line.erase(elapsed, line.find('}', elapsed) - elapsed);
+    kept += line + "\n";
+  }
+  return kept;
+}
+
+TEST(ZurnJobs, EightJobsPrintReportAndCureWhatOneJobDoes) {
+  TempDir dir;
+  const fs::path pristine = dir / "pristine";
+  const fs::path tree = dir / "tree";
+  const fs::path report = dir / "zurn.log";
+  WriteMixedTree(pristine);
+  const auto original = TreeContents(pristine);
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+  } cases[] = {
+      {"scan: list lines and report of every file", {"--full-report", "--report", report.string()}},
+      {"remove: JSON lines and report of every file",
+       {"--mode", "remove", "--json", "--full-report", "--report", report.string()}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Outcome byJobs[2];
+    for (int i = 0; i < 2; ++i) {
+      // Both runs see the same tree at the same path, so their output can be compared byte for byte.
+      fs::remove_all(tree);
+      fs::remove(report);
+      fs::copy(pristine, tree, fs::copy_options::recursive);
+      std::vector<std::string> args = {"--jobs", i == 0 ? "1" : "8"};
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      args.push_back(tree.string());
+      const ProgramRun run = RunProgram(Zurn(), args);
+      byJobs[i] = {run.status, WithoutTimes(run.out), run.err, WithoutTimes(ReadFile(report)), TreeContents(tree), ""};
+      if (c.options[0] == std::string("--mode")) byJobs[i].secondOut = WithoutTimes(RunProgram(Zurn(), args).out);
+    }
+    const Outcome& one = byJobs[0];
+    const Outcome& eight = byJobs[1];
+    EXPECT_EQ(one.status, 1) << one.err;
+    EXPECT_EQ(eight.status, one.status) << eight.err;
+    EXPECT_EQ(eight.out, one.out);
+    EXPECT_EQ(eight.err, one.err);
+    EXPECT_EQ(eight.report, one.report);
+    EXPECT_EQ(eight.secondOut, one.secondOut);
+    EXPECT_TRUE(eight.tree == one.tree) << "the cures differ";
+    ASSERT_EQ(eight.tree.size(), original.size());
+    for (const auto& [path, bytes] : eight.tree) EXPECT_EQ(bytes.size(), original.at(path).size()) << path;
+    if (c.options[0] == std::string("--mode")) {
+      EXPECT_NE(eight.tree, original) << "nothing was cured";
+      // Nothing is left that a second run could remove.
+      EXPECT_EQ(JsonField(Lines(eight.secondOut).back(), "removed"), "0") << eight.secondOut;
+    } else {
+      EXPECT_EQ(eight.tree, original);
+    }
+  }
+}
+
+TEST(ZurnJobs, JobsMustBeAPositiveCount) {
+  TempDir dir;
+  for (const char* jobs : {"0", "-2", "many"}) {
+    const ProgramRun run = RunProgram(Zurn(), {"--jobs", jobs, dir.path()});
+    EXPECT_EQ(run.status, 2) << jobs << run.out;
+    EXPECT_EQ(run.out.find("Files scanned"), std::string::npos) << jobs;
+  }
+}
+
+// Starts zurn with standard output on a pipe (standard input /dev/null, so a
+// stop request needs nobody's confirmation), sends SIGINT once the first
+// JSON record of a file has come, and collects the rest.
+ProgramRun InterruptAfterFirstFile(const std::vector<std::string>& args) {
+  ProgramRun run;
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return run;
+  std::vector<char*> argv;
+  const std::string program = Zurn();
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) return run;
+  if (pid == 0) {
+    const int in = open("/dev/null", O_RDWR);
+    if (in < 0) _exit(127);
+    dup2(in, STDIN_FILENO);
+    dup2(pipeFds[1], STDOUT_FILENO);
+    dup2(in, STDERR_FILENO);
+    close(pipeFds[0]);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  bool signalled = false;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = read(pipeFds[0], buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    run.out.append(buffer, static_cast<size_t>(got));
+    if (!signalled && run.out.find("\"file\"") != std::string::npos) {
+      kill(pid, SIGINT);
+      signalled = true;
+    }
+  }
+  close(pipeFds[0]);
+  int raw = 0;
+  while (waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
+  }
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return run;
+}
+
+TEST(ZurnJobs, CtrlCStopsAllJobsCleanlyAndCuresNothingUnlisted) {
+  TempDir dir;
+  const fs::path tree = dir / "tree";
+  WriteSampleCopies(tree, 250);  // 2000 files
+  const auto before = TreeContents(tree);
+
+  const ProgramRun run =
+      InterruptAfterFirstFile({"--jobs", "4", "--mode", "remove", "--json", "--full-report", tree.string()});
+  ASSERT_EQ(run.status, 130) << "not an orderly stop\n" << run.out;
+  std::set<std::string> listed;
+  std::string summary;
+  for (const std::string& line : Lines(run.out)) {
+    const std::string record = JsonField(line, "record");
+    if (record == "file") listed.insert(JsonField(line, "path"));
+    if (record == "summary") summary = line;
+  }
+  EXPECT_EQ(JsonField(summary, "interrupted"), "true") << run.out;
+  EXPECT_LT(listed.size(), before.size()) << "the run was not stopped";
+  EXPECT_EQ(JsonField(summary, "scanned"), std::to_string(listed.size())) << summary;
+  const auto after = TreeContents(tree);
+  for (const auto& [path, bytes] : after) {
+    EXPECT_EQ(bytes.size(), before.at(path).size()) << path;
+    if (bytes != before.at(path)) {
+      EXPECT_TRUE(listed.contains((tree / path).string())) << path << " was changed but never listed";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zurn::test
