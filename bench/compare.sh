@@ -13,7 +13,7 @@
 # BUILD_DIR/compare), RUNS, ZURN_BASELINE (another zurn program, e.g. one
 # built from an older commit, timed in the same rounds), SPARSE_GIB (size of a
 # sparse damaged file zurn is timed on, default 5; 0 skips it).
-# ZURN_OPTIONS (more zurn options, e.g. --no-vba-search for the classic
+# ZURN_OPTIONS (zurn options, default --jobs 1; e.g. --no-vba-search for the classic
 # checks alone).
 set -euo pipefail
 source "$(dirname "$0")/bench_common.sh"
@@ -21,7 +21,8 @@ work=${WORK:-$build/compare}
 runs=${RUNS:-5}
 baseline=${ZURN_BASELINE:-}
 sparse_gib=${SPARSE_GIB:-5}
-read -r -a zurn_options <<<"${ZURN_OPTIONS:-}"
+# One job by default: the targets compare one zurn thread with the floor and clamscan.
+read -r -a zurn_options <<<"${ZURN_OPTIONS:---jobs 1}"
 
 say() { printf '%s\n' "$*"; }
 
