@@ -1,5 +1,8 @@
 #include "engine/vba_project_reader.h"
 
+#include <map>
+#include <string>
+
 #include "engine/byte_order.h"
 #include "engine/directory_walk.h"
 #include "engine/vba_decompression.h"
@@ -68,14 +71,40 @@ std::vector<uint32_t> ChildrenOf(const std::vector<Entry>& entries, uint32_t par
   return children;
 }
 
-template <typename Matches>
-const Entry* ChildStream(const std::vector<Entry>& entries, const std::vector<uint32_t>& children,
-                         Matches&& matches) {
-  for (uint32_t id : children) {
-    if (TypeOf(entries[id]) == kStream && matches(NameOf(entries[id]))) return &entries[id];
+// The storage's child streams by name with ASCII letters folded; where two
+// names fold alike the first in walk order is kept. Looking names up here
+// keeps a dir stream listing thousands of modules from walking every child
+// for each of them.
+class ChildStreams {
+ public:
+  ChildStreams(const std::vector<Entry>& entries, const std::vector<uint32_t>& children) {
+    for (uint32_t id : children) {
+      if (TypeOf(entries[id]) != kStream) continue;
+      const std::vector<uint16_t> name = NameOf(entries[id]);
+      byName_.emplace(Folded(std::span<const uint16_t>(name)), &entries[id]);
+    }
   }
-  return nullptr;
-}
+
+  template <typename Unit>
+  const Entry* Find(std::span<const Unit> name) const {
+    const auto it = byName_.find(Folded(name));
+    return it == byName_.end() ? nullptr : it->second;
+  }
+  const Entry* Find(std::string_view ascii) const {
+    return Find(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(ascii.data()), ascii.size()));
+  }
+
+ private:
+  template <typename Unit>
+  static std::u16string Folded(std::span<const Unit> name) {
+    std::u16string key;
+    key.reserve(name.size());
+    for (Unit u : name) key.push_back(static_cast<char16_t>(Fold(static_cast<uint16_t>(u))));
+    return key;
+  }
+
+  std::map<std::u16string, const Entry*> byName_;
+};
 
 }  // namespace
 
@@ -117,16 +146,13 @@ size_t VbaProjectReader::ForEachModule(const std::function<bool(VbaModuleView&)>
 
 bool VbaProjectReader::VisitProject(uint32_t storage, const std::function<bool(VbaModuleView&)>& visit,
                                     size_t& count) {
-  const std::vector<uint32_t> children = ChildrenOf(entries_, storage);
-  const auto named = [](std::string_view n) {
-    return [n](const std::vector<uint16_t>& name) { return SameName(name, n); };
-  };
-  const Entry* dir = ChildStream(entries_, children, named("dir"));
+  const ChildStreams streams(entries_, ChildrenOf(entries_, storage));
+  const Entry* dir = streams.Find("dir");
   if (dir == nullptr) return true;
 
   // [MS-OVBA] 2.3.4.1: the version word follows the 0x61CC reserved word.
   uint16_t version = 0;
-  if (const Entry* project = ChildStream(entries_, children, named("_VBA_PROJECT"))) {
+  if (const Entry* project = streams.Find("_VBA_PROJECT")) {
     if (streams_.Read(DirEntryStart(*project), DirEntrySize(*project), 4, stored_) && stored_.size() >= 4) {
       version = LoadU16(stored_.data() + 2);
     }
@@ -139,11 +165,9 @@ bool VbaProjectReader::VisitProject(uint32_t storage, const std::function<bool(V
   ParseDirStream(text_, modules);
 
   for (const VbaModuleEntry& module : modules) {
-    const Entry* stream = ChildStream(entries_, children, [&](const std::vector<uint16_t>& name) {
-      return module.streamNameUnicode.empty()
-                 ? SameName(name, std::span<const uint8_t>(module.streamName))
-                 : SameName(name, std::span<const uint16_t>(module.streamNameUnicode));
-    });
+    const Entry* stream = module.streamNameUnicode.empty()
+                              ? streams.Find(std::span<const uint8_t>(module.streamName))
+                              : streams.Find(std::span<const uint16_t>(module.streamNameUnicode));
     if (stream == nullptr) continue;
     const int32_t start = DirEntryStart(*stream);
     const uint32_t size = DirEntrySize(*stream);

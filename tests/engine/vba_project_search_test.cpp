@@ -85,6 +85,23 @@ TEST(VbaProjectSearch, ProjectsAreFoundWhereverTheyLie) {
   }
 }
 
+TEST(VbaProjectSearch, StreamNamesCompareWithoutCase) {
+  CompoundBuilder b;
+  b.AddStream("Workbook", test::BiffStream().Bof().ObProj().Eof().bytes());
+  test::AddPublishedProject(b, "_VBA_PROJECT_CUR", {CleanModule("Module1"), SourceInfected("Module2")});
+  auto bytes = b.Build();
+  // The directory says "DIR" and "module2"; the dir stream names "Module2".
+  const auto rename = [&](const char* path, std::u16string_view name) {
+    const uint64_t at = b.layout().DirEntryOffset(b.layout().Entry(path).index);
+    for (size_t k = 0; k < name.size(); ++k) bytes[at + 2 * k] = static_cast<uint8_t>(name[k]);
+  };
+  rename("_VBA_PROJECT_CUR/VBA/dir", u"DIR");
+  rename("_VBA_PROJECT_CUR/VBA/Module2", u"module2");
+  Checked d(bytes);
+  ASSERT_EQ(d.Check(true), CheckResult::Infected);
+  EXPECT_EQ(d.ctx.projectModuleStart, b.layout().Entry("_VBA_PROJECT_CUR/VBA/Module2").start);
+}
+
 TEST(VbaProjectSearch, StoredBytesAreSearchedBeforeTheSourceAndCleanProjectsStayClean) {
   PublishedModule stored = CleanModule("Module1");
   // A small module lies in the mini-stream, a large one in regular sectors.
