@@ -23,10 +23,19 @@ std::string JournalName(const FileIdentity& id) {
 }
 
 // FNV-1a: a torn or damaged journal must never be replayed.
-uint64_t Checksum(const std::vector<uint8_t>& bytes, size_t length) {
-  uint64_t h = 1469598103934665603ull;
+constexpr uint64_t kChecksumStart = 1469598103934665603ull;
+uint64_t AddToChecksum(uint64_t h, const uint8_t* bytes, size_t length) {
   for (size_t i = 0; i < length; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
   return h;
+}
+
+// The largest journal a cure of a document of `fileSize` bytes writes: the
+// header and checksum, and per region 16 bytes and its bytes twice; regions
+// never overlap, lie inside the document and hold at least one byte each.
+uint64_t MaxJournalBytes(uint64_t fileSize) {
+  constexpr uint64_t kHeader = 8 * 6, kPerByte = 18;
+  if (fileSize > (UINT64_MAX - kHeader) / kPerByte) return UINT64_MAX;
+  return kHeader + kPerByte * fileSize;
 }
 
 bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
@@ -54,7 +63,7 @@ class JournalWriter {
  public:
   explicit JournalWriter(int fd) : fd_(fd) { buffer_.reserve(kBlock); }
   void Put(const uint8_t* bytes, size_t n) {
-    for (size_t i = 0; i < n; ++i) sum_ = (sum_ ^ bytes[i]) * 1099511628211ull;
+    sum_ = AddToChecksum(sum_, bytes, n);
     while (n > 0) {
       const size_t piece = std::min(n, kBlock - buffer_.size());
       buffer_.insert(buffer_.end(), bytes, bytes + piece);
@@ -78,15 +87,12 @@ class JournalWriter {
  private:
   static constexpr size_t kBlock = 1 << 20;
   void Flush() {
-    std::vector<uint8_t> out;
-    out.swap(buffer_);
-    ok_ = ok_ && WriteAll(fd_, out);
-    buffer_.swap(out);
+    ok_ = ok_ && WriteAll(fd_, buffer_);
     buffer_.clear();
   }
   int fd_;
   std::vector<uint8_t> buffer_;
-  uint64_t sum_ = 1469598103934665603ull;
+  uint64_t sum_ = kChecksumStart;
   bool ok_ = true;
 };
 
@@ -111,7 +117,7 @@ bool Decode(const std::vector<uint8_t>& in, CureJournalRecord& r) {
   const size_t end = in.size() - 8;
   size_t pos = end;
   uint64_t sum = 0;
-  if (!GetU64(in, pos, in.size(), sum) || sum != Checksum(in, end)) return false;
+  if (!GetU64(in, pos, in.size(), sum) || sum != AddToChecksum(kChecksumStart, in.data(), end)) return false;
   pos = sizeof kMagic;
   uint64_t device = 0, inode = 0, count = 0;
   if (!GetU64(in, pos, end, device) || !GetU64(in, pos, end, inode) || !GetU64(in, pos, end, r.fileSize) ||
@@ -200,7 +206,9 @@ JournalLookup CureJournalFolder::Find(const FileIdentity& identity, uint64_t fil
   if (fd < 0) return errno == ENOENT ? JournalLookup::None : JournalLookup::Unusable;
   struct stat st {};
   std::vector<uint8_t> bytes;
-  bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  // Read whole, so its size is held to what a cure of this document can need.
+  bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+              static_cast<uint64_t>(st.st_size) <= MaxJournalBytes(fileSize);
   if (read) {
     bytes.resize(static_cast<size_t>(st.st_size));
     size_t done = 0;

@@ -1,5 +1,7 @@
 #include "scan/check_and_cure.h"
 
+#include <sys/stat.h>
+
 #include <memory>
 
 #include "engine/cached_file.h"
@@ -201,18 +203,17 @@ void CheckAndCure(ScanSession& session, ScanWindow& window, const FileToCheck& t
   bool virusFound = false;
   bool firstPass = true;
   bool writeProtected = false;
-  uint8_t virusFoundMark = 0;
   FileFlags flags = FreshFileFlags(session.startup.overwriteMacroText);
   const std::string shownPath = ToUpperAscii(path);
 
   OpenFailure why = OpenFailure::None;
   std::unique_ptr<PosixFile> file = OpenUnderMonitorStandAside(target, why);
-  const std::optional<FileIdentity> opened = file ? IdentityOf(file->fd()) : std::nullopt;
-  if (!opened) {
+  struct stat opened {};  // identity and length in one call
+  if (!file || ::fstat(file->fd(), &opened) != 0) {
     ReportNotChecked(session, target.hostPath, FailureText(why == OpenFailure::None ? OpenFailure::Other : why));
     return;
   }
-  const FileIdentity identity = *opened;
+  const FileIdentity identity{opened.st_dev, opened.st_ino};
   // The cure writes only through a handle of this very file, opened when a
   // removal is about to happen.
   const auto openForWriting = [&]() {
@@ -227,7 +228,7 @@ void CheckAndCure(ScanSession& session, ScanWindow& window, const FileToCheck& t
   CureJournalRecord unfinished;
   const CureJournalFolder* journal = JournalFolder(session);
   const JournalLookup lookup =
-      journal ? journal->Find(identity, static_cast<uint64_t>(file->Size()), unfinished) : JournalLookup::None;
+      journal ? journal->Find(identity, static_cast<uint64_t>(opened.st_size), unfinished) : JournalLookup::None;
   if (lookup == JournalLookup::Unusable || (lookup == JournalLookup::Found && !JournalMatches(*file, unfinished))) {
     ReportNotChecked(session, target.hostPath, "the undo journal of an unfinished cure does not match the file");
     return;
@@ -291,7 +292,6 @@ void CheckAndCure(ScanSession& session, ScanWindow& window, const FileToCheck& t
 
     if (infected) {
       virusFound = true;
-      virusFoundMark = 2;
       flags.removalStatus = StatusOnDetection(flags, ctx.hasVbaOrWorkbook);
       if (flags.removalStatus == kNotRemovable) break;
       if (!quiet && options.scanMode == 0) break;
@@ -356,7 +356,7 @@ void CheckAndCure(ScanSession& session, ScanWindow& window, const FileToCheck& t
       (ctx.result == CheckResult::Clean || ctx.result == CheckResult::NoMacros);
   if (cureConfirmed) return;
   window.dialogVirusText =
-      "\"" + (virusFoundMark != 0 ? virusName : session.startup.quietVirusName) + "\"";
+      "\"" + (virusFound ? virusName : session.startup.quietVirusName) + "\"";
   window.Bell();
   ApplyVirusFoundAnswer(window.RunDeleteFileDialog(), window, options);
   window.RepaintProgressPopup();

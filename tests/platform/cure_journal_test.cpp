@@ -81,5 +81,31 @@ TEST(CureJournalTest, JournalIsFoundForItsDocumentOnlyAndReplaysOverItsOwnBytes)
   EXPECT_EQ(folder->Find(id, 10, found), JournalLookup::Unusable);
 }
 
+// A journal is read back from disk: cut short anywhere, or grown beyond what a
+// cure of its document could write, it is refused, never read whole or replayed.
+TEST(CureJournalTest, TruncatedOrOversizedJournalIsUnusable) {
+  TempDir home;
+  std::string error;
+  auto folder = CureJournalFolder::Open(home / "state", error);
+  ASSERT_TRUE(folder) << error;
+  const FileIdentity id{1, 2};
+  CureJournalRecord record;
+  record.identity = id;
+  record.fileSize = 10;
+  record.regions = {{2, {'2', '3'}, {0, 0}}, {7, {'7'}, {0}}};
+  ASSERT_TRUE(folder->Write(record));
+  const fs::path name = home / "state/zurn/cure-1-2";
+  const uintmax_t whole = fs::file_size(name);
+  CureJournalRecord found;
+  ASSERT_EQ(folder->Find(id, 10, found), JournalLookup::Found);
+
+  for (uintmax_t length = whole; length-- > 0;) {
+    fs::resize_file(name, length);
+    EXPECT_EQ(folder->Find(id, 10, found), JournalLookup::Unusable) << "cut to " << length;
+  }
+  fs::resize_file(name, uintmax_t{1} << 40);  // sparse: a read of it whole would exhaust memory
+  EXPECT_EQ(folder->Find(id, 10, found), JournalLookup::Unusable);
+}
+
 }  // namespace
 }  // namespace zurn

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "platform/cure_journal.h"
@@ -106,6 +107,26 @@ TEST(CureSafetyTest, ScanOnlyNeverOpensForWritingAndACureWithoutAJournalPlaceIsN
   g.Scan("C:");
   EXPECT_EQ(g.Read("a.doc"), "DOC VIRUS");
   EXPECT_EQ(g.session->stats.filesRemoved, 0u);
+}
+
+TEST(CureSafetyTest, ADamagedJournalLeavesItsFileUncheckedAndUnwritten) {
+  ScanFixture f;
+  f.session->options.scanMode = 2;
+  f.Write("a.doc", "DOC VIRUS");
+  std::string error;
+  ASSERT_TRUE(CureJournalFolder::Open(f.session->stateHome, error)) << error;
+  const int fd = open((f.c / "a.doc").c_str(), O_RDONLY);
+  const FileIdentity id = *IdentityOf(fd);
+  close(fd);
+  const fs::path journal = fs::path(f.session->stateHome) / "zurn" /
+                           ("cure-" + std::to_string(id.device) + "-" + std::to_string(id.inode));
+  std::ofstream(journal, std::ios::binary) << "ZURNJNL1 torn in the middle of its header";
+
+  f.Scan("C:");
+  EXPECT_EQ(f.Read("a.doc"), "DOC VIRUS");
+  EXPECT_EQ(f.session->stats.notChecked, 1u);
+  EXPECT_EQ(f.session->stats.filesRemoved, 0u);
+  EXPECT_TRUE(fs::exists(journal));  // kept for whoever looks into it
 }
 
 }  // namespace
