@@ -184,12 +184,13 @@ int main(int argc, char** argv) {
     return kExitError;
   }
 
-  const std::string programDirectory = ProgramDirectory(ProgramPath(argv[0]));
-  const std::string databasePath = database.empty() ? DefaultDatabasePath(programDirectory) : database;
+  const std::string programPath = ProgramPath(argv[0]);
+  const std::string databasePath =
+      database.empty() ? DefaultDatabasePath(ProgramDirectory(programPath)) : database;
   ScanSession session(DosServices::HostDefault());
   // Host paths are taken exactly as given: a name differing only in case is another file.
   session.dos.SetCaseFallback(false);
-  if (InitialiseOptions(session, ProgramPath(argv[0]), databasePath) != StartupStatus::Ready) {
+  if (InitialiseOptions(session, programPath, databasePath) != StartupStatus::Ready) {
     std::string reason = DatabaseProblem(databasePath);
     if (reason.empty()) reason = "cannot be loaded";
     std::cerr << "zurn: " << databasePath << ": can not load the virus database: " << reason << '\n';
@@ -228,14 +229,11 @@ int main(int argc, char** argv) {
   // keep its record does not start.
   options.reportEnabled = 0;
   if (!reportFile.empty()) {
-    const std::string host = HostAbsolute(reportFile);
-    const auto dosReport = session.dos.ToDosPath(host);
-    if (!session.report.Open(host, /*append=*/false)) {
+    if (!session.report.Open(HostAbsolute(reportFile), /*append=*/false)) {
       std::cerr << "zurn: " << reportFile << ": can not open the report file: " << std::strerror(errno) << '\n';
       return kExitError;
     }
     options.reportEnabled = 1;
-    options.reportPath = dosReport.value_or(host);
   }
   RunLog log;
   if (!logFile.empty()) {
