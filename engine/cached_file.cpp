@@ -5,9 +5,10 @@
 
 namespace zurn {
 
-FileIO* CachedFile::Attach(FileIO* file) {
+FileIO* CachedFile::Attach(FileIO* file, int64_t knownSize) {
   Forget();
   file_ = file;
+  if (file != nullptr && knownSize >= 0) size_ = knownSize;
   position_ = file != nullptr ? file->Tell() : 0;
   return file != nullptr ? this : nullptr;
 }

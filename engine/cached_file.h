@@ -47,8 +47,9 @@ class CachedFile final : public FileIO {
 
   // Forgets everything and works on `file` from now on (nothing when null).
   // Returns this cache, or nullptr when `file` is null, so a caller can write
-  // `ctx.file = cache.Attach(file.get())`.
-  FileIO* Attach(FileIO* file);
+  // `ctx.file = cache.Attach(file.get())`. `knownSize`, when not negative, is
+  // the file's length as the caller just learnt it (one system call less).
+  FileIO* Attach(FileIO* file, int64_t knownSize = -1);
 
   bool Seek(uint64_t offset) override;
   uint64_t Tell() const override { return position_; }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/kernel_filesystems.h"
 
@@ -34,6 +35,18 @@ void Set(OpenFailure* why, OpenFailure value) {
 }
 
 bool ReadOnlyMode(mode_t mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
+
+// True when `opened`, just opened by `name` in the folder `folderFd`, is the
+// entry the listing saw. The listing knows an entry by its inode number on
+// the folder's device; across a mount point, or on a layered file system, the
+// opened object may carry another device or number, and then the name is
+// looked at again: it must still hold exactly what was opened.
+bool IsListedEntry(int folderFd, const std::string& name, const FileIdentity& opened, const FileIdentity& expected) {
+  if (opened == expected) return true;
+  struct stat now {};
+  return ::fstatat(folderFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+         FileIdentity{now.st_dev, now.st_ino} == opened;
+}
 
 }  // namespace
 
@@ -116,7 +129,7 @@ DirectoryHandle DirectoryHandle::OpenChild(const std::string& name, const FileId
     return DirectoryHandle();
   }
   DirectoryHandle child(fd);
-  if (expected != nullptr && !(child.identity_ == *expected)) {
+  if (expected != nullptr && !IsListedEntry(fd_, name, child.identity_, *expected)) {
     Set(why, OpenFailure::Changed);
     return DirectoryHandle();
   }
@@ -125,7 +138,8 @@ DirectoryHandle DirectoryHandle::OpenChild(const std::string& name, const FileId
 }
 
 std::unique_ptr<PosixFile> DirectoryHandle::OpenFile(const std::string& name, FileAccess access,
-                                                     const FileIdentity* expected, OpenFailure* why) const {
+                                                     const FileIdentity* expected, OpenFailure* why,
+                                                     struct stat* opened) const {
   if (fd_ < 0) {
     Set(why, OpenFailure::Other);
     return nullptr;
@@ -148,7 +162,7 @@ std::unique_ptr<PosixFile> DirectoryHandle::OpenFile(const std::string& name, Fi
     Set(why, OpenFailure::Other);
     return nullptr;
   }
-  if (expected != nullptr && !(FileIdentity{st.st_dev, st.st_ino} == *expected)) {
+  if (expected != nullptr && !IsListedEntry(fd_, name, FileIdentity{st.st_dev, st.st_ino}, *expected)) {
     Set(why, OpenFailure::Changed);
     return nullptr;
   }
@@ -167,13 +181,15 @@ std::unique_ptr<PosixFile> DirectoryHandle::OpenFile(const std::string& name, Fi
     Set(why, OpenFailure::KernelFilesystem);
     return nullptr;
   }
-  const int fdFlags = ::fcntl(file->fd(), F_GETFL);
-  if (fdFlags >= 0) ::fcntl(file->fd(), F_SETFL, fdFlags & ~O_NONBLOCK);
+  // Back to blocking reads. The status flags F_SETFL sets were all opened
+  // off but O_NONBLOCK, so there is nothing to read back first.
+  ::fcntl(file->fd(), F_SETFL, 0);
   if (::flock(file->fd(), LOCK_EX | LOCK_NB) != 0) {
     Set(why, errno == EWOULDBLOCK ? OpenFailure::Locked : OpenFailure::Other);
     return nullptr;
   }
   Set(why, OpenFailure::None);
+  if (opened != nullptr) *opened = st;
   return file;
 }
 
@@ -195,20 +211,26 @@ std::optional<std::vector<DirectoryEntry>> DirectoryHandle::List(OpenFailure* wh
     if (listFd >= 0) ::close(listFd);
     return std::nullopt;
   }
+  // The kind comes from the listing itself where the file system gives it, and
+  // the identity from the entry's inode number on this folder's device: no
+  // stat of every entry. Only where no kind is given is the entry looked at.
   while (dirent* raw = ::readdir(dir)) {
-    std::string name = raw->d_name;
-    if (name == "." || name == "..") continue;
-    struct stat st {};
-    if (::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
+    const char* name = raw->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
     DirectoryEntry entry;
-    entry.name = std::move(name);
-    entry.kind = S_ISREG(st.st_mode)   ? EntryKind::File
-                 : S_ISDIR(st.st_mode) ? EntryKind::Directory
-                 : S_ISLNK(st.st_mode) ? EntryKind::Link
-                                       : EntryKind::Other;
-    entry.identity = {st.st_dev, st.st_ino};
-    entry.size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
-    entry.readOnly = S_ISREG(st.st_mode) && ReadOnlyMode(st.st_mode);
+    unsigned char type = raw->d_type;
+    entry.identity = {identity_.device, raw->d_ino};
+    if (type == DT_UNKNOWN) {
+      struct stat st {};
+      if (::fstatat(fd_, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
+      type = IFTODT(st.st_mode);
+      entry.identity = {st.st_dev, st.st_ino};
+    }
+    entry.name = name;
+    entry.kind = type == DT_REG ? EntryKind::File
+                 : type == DT_DIR ? EntryKind::Directory
+                 : type == DT_LNK ? EntryKind::Link
+                                  : EntryKind::Other;
     entries.push_back(std::move(entry));
   }
   ::closedir(dir);

@@ -8,6 +8,7 @@
 // (or for another file) while we work can then make us skip the entry, never
 // make us read or write outside the tree.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <memory>
@@ -33,9 +34,7 @@ enum class EntryKind { File, Directory, Link, Other };
 struct DirectoryEntry {
   std::string name;  // as it is on disk
   EntryKind kind = EntryKind::Other;
-  FileIdentity identity;
-  uint64_t size = 0;
-  bool readOnly = false;  // no write permission bit for anyone
+  FileIdentity identity;  // the folder's device and the listed inode number
 };
 
 // Why an entry met by the walk could not be checked.
@@ -81,9 +80,10 @@ class DirectoryHandle {
   // A regular file by its name, without following a link, with "deny all"
   // sharing (an exclusive flock taken without waiting). When `expected` is
   // given, the file opened must be that one. ReadWrite refuses a file with the
-  // read-only attribute, even for root.
+  // read-only attribute, even for root. `opened`, when given, receives the
+  // status of the file opened (saving the caller a second look).
   std::unique_ptr<PosixFile> OpenFile(const std::string& name, FileAccess access, const FileIdentity* expected,
-                                      OpenFailure* why = nullptr) const;
+                                      OpenFailure* why = nullptr, struct stat* opened = nullptr) const;
 
   // The entries in byte order of their names, "." and ".." left out. Folders
   // on kernel pseudo-filesystems list as empty. nullopt when it cannot be read.

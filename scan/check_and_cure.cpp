@@ -207,9 +207,9 @@ void CheckAndCure(ScanSession& session, ScanWindow& window, const FileToCheck& t
   const std::string shownPath = ToUpperAscii(path);
 
   OpenFailure why = OpenFailure::None;
-  std::unique_ptr<PosixFile> file = OpenUnderMonitorStandAside(target, why);
-  struct stat opened {};  // identity and length in one call
-  if (!file || ::fstat(file->fd(), &opened) != 0) {
+  struct stat opened {};  // identity and length
+  std::unique_ptr<PosixFile> file = OpenUnderMonitorStandAside(target, why, opened);
+  if (!file) {
     ReportNotChecked(session, target.hostPath, FailureText(why == OpenFailure::None ? OpenFailure::Other : why));
     return;
   }

@@ -15,12 +15,13 @@ FileFlags FreshFileFlags(uint8_t overwriteMacroText) {
   return flags;
 }
 
-std::unique_ptr<PosixFile> OpenUnderMonitorStandAside(const FileToCheck& target, OpenFailure& why) {
+std::unique_ptr<PosixFile> OpenUnderMonitorStandAside(const FileToCheck& target, OpenFailure& why,
+                                                      struct stat& opened) {
   const bool monitorPresent = MonitorPresent();
   const MonitorEntry monitorEntry = GetMonitorEntry();
   if (monitorPresent) SuspendMonitor();
   if (monitorEntry != 0) SuspendMonitor(monitorEntry);
-  auto file = target.directory->OpenFile(target.name, FileAccess::Read, target.listed, &why);
+  auto file = target.directory->OpenFile(target.name, FileAccess::Read, target.listed, &why, &opened);
   // Resumed in the order of suspension, as the monitors expect.
   if (monitorPresent) ResumeMonitor();
   if (monitorEntry != 0) ResumeMonitor(monitorEntry);
@@ -32,9 +33,9 @@ CheckedFile CheckFileOnce(const DocumentEngine& engine, const VirusTable& table,
   CheckedFile checked;
   if (!engine.IsBound()) return checked;
   OpenFailure why = OpenFailure::None;
-  std::unique_ptr<PosixFile> handle = OpenUnderMonitorStandAside(target, why);
   struct stat st {};
-  if (!handle || ::fstat(handle->fd(), &st) != 0 || st.st_nlink > 1) return checked;
+  std::unique_ptr<PosixFile> handle = OpenUnderMonitorStandAside(target, why, st);
+  if (!handle || st.st_nlink > 1) return checked;
   CureJournalRecord unfinished;
   if (journal != nullptr &&
       journal->Find({st.st_dev, st.st_ino}, static_cast<uint64_t>(st.st_size), unfinished) != JournalLookup::None) {
@@ -45,7 +46,7 @@ CheckedFile CheckFileOnce(const DocumentEngine& engine, const VirusTable& table,
   engine.decideTemplateClearing(checked.flags, target.name);
   ScanContext ctx(*handle, table, checked.flags);
   CachedFile cache;  // the same reads as the per-file check's first pass
-  ctx.file = cache.Attach(handle.get());
+  ctx.file = cache.Attach(handle.get(), st.st_size);
   ctx.result = CheckResult::NotChecked;
   engine.checkDocument(ctx);
   checked.result = ctx.result;

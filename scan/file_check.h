@@ -43,8 +43,10 @@ struct CheckedFile {
 FileFlags FreshFileFlags(uint8_t overwriteMacroText);
 
 // Opens read-only, relative to the file's folder and without following a
-// link, with any resident monitor told to stand aside for the open.
-std::unique_ptr<PosixFile> OpenUnderMonitorStandAside(const FileToCheck& target, OpenFailure& why);
+// link, with any resident monitor told to stand aside for the open. `opened`
+// receives the file's status.
+std::unique_ptr<PosixFile> OpenUnderMonitorStandAside(const FileToCheck& target, OpenFailure& why,
+                                                      struct stat& opened);
 
 // Checks `target` once as the per-file check's first pass does in normal
 // mode. `journal` may be null (no journals can be kept).

@@ -54,16 +54,17 @@ class OrderedWorkQueue {
   OrderedWorkQueue(const OrderedWorkQueue&) = delete;
   OrderedWorkQueue& operator=(const OrderedWorkQueue&) = delete;
 
-  // Workers are woken once a few jobs wait (waking one per job costs the
-  // queueing thread a system call each), and always before PopFront waits.
+  // One idle worker is woken for the new job, and only when one is idle:
+  // waking them all would make them fight over the lock for a single job,
+  // and every wake costs the queueing thread a system call.
   void Push(Job job) {
     bool wake = false;
     {
       std::lock_guard lock(mutex_);
       slots_.push_back(Slot{std::move(job), std::nullopt, nullptr});
-      wake = firstSequence_ + slots_.size() - nextToStart_ >= kWakeBatch;
+      wake = idle_ != 0;
     }
-    if (wake) jobQueued_.notify_all();
+    if (wake) jobQueued_.notify_one();
   }
 
   // Jobs queued and not taken back yet (waiting, being worked on, or done).
@@ -83,8 +84,9 @@ class OrderedWorkQueue {
   std::pair<Job, Result> PopFront() {
     std::unique_lock lock(mutex_);
     if (!IsDone(slots_.front())) {
-      jobQueued_.notify_all();
+      waitingForResult_ = true;
       resultReady_.wait(lock, [this] { return IsDone(slots_.front()); });
+      waitingForResult_ = false;
     }
     Slot slot = std::move(slots_.front());
     slots_.pop_front();
@@ -102,7 +104,9 @@ class OrderedWorkQueue {
     // Keeps the started ones (oldest first); erasing at the back leaves the
     // slots the workers hold where they are.
     slots_.erase(slots_.begin() + static_cast<std::ptrdiff_t>(nextToStart_ - firstSequence_), slots_.end());
+    waitingForResult_ = true;
     resultReady_.wait(lock, [this] { return inProgress_ == 0; });
+    waitingForResult_ = false;
     firstSequence_ += slots_.size();
     slots_.clear();
   }
@@ -119,7 +123,9 @@ class OrderedWorkQueue {
   void WorkerLoop(unsigned worker) {
     std::unique_lock lock(mutex_);
     for (;;) {
+      ++idle_;
       jobQueued_.wait(lock, [this] { return closing_ || nextToStart_ < firstSequence_ + slots_.size(); });
+      --idle_;
       if (closing_) return;
       // Slots are only added at the back and taken from the front once done,
       // so this one stays where it is while the lock is let go.
@@ -138,11 +144,12 @@ class OrderedWorkQueue {
       slot.result = std::move(result);
       slot.error = error;
       --inProgress_;
-      resultReady_.notify_all();
+      // Whoever waits wants the oldest result (or all running ones finished).
+      const bool wanted = waitingForResult_ && (&slot == &slots_.front() || inProgress_ == 0);
+      if (wanted) resultReady_.notify_all();
     }
   }
 
-  static constexpr uint64_t kWakeBatch = 4;
 
   Work work_;
   mutable std::mutex mutex_;
@@ -152,6 +159,8 @@ class OrderedWorkQueue {
   uint64_t firstSequence_ = 0;   // sequence number of slots_.front()
   uint64_t nextToStart_ = 0;     // sequence number of the next job a worker takes
   unsigned inProgress_ = 0;
+  unsigned idle_ = 0;               // workers waiting for a job
+  bool waitingForResult_ = false;   // PopFront or Cancel is waiting
   bool closing_ = false;
   std::vector<std::thread> threads_;  // last: started once everything above exists
 };

@@ -6,9 +6,17 @@
 namespace zurn {
 namespace {
 
-// Files queued per worker before the walk waits: enough to keep every worker
-// busy while the walk's thread shows or cures, few enough to stay small.
-constexpr size_t kLookAheadPerWorker = 8;
+// Files in one hand-over: enough that handing over costs the walk's thread
+// little per file, few enough that a batch of large documents does not leave
+// the other workers idle at the end of a run.
+constexpr size_t kBatchSize = 16;
+// Batches queued per worker before the walk waits: enough to keep every
+// worker busy while the walk's thread lists folders, shows or cures, and
+// while the oldest batch (a few large documents) holds up what is shown.
+constexpr size_t kBatchesAheadPerWorker = 8;
+// Folder descriptors the queued files may hold at once (a tree of many small
+// folders): well under the usual limit of 1024 open files.
+constexpr size_t kMostFoldersHeld = 128;
 
 }  // namespace
 
@@ -20,19 +28,38 @@ FileToCheck ParallelChecks::Job::View() const {
 }
 
 ParallelChecks::ParallelChecks(ScanSession& session, unsigned workers)
-    : lookAhead_(kLookAheadPerWorker * workers),
+    : batchSize_(kBatchSize),
+      batchesAhead_(kBatchesAheadPerWorker * workers),
+      foldersHeld_(std::make_shared<size_t>(0)),
       queue_(workers, [engine = session.engine, table = &session.virusTable, journal = JournalFolder(session),
-                       overwrite = session.startup.overwriteMacroText](const Job& job, unsigned) {
-        if (!job.directory) return CheckedFile{};  // a note: nothing to check
-        return CheckFileOnce(engine, *table, journal, overwrite, job.View());
-      }) {}
+                       overwrite = session.startup.overwriteMacroText](const Batch& batch, unsigned) {
+        std::vector<CheckedFile> results;
+        results.reserve(batch.size());
+        for (const Job& job : batch) {
+          // A note has nothing to check.
+          results.push_back(job.directory ? CheckFileOnce(engine, *table, journal, overwrite, job.View())
+                                          : CheckedFile{});
+        }
+        return results;
+      }) {
+  filling_.reserve(batchSize_);
+}
 
 void ParallelChecks::Check(ScanSession& session, ScanWindow& window, const FileToCheck& file) {
   if (file.directory != heldFor_ || !held_) {
-    held_ = std::make_shared<const DirectoryHandle>(file.directory->Duplicate());
+    DirectoryHandle copy = file.directory->Duplicate();
+    held_.reset();
+    if (copy.IsOpen()) {
+      ++*foldersHeld_;
+      held_ = std::shared_ptr<const DirectoryHandle>(new DirectoryHandle(std::move(copy)),
+                                                     [count = foldersHeld_](const DirectoryHandle* handle) {
+                                                       --*count;
+                                                       delete handle;
+                                                     });
+    }
     heldFor_ = file.directory;
   }
-  if (!held_->IsOpen()) {
+  if (!held_) {
     // No descriptor to spare: this one is checked here, in turn.
     Finish(session, window);
     CheckAndCureFileAt(session, window, file);
@@ -63,13 +90,23 @@ void ParallelChecks::DirectoryEntered() {
 void ParallelChecks::Queue(ScanSession& session, ScanWindow& window, Job job) {
   job.startsDirectory = directoryEntered_;
   directoryEntered_ = false;
-  queue_.Push(std::move(job));
-  while (queue_.Pending() > lookAhead_ || (queue_.Pending() != 0 && queue_.FrontReady())) {
+  filling_.push_back(std::move(job));
+  if (filling_.size() >= batchSize_) HandOver(session, window);
+}
+
+void ParallelChecks::HandOver(ScanSession& session, ScanWindow& window) {
+  queue_.Push(std::move(filling_));
+  filling_ = Batch();
+  filling_.reserve(batchSize_);
+  while (queue_.Pending() != 0 &&
+         (queue_.Pending() > batchesAhead_ || *foldersHeld_ > kMostFoldersHeld || queue_.FrontReady())) {
     ShowOldest(session, window);
   }
 }
 
 void ParallelChecks::Finish(ScanSession& session, ScanWindow& window) {
+  if (!filling_.empty()) queue_.Push(std::move(filling_));
+  filling_ = Batch();
   while (queue_.Pending() != 0) ShowOldest(session, window);
   if (directoryEntered_) session.report.dirHeaderPending = 1;
   directoryEntered_ = false;
@@ -77,16 +114,20 @@ void ParallelChecks::Finish(ScanSession& session, ScanWindow& window) {
 
 void ParallelChecks::Abandon() {
   queue_.Cancel();
+  filling_.clear();
   directoryEntered_ = false;
 }
 
 void ParallelChecks::ShowOldest(ScanSession& session, ScanWindow& window) {
-  auto [job, checked] = queue_.PopFront();
-  if (job.startsDirectory) session.report.dirHeaderPending = 1;
-  if (!job.directory) {
-    ReportNotChecked(session, job.file.hostPath, job.reason);
-  } else {
-    PresentCheckedFile(session, window, job.View(), job.pathBuffer, checked);
+  auto [batch, checked] = queue_.PopFront();
+  for (size_t i = 0; i < batch.size(); ++i) {
+    const Job& job = batch[i];
+    if (job.startsDirectory) session.report.dirHeaderPending = 1;
+    if (!job.directory) {
+      ReportNotChecked(session, job.file.hostPath, job.reason);
+    } else {
+      PresentCheckedFile(session, window, job.View(), job.pathBuffer, checked[i]);
+    }
   }
 }
 

@@ -3,9 +3,11 @@
 // outcomes listed, reported, counted (and cures done) on the walk's thread in
 // walk order, together with the entries the walk could not check, so a run
 // shows exactly what a one-by-one run shows. Each worker checks with a scan
-// context of its own; the virus table is shared read-only. The walk runs at
-// most a bounded number of files ahead of what is shown, so memory stays
-// small whatever the tree.
+// context of its own; the virus table is shared read-only. Files are handed
+// out in small batches, so that the walk's thread pays for one hand-over per
+// batch instead of one per file. The walk runs at most a bounded number of
+// files (and folders) ahead of what is shown, so memory and descriptors stay
+// few whatever the tree.
 
 #include <memory>
 #include <string>
@@ -50,15 +52,20 @@ class ParallelChecks {
     bool startsDirectory = false;
     FileToCheck View() const;
   };
+  using Batch = std::vector<Job>;
 
   void Queue(ScanSession& session, ScanWindow& window, Job job);
+  void HandOver(ScanSession& session, ScanWindow& window);
   void ShowOldest(ScanSession& session, ScanWindow& window);
 
-  size_t lookAhead_;
+  size_t batchSize_;
+  size_t batchesAhead_;
   bool directoryEntered_ = false;
+  Batch filling_;                                  // met by the walk, not handed out yet
   const DirectoryHandle* heldFor_ = nullptr;       // the walk's handle of the current folder
   std::shared_ptr<const DirectoryHandle> held_;    // our own descriptor of it
-  OrderedWorkQueue<Job, CheckedFile> queue_;       // last: its workers use the members above
+  std::shared_ptr<size_t> foldersHeld_;            // our descriptors still open
+  OrderedWorkQueue<Batch, std::vector<CheckedFile>> queue_;  // last: its workers use the members above
 };
 
 // True when a run of this session checks its files on workers: more than one

@@ -173,12 +173,15 @@ TEST(ParallelScan, StopShowsAPrefixOfTheWalkAndCuresNothingAfterIt) {
   ScanFixture stopped;
   for (ScanFixture* f : {&full, &stopped}) {
     WriteMarkerTree(*f);
+    // Enough files that the walk, at most 272 entries ahead of what is shown
+    // with two workers, must show some before the stop comes.
+    for (int i = 0; i < 300; ++i) f->Write("TREE/F/g" + std::to_string(i) + ".doc", i % 4 == 0 ? "DOC VIRUS" : "DOC clean");
     f->session->options.scanMode = 2;
     f->session->options.fullReport = 1;
-    f->session->jobs = 2;  // the walk runs at most 16 files ahead of what is shown
+    f->session->jobs = 2;
   }
   const RunRecord all = ScanAndRecord(full);
-  stopped.window.stopRequestsAt = 45;
+  stopped.window.stopRequestsAt = 340;
   const auto before = TreeContents(stopped.c / "TREE");
   stopped.session->options.reportEnabled = 1;
   stopped.session->options.reportPath = "D:\\ZURNW.LOG";
