@@ -13,10 +13,11 @@ FileIO* CachedFile::Attach(FileIO* file, int64_t knownSize) {
   return file != nullptr ? this : nullptr;
 }
 
+// The head's buffer is kept for the next file: a cache used for file after
+// file allocates it once.
 void CachedFile::Forget() {
   size_ = -1;
   headLoaded_ = false;
-  head_.reset();
   headSize_ = 0;
   pages_.clear();
   lru_.clear();
@@ -41,7 +42,10 @@ bool CachedFile::LoadHead() {
   headLoaded_ = true;
   const auto wanted = static_cast<size_t>(std::min<int64_t>(size_, static_cast<int64_t>(limits_.headBytes)));
   if (wanted == 0) return true;
-  head_ = std::make_unique_for_overwrite<uint8_t[]>(wanted);
+  if (wanted > headCapacity_) {
+    head_ = std::make_unique_for_overwrite<uint8_t[]>(wanted);
+    headCapacity_ = wanted;
+  }
   const int64_t n = file_->Seek(0) ? file_->Read(head_.get(), wanted) : -1;
   headSize_ = n > 0 ? static_cast<size_t>(n) : 0;
   return true;

@@ -45,7 +45,8 @@ class CachedFile final : public FileIO {
   CachedFile(const CachedFile&) = delete;
   CachedFile& operator=(const CachedFile&) = delete;
 
-  // Forgets everything and works on `file` from now on (nothing when null).
+  // Forgets everything and works on `file` from now on (nothing when null);
+  // the memory it holds is kept for the next file.
   // Returns this cache, or nullptr when `file` is null, so a caller can write
   // `ctx.file = cache.Attach(file.get())`. `knownSize`, when not negative, is
   // the file's length as the caller just learnt it (one system call less).
@@ -78,6 +79,7 @@ class CachedFile final : public FileIO {
   int64_t size_ = -1;  // learnt once; -1 until then
   bool headLoaded_ = false;
   std::unique_ptr<uint8_t[]> head_;  // not zeroed first: always filled by a read
+  size_t headCapacity_ = 0;
   size_t headSize_ = 0;
   std::unordered_map<uint64_t, Page> pages_;
   std::list<uint64_t> lru_;  // page indexes, most recently used first

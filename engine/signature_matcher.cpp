@@ -42,16 +42,20 @@ SignatureMatcher::SignatureMatcher(const std::vector<VirusRecord>& records)
   // file content to the full compare at every searched position.
   std::vector<uint16_t> load(size_t{1} << kHashBits, 0);
   entries_.reserve(records.size() * kStride);
+  constexpr unsigned kOffsets = kLastFirstOffset + kStride;
   for (uint32_t rec = 0; rec < signatures_.size(); ++rec) {
     const uint8_t* sig = signatures_[rec].data();
+    std::array<uint32_t, kOffsets> hashAt{};
+    std::array<unsigned, kOffsets> penaltyAt{};
+    for (unsigned o = 0; o < kOffsets; ++o) {
+      hashAt[o] = Hash(LoadWindow(sig + o));
+      penaltyAt[o] = LowVariety(sig + o) ? 64 : 0;
+    }
     unsigned bestFirst = 0;
     uint64_t bestScore = UINT64_MAX;
     for (unsigned first = 0; first <= kLastFirstOffset; ++first) {
       uint64_t score = 0;
-      for (unsigned o = first; o < first + kStride; ++o) {
-        score += load[Hash(LoadWindow(sig + o))];
-        if (LowVariety(sig + o)) score += 64;
-      }
+      for (unsigned o = first; o < first + kStride; ++o) score += load[hashAt[o]] + penaltyAt[o];
       if (score < bestScore) {
         bestScore = score;
         bestFirst = first;

@@ -202,7 +202,15 @@ bool CureJournalFolder::Write(const CureJournalRecord& record) const {
 
 JournalLookup CureJournalFolder::Find(const FileIdentity& identity, uint64_t fileSize,
                                       CureJournalRecord& record) const {
-  const int fd = ::openat(folder_.fd(), JournalName(identity).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  const std::string name = JournalName(identity);
+  // Asked for every file checked, and almost always answered "none": a look
+  // at the name is much cheaper than a failed open, which takes and gives
+  // back a descriptor (a lock every checking thread shares).
+  struct stat there {};
+  if (::fstatat(folder_.fd(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
+    return JournalLookup::None;
+  }
+  const int fd = ::openat(folder_.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT ? JournalLookup::None : JournalLookup::Unusable;
   struct stat st {};
   std::vector<uint8_t> bytes;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/cached_file.h"
 #include "engine/database_diagnosis.h"
 #include "platform/posix_file.h"
 
@@ -16,7 +17,8 @@ std::string DatabaseProblem(const std::string& path) {
   if (!S_ISREG(st.st_mode)) return "not a regular file";
   PosixFile file = PosixFile::Open(path, /*writable=*/false);
   if (!file.IsOpen()) return std::strerror(errno);
-  return DiagnoseVirusDatabase(file);
+  CachedFile cached(&file);  // a few large reads instead of one per record
+  return DiagnoseVirusDatabase(cached);
 }
 
 }  // namespace zurn

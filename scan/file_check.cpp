@@ -29,7 +29,7 @@ std::unique_ptr<PosixFile> OpenUnderMonitorStandAside(const FileToCheck& target,
 }
 
 CheckedFile CheckFileOnce(const DocumentEngine& engine, const VirusTable& table, const CureJournalFolder* journal,
-                          uint8_t overwriteMacroText, const FileToCheck& target) {
+                          uint8_t overwriteMacroText, const FileToCheck& target, CachedFile& cache) {
   CheckedFile checked;
   if (!engine.IsBound()) return checked;
   OpenFailure why = OpenFailure::None;
@@ -45,10 +45,10 @@ CheckedFile CheckFileOnce(const DocumentEngine& engine, const VirusTable& table,
   checked.flags = FreshFileFlags(overwriteMacroText);
   engine.decideTemplateClearing(checked.flags, target.name);
   ScanContext ctx(*handle, table, checked.flags);
-  CachedFile cache;  // the same reads as the per-file check's first pass
-  ctx.file = cache.Attach(handle.get(), st.st_size);
+  ctx.file = cache.Attach(handle.get(), st.st_size);  // the same reads as the per-file check's first pass
   ctx.result = CheckResult::NotChecked;
   engine.checkDocument(ctx);
+  cache.Attach(nullptr);  // the file is closed next
   checked.result = ctx.result;
   checked.hasVbaOrWorkbook = ctx.hasVbaOrWorkbook;
   if (ctx.result == CheckResult::Infected) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/cached_file.h"
 #include "engine/virus_table.h"
 #include "platform/cure_journal.h"
 #include "platform/directory_handle.h"
@@ -49,8 +50,10 @@ std::unique_ptr<PosixFile> OpenUnderMonitorStandAside(const FileToCheck& target,
                                                       struct stat& opened);
 
 // Checks `target` once as the per-file check's first pass does in normal
-// mode. `journal` may be null (no journals can be kept).
+// mode, reading through `cache` (one per thread, used again for every file so
+// its buffer is not allocated anew each time). `journal` may be null (no
+// journals can be kept).
 CheckedFile CheckFileOnce(const DocumentEngine& engine, const VirusTable& table, const CureJournalFolder* journal,
-                          uint8_t overwriteMacroText, const FileToCheck& target);
+                          uint8_t overwriteMacroText, const FileToCheck& target, CachedFile& cache);
 
 }  // namespace zurn

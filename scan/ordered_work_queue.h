@@ -25,12 +25,16 @@ template <typename Job, typename Result>
 class OrderedWorkQueue {
  public:
   // `work` runs on the worker threads; `worker` (0 .. workers-1) tells which
-  // one, so that each can keep state of its own.
+  // one, so that each can keep state of its own. When the caller helps (see
+  // PopFront), it works as worker number `workers`.
   using Work = std::function<Result(const Job& job, unsigned worker)>;
+
+  enum class CallerHelps { No, Yes };
 
   // At least one worker. The workers take no asynchronous signals: a Ctrl-C
   // reaches the thread that queues and takes back, which decides what to stop.
-  OrderedWorkQueue(unsigned workers, Work work) : work_(std::move(work)) {
+  OrderedWorkQueue(unsigned workers, Work work, CallerHelps helps = CallerHelps::No)
+      : work_(std::move(work)), helps_(helps == CallerHelps::Yes), callerIndex_(workers) {
     sigset_t blocked;
     sigset_t previous;
     sigfillset(&blocked);
@@ -81,8 +85,11 @@ class OrderedWorkQueue {
 
   // Waits for the oldest pending job's result and takes it back with its job.
   // Only when Pending() is not 0. An exception the work threw is thrown here.
+  // A caller that helps works on jobs nobody has started instead of waiting,
+  // the oldest first, so its thread is never idle while there is work.
   std::pair<Job, Result> PopFront() {
     std::unique_lock lock(mutex_);
+    while (helps_ && !IsDone(slots_.front()) && HasUnstarted()) RunNext(lock, callerIndex_);
     if (!IsDone(slots_.front())) {
       waitingForResult_ = true;
       resultReady_.wait(lock, [this] { return IsDone(slots_.front()); });
@@ -120,38 +127,46 @@ class OrderedWorkQueue {
 
   static bool IsDone(const Slot& slot) { return slot.result.has_value() || slot.error != nullptr; }
 
+  bool HasUnstarted() const { return nextToStart_ < firstSequence_ + slots_.size(); }
+
   void WorkerLoop(unsigned worker) {
     std::unique_lock lock(mutex_);
     for (;;) {
       ++idle_;
-      jobQueued_.wait(lock, [this] { return closing_ || nextToStart_ < firstSequence_ + slots_.size(); });
+      jobQueued_.wait(lock, [this] { return closing_ || HasUnstarted(); });
       --idle_;
       if (closing_) return;
-      // Slots are only added at the back and taken from the front once done,
-      // so this one stays where it is while the lock is let go.
-      Slot& slot = slots_[nextToStart_ - firstSequence_];
-      ++nextToStart_;
-      ++inProgress_;
-      lock.unlock();
-      std::optional<Result> result;
-      std::exception_ptr error;
-      try {
-        result.emplace(work_(slot.job, worker));
-      } catch (...) {
-        error = std::current_exception();
-      }
-      lock.lock();
-      slot.result = std::move(result);
-      slot.error = error;
-      --inProgress_;
-      // Whoever waits wants the oldest result (or all running ones finished).
-      const bool wanted = waitingForResult_ && (&slot == &slots_.front() || inProgress_ == 0);
-      if (wanted) resultReady_.notify_all();
+      RunNext(lock, worker);
     }
   }
 
+  // Works on the oldest job nobody has started, with the lock let go meanwhile.
+  void RunNext(std::unique_lock<std::mutex>& lock, unsigned worker) {
+    // Slots are only added at the back and taken from the front once done,
+    // so this one stays where it is while the lock is let go.
+    Slot& slot = slots_[nextToStart_ - firstSequence_];
+    ++nextToStart_;
+    ++inProgress_;
+    lock.unlock();
+    std::optional<Result> result;
+    std::exception_ptr error;
+    try {
+      result.emplace(work_(slot.job, worker));
+    } catch (...) {
+      error = std::current_exception();
+    }
+    lock.lock();
+    slot.result = std::move(result);
+    slot.error = error;
+    --inProgress_;
+    // Whoever waits wants the oldest result (or all running ones finished).
+    const bool wanted = waitingForResult_ && (&slot == &slots_.front() || inProgress_ == 0);
+    if (wanted) resultReady_.notify_all();
+  }
 
   Work work_;
+  const bool helps_;
+  const unsigned callerIndex_;
   mutable std::mutex mutex_;
   std::condition_variable jobQueued_;
   std::condition_variable resultReady_;

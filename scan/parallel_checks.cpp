@@ -1,5 +1,7 @@
 #include "scan/parallel_checks.h"
 
+#include <algorithm>
+
 #include "scan/check_and_cure.h"
 #include "scan/cure_commit.h"
 
@@ -18,6 +20,13 @@ constexpr size_t kBatchesAheadPerWorker = 8;
 // folders): well under the usual limit of 1024 open files.
 constexpr size_t kMostFoldersHeld = 128;
 
+// One read cache per thread that checks: jobs - 1 workers and the walk's thread.
+std::vector<std::unique_ptr<CachedFile>> MakeCaches(unsigned jobs) {
+  std::vector<std::unique_ptr<CachedFile>> caches;
+  for (unsigned i = 0; i < std::max(jobs, 2u); ++i) caches.push_back(std::make_unique<CachedFile>());
+  return caches;
+}
+
 }  // namespace
 
 FileToCheck ParallelChecks::Job::View() const {
@@ -27,21 +36,26 @@ FileToCheck ParallelChecks::Job::View() const {
   return view;
 }
 
-ParallelChecks::ParallelChecks(ScanSession& session, unsigned workers)
+ParallelChecks::ParallelChecks(ScanSession& session, unsigned jobs)
     : batchSize_(kBatchSize),
-      batchesAhead_(kBatchesAheadPerWorker * workers),
+      batchesAhead_(kBatchesAheadPerWorker * jobs),
       foldersHeld_(std::make_shared<size_t>(0)),
-      queue_(workers, [engine = session.engine, table = &session.virusTable, journal = JournalFolder(session),
-                       overwrite = session.startup.overwriteMacroText](const Batch& batch, unsigned) {
-        std::vector<CheckedFile> results;
-        results.reserve(batch.size());
-        for (const Job& job : batch) {
-          // A note has nothing to check.
-          results.push_back(job.directory ? CheckFileOnce(engine, *table, journal, overwrite, job.View())
-                                          : CheckedFile{});
-        }
-        return results;
-      }) {
+      caches_(MakeCaches(jobs)),
+      queue_(
+          std::max(jobs, 2u) - 1,
+          [this, engine = session.engine, table = &session.virusTable, journal = JournalFolder(session),
+           overwrite = session.startup.overwriteMacroText](const Batch& batch, unsigned thread) {
+            std::vector<CheckedFile> results;
+            results.reserve(batch.size());
+            for (const Job& job : batch) {
+              // A note has nothing to check.
+              results.push_back(job.directory
+                                    ? CheckFileOnce(engine, *table, journal, overwrite, job.View(), *caches_[thread])
+                                    : CheckedFile{});
+            }
+            return results;
+          },
+          OrderedWorkQueue<Batch, std::vector<CheckedFile>>::CallerHelps::Yes) {
   filling_.reserve(batchSize_);
 }
 

@@ -22,9 +22,11 @@ namespace zurn {
 
 class ParallelChecks {
  public:
+  // `jobs` files are checked at once (at least 2): on jobs - 1 worker threads
+  // and on the walk's thread whenever it would otherwise wait for them.
   // Opens the undo journals now, on the walk's thread. The session's engine
   // and table must not change while this lives.
-  ParallelChecks(ScanSession& session, unsigned workers);
+  ParallelChecks(ScanSession& session, unsigned jobs);
 
   // The file the walk is at: queued for a worker. Then every outcome ready in
   // walk order is shown, waiting for the oldest while the walk is too far ahead.
@@ -65,6 +67,7 @@ class ParallelChecks {
   const DirectoryHandle* heldFor_ = nullptr;       // the walk's handle of the current folder
   std::shared_ptr<const DirectoryHandle> held_;    // our own descriptor of it
   std::shared_ptr<size_t> foldersHeld_;            // our descriptors still open
+  std::vector<std::unique_ptr<CachedFile>> caches_;  // one per thread that checks
   OrderedWorkQueue<Batch, std::vector<CheckedFile>> queue_;  // last: its workers use the members above
 };
 
