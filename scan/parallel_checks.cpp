@@ -12,10 +12,10 @@ namespace {
 // little per file, few enough that a batch of large documents does not leave
 // the other workers idle at the end of a run.
 constexpr size_t kBatchSize = 16;
-// Batches queued per worker before the walk waits: enough to keep every
+// Batches queued per job before the walk waits: enough to keep every
 // worker busy while the walk's thread lists folders, shows or cures, and
 // while the oldest batch (a few large documents) holds up what is shown.
-constexpr size_t kBatchesAheadPerWorker = 8;
+constexpr size_t kBatchesAheadPerJob = 16;
 // Folder descriptors the queued files may hold at once (a tree of many small
 // folders): well under the usual limit of 1024 open files.
 constexpr size_t kMostFoldersHeld = 128;
@@ -38,7 +38,7 @@ FileToCheck ParallelChecks::Job::View() const {
 
 ParallelChecks::ParallelChecks(ScanSession& session, unsigned jobs)
     : batchSize_(kBatchSize),
-      batchesAhead_(kBatchesAheadPerWorker * jobs),
+      batchesAhead_(kBatchesAheadPerJob * jobs),
       foldersHeld_(std::make_shared<size_t>(0)),
       caches_(MakeCaches(jobs)),
       queue_(

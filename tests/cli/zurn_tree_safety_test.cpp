@@ -280,6 +280,32 @@ TEST_F(ZurnTreeSafety, FoldersAndFilesThatCannotBeReadAreSaidNotChecked) {
   EXPECT_THAT(tree->out, HasSubstr("Not checked  : 2\n"));
 }
 
+TEST_F(ZurnTreeSafety, MountPointsInsideTheTreeAreCheckedNotTakenForSwappedEntries) {
+  TempDir dir;
+  const std::vector<uint8_t> infected = InfectedWord97();
+  WriteBytes(dir / "t/other.doc", infected);
+  WriteBytes(dir / "t/over.doc", {'c', 'l', 'e', 'a', 'n'});
+  WriteBytes(dir / "src.doc", infected);
+  fs::create_directories(dir / "t/mnt");
+  // A file system mounted on a folder of the tree, and a file mounted over a
+  // file's name: the listing sees the names' own inodes, the opens see what
+  // is mounted there. Done in a mount namespace of the test's own.
+  const std::string script =
+      "mount -t tmpfs none \"$1/t/mnt\" && cp \"$1/src.doc\" \"$1/t/mnt/x.doc\" && "
+      "mount --bind \"$1/src.doc\" \"$1/t/over.doc\" && shift 2 && exec \"$@\"";
+  for (const char* jobs : {"1", "4"}) {
+    const ProgramRun run =
+        RunProgram("/usr/bin/unshare", {"--user", "--map-root-user", "--mount", "/bin/sh", "-c", script, "sh", dir.path(),
+                                        "--", Zurn(), "--jobs", jobs, "--json", dir / "t"});
+    if (run.status != 1 && run.err.find("zurn") == std::string::npos) {
+      GTEST_SKIP() << "no mount namespace here: " << run.err;
+    }
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_THAT(run.out, HasSubstr("\"infected\": 3")) << run.out;
+    EXPECT_THAT(run.out, HasSubstr("\"not_checked\": 0")) << run.err;
+  }
+}
+
 TEST_F(ZurnTreeSafety, NamesNoDosPathCanHoldAndPathsLongerThanTheSystemAllowsAreChecked) {
   TempDir dir;
   const std::vector<uint8_t> infected = InfectedWord97();

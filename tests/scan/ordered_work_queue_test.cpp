@@ -74,6 +74,34 @@ TEST(OrderedWorkQueue, CancelStartsNothingMoreAndWaitsForRunningJobs) {
   EXPECT_EQ(queue.PopFront().second, 100);
 }
 
+TEST(OrderedWorkQueue, ACallerThatHelpsWorksInsteadOfWaitingAndStillGetsQueueOrder) {
+  // The one worker holds its first job until the caller has done one itself,
+  // so the caller's PopFront cannot simply wait for the worker.
+  std::atomic<int> byCaller{0};
+  std::atomic<int> byWorker{0};
+  OrderedWorkQueue<int, int> queue(
+      1,
+      [&](const int& job, unsigned worker) {
+        if (worker == 1) {
+          ++byCaller;
+        } else {
+          EXPECT_EQ(worker, 0u);
+          for (int i = 0; i < 10000 && byCaller == 0; ++i) std::this_thread::sleep_for(1ms);
+          ++byWorker;
+        }
+        return job * 3;
+      },
+      OrderedWorkQueue<int, int>::CallerHelps::Yes);
+  for (int job = 0; job < 40; ++job) queue.Push(job);
+  for (int job = 0; job < 40; ++job) {
+    auto [j, result] = queue.PopFront();
+    ASSERT_EQ(j, job);
+    ASSERT_EQ(result, job * 3);
+  }
+  EXPECT_GT(byCaller.load(), 0);
+  EXPECT_EQ(byCaller + byWorker, 40);
+}
+
 TEST(OrderedWorkQueue, AFailingJobThrowsWhereItsResultIsTaken) {
   OrderedWorkQueue<int, int> queue(2, [](const int& job, unsigned) {
     if (job == 1) throw std::runtime_error("job 1");

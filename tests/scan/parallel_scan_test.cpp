@@ -168,20 +168,50 @@ TEST(ParallelScan, RealEngineOverBuiltDocumentsMatchesOneJob) {
   }
 }
 
+size_t OpenDescriptors() {
+  return static_cast<size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+TEST(ParallelScan, ManySmallFoldersMatchOneJobAndHoldFewFolderDescriptors) {
+  ScanFixture one;
+  ScanFixture many;
+  for (ScanFixture* f : {&one, &many}) {
+    for (int i = 0; i < 300; ++i) {
+      f->Write("TREE/F" + std::to_string(i) + "/a.doc", i % 7 == 0 ? "DOC SLOW VIRUS" : "DOC clean");
+    }
+    f->session->options.scanMode = 2;
+  }
+  const RunRecord a = ScanAndRecord(one);
+
+  many.session->jobs = 8;
+  const size_t before = OpenDescriptors();
+  size_t most = before;
+  many.session->onFileChecked = [&](const FileOutcome&) { most = std::max(most, OpenDescriptors()); };
+  many.Scan("C:\\TREE");
+  EXPECT_EQ(many.session->stats.filesScanned, a.scanned);
+  EXPECT_EQ(many.session->stats.filesInfected, a.infected);
+  EXPECT_EQ(many.session->stats.filesRemoved, a.removed);
+  EXPECT_EQ(many.window.lines, a.lines);
+  EXPECT_EQ(TreeContents(many.c / "TREE"), a.files);
+  // A queued file holds its folder open until it is shown: a few hundred
+  // folders must not all be held at once.
+  EXPECT_LT(most, before + 160) << "folder descriptors held: about " << most - before;
+}
+
 TEST(ParallelScan, StopShowsAPrefixOfTheWalkAndCuresNothingAfterIt) {
   ScanFixture full;
   ScanFixture stopped;
   for (ScanFixture* f : {&full, &stopped}) {
     WriteMarkerTree(*f);
-    // Enough files that the walk, at most 272 entries ahead of what is shown
-    // with two workers, must show some before the stop comes.
-    for (int i = 0; i < 300; ++i) f->Write("TREE/F/g" + std::to_string(i) + ".doc", i % 4 == 0 ? "DOC VIRUS" : "DOC clean");
+    // Enough files that the walk, at most 528 entries ahead of what is shown
+    // with two jobs, must show some before the stop comes.
+    for (int i = 0; i < 600; ++i) f->Write("TREE/F/g" + std::to_string(i) + ".doc", i % 4 == 0 ? "DOC VIRUS" : "DOC clean");
     f->session->options.scanMode = 2;
     f->session->options.fullReport = 1;
     f->session->jobs = 2;
   }
   const RunRecord all = ScanAndRecord(full);
-  stopped.window.stopRequestsAt = 340;
+  stopped.window.stopRequestsAt = 620;
   const auto before = TreeContents(stopped.c / "TREE");
   stopped.session->options.reportEnabled = 1;
   stopped.session->options.reportPath = "D:\\ZURNW.LOG";
