@@ -3,10 +3,12 @@
 //
 // The walk and the cure work on these handles instead of path text: a folder
 // is opened relative to its parent's handle, a file relative to its folder's
-// handle, both with O_NOFOLLOW, and the device and inode of what was opened are
-// compared with what the listing saw. A name that another user swaps for a link
-// (or for another file) while we work can then make us skip the entry, never
-// make us read or write outside the tree.
+// handle, both with O_NOFOLLOW, and what was opened must be what the listing
+// saw (or, where the listing cannot know it, what the name holds right after
+// the open). A cure reopens the file it checked and must find that very file.
+// A name that another user swaps for a link (or, before a cure, for another
+// file) while we work can then make us skip the entry, never make us read or
+// write outside the tree.
 
 #include <sys/stat.h>
 #include <sys/types.h>
