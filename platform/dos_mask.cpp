@@ -1,6 +1,7 @@
 // DOS wildcard matching: the name and the mask are each split at their last
 // dot, and the two parts are matched on their own.
 
+#include <array>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -16,11 +17,16 @@ char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' +
 // up. Matched by dynamic programming over (pattern position, text position),
 // so that no mask of stars can make a long file name take exponential time.
 bool MatchPart(std::string_view pattern, std::string_view text) {
+  if (pattern == "*") return true;  // the usual base of a mask, asked for every name the walk meets
   const size_t P = pattern.size();
   const size_t T = text.size();
   // next[j]: the rest of the pattern after position i matches text from j.
-  std::vector<char> next(T + 1, 0);
-  std::vector<char> current(T + 1, 0);
+  // Rows of short names live on the stack: the walk matches every name it meets.
+  constexpr size_t kOnStack = 64;
+  std::array<char, 2 * kOnStack> stack{};
+  std::vector<char> heap(T + 1 > kOnStack ? 2 * (T + 1) : 0, 0);
+  char* next = heap.empty() ? stack.data() : heap.data();
+  char* current = next + (T + 1);
   next[T] = 1;  // an empty pattern matches only the empty rest
   for (size_t i = P; i-- > 0;) {
     const char p = pattern[i];
