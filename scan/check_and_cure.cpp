@@ -331,7 +331,9 @@ void CheckAndCure(ScanSession& session, ScanWindow& window, const FileToCheck& t
 
   if (layer) {
     std::string error;
-    if (!CommitCure(session, *file, identity, *layer, target.folders, target.name, error)) {
+    static const std::vector<std::string> kTopFolder;
+    if (!CommitCure(session, *file, identity, *layer, target.folders ? *target.folders : kTopFolder, target.name,
+                    error)) {
       // Nothing of the cure reached the document.
       cureError = error;
       flags.removalStatus = ToStatus(RemovalResult::RemovalFailed);

@@ -24,7 +24,8 @@ struct FileToCheck {
   std::string name;
   std::string hostPath;                   // for messages and the JSON output
   const FileIdentity* listed = nullptr;   // what the listing saw; the file opened must be it
-  std::vector<std::string> folders;       // folders below the scanned folder (for --backup)
+  // Folders below the scanned folder (for --backup), shared by the files of a folder.
+  std::shared_ptr<const std::vector<std::string>> folders;
 };
 
 // What one read-only check found.

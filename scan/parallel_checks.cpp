@@ -29,13 +29,6 @@ std::vector<std::unique_ptr<CachedFile>> MakeCaches(unsigned jobs) {
 
 }  // namespace
 
-FileToCheck ParallelChecks::Job::View() const {
-  FileToCheck view = file;
-  view.directory = directory.get();
-  view.listed = &listed;
-  return view;
-}
-
 ParallelChecks::ParallelChecks(ScanSession& session, unsigned jobs)
     : batchSize_(kBatchSize),
       batchesAhead_(kBatchesAheadPerJob * jobs),
@@ -50,7 +43,7 @@ ParallelChecks::ParallelChecks(ScanSession& session, unsigned jobs)
             for (const Job& job : batch) {
               // A note has nothing to check.
               results.push_back(job.directory
-                                    ? CheckFileOnce(engine, *table, journal, overwrite, job.View(), *caches_[thread])
+                                    ? CheckFileOnce(engine, *table, journal, overwrite, job.file, *caches_[thread])
                                     : CheckedFile{});
             }
             return results;
@@ -108,10 +101,21 @@ void ParallelChecks::Queue(ScanSession& session, ScanWindow& window, Job job) {
   if (filling_.size() >= batchSize_) HandOver(session, window);
 }
 
-void ParallelChecks::HandOver(ScanSession& session, ScanWindow& window) {
+// The batch's files point at their jobs' own folder hold and identity from
+// here on. Moving a vector keeps its elements where they are, so the
+// pointers stay good through the queue and back.
+void ParallelChecks::PushFilling() {
+  for (Job& job : filling_) {
+    job.file.directory = job.directory.get();
+    job.file.listed = &job.listed;
+  }
   queue_.Push(std::move(filling_));
   filling_ = Batch();
   filling_.reserve(batchSize_);
+}
+
+void ParallelChecks::HandOver(ScanSession& session, ScanWindow& window) {
+  PushFilling();
   while (queue_.Pending() != 0 &&
          (queue_.Pending() > batchesAhead_ || *foldersHeld_ > kMostFoldersHeld || queue_.FrontReady())) {
     ShowOldest(session, window);
@@ -119,8 +123,7 @@ void ParallelChecks::HandOver(ScanSession& session, ScanWindow& window) {
 }
 
 void ParallelChecks::Finish(ScanSession& session, ScanWindow& window) {
-  if (!filling_.empty()) queue_.Push(std::move(filling_));
-  filling_ = Batch();
+  if (!filling_.empty()) PushFilling();
   while (queue_.Pending() != 0) ShowOldest(session, window);
   if (directoryEntered_) session.report.dirHeaderPending = 1;
   directoryEntered_ = false;
@@ -140,7 +143,7 @@ void ParallelChecks::ShowOldest(ScanSession& session, ScanWindow& window) {
     if (!job.directory) {
       ReportNotChecked(session, job.file.hostPath, job.reason);
     } else {
-      PresentCheckedFile(session, window, job.View(), job.pathBuffer, checked[i]);
+      PresentCheckedFile(session, window, job.file, job.pathBuffer, checked[i]);
     }
   }
 }

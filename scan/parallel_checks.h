@@ -48,16 +48,16 @@ class ParallelChecks {
   struct Job {
     std::shared_ptr<const DirectoryHandle> directory;  // null for a note
     FileIdentity listed;
-    FileToCheck file;  // directory and listed point at the members above
+    FileToCheck file;  // directory and listed point at the members above once handed over
     std::string pathBuffer;
     std::string reason;  // a note's reason
     bool startsDirectory = false;
-    FileToCheck View() const;
   };
   using Batch = std::vector<Job>;
 
   void Queue(ScanSession& session, ScanWindow& window, Job job);
   void HandOver(ScanSession& session, ScanWindow& window);
+  void PushFilling();
   void ShowOldest(ScanSession& session, ScanWindow& window);
 
   size_t batchSize_;

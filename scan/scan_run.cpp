@@ -1,6 +1,7 @@
 #include "scan/scan_run.h"
 
 #include <ctime>
+#include <memory>
 #include <optional>
 
 #include "scan/check_and_cure.h"
@@ -18,7 +19,7 @@ struct WalkFolder {
   const DirectoryHandle& handle;
   const std::vector<DirectoryEntry>& entries;
   std::string hostPath;
-  std::vector<std::string> folders;  // names below the scanned folder
+  std::shared_ptr<const std::vector<std::string>> folders;  // names below the scanned folder
 };
 
 bool ScanTree(ScanSession& session, ScanWindow& window, const WalkFolder& folder, bool isTarget);
@@ -120,8 +121,10 @@ bool ScanDirectory(ScanSession& session, ScanWindow& window, const WalkFolder& p
   window.RepaintPathPanel();
   if (StopRequested(window)) return false;
 
-  WalkFolder folder{handle, *entries, hostPath, parent.folders};
-  folder.folders.push_back(entry.name);
+  auto folders = std::make_shared<std::vector<std::string>>();
+  if (parent.folders) *folders = *parent.folders;
+  folders->push_back(entry.name);
+  WalkFolder folder{handle, *entries, hostPath, std::move(folders)};
   if (!ScanTree(session, window, folder, /*isTarget=*/false)) return false;
 
   // pathEnd back to the backslash before this directory's name.
