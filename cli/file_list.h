@@ -5,6 +5,7 @@
 // checked while it writes and never fills memory.
 
 #include <atomic>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -12,9 +13,10 @@ namespace zurn {
 
 class FileListReader {
  public:
-  // Longer entries cannot be a path any file system here would resolve (the
-  // walk itself goes beyond PATH_MAX by folder handles, so allow a margin).
-  static constexpr size_t kMaxEntryBytes = 4 * 4096;
+  // A longer entry is no path worth trying; the bound keeps memory small
+  // whatever the producer sends. Paths beyond PATH_MAX are still checked
+  // (by folder handles), hence the margin.
+  static constexpr size_t kMaxEntryBytes = 4 * PATH_MAX;
 
   enum class Next {
     Entry,        // `entry` holds the next path

@@ -286,6 +286,9 @@ TEST(ZurnProgram, FilesFromChecksExactlyTheListedFiles) {
        "Files scanned: 1", "zurn: standard input: entry 2: longer than 16384 bytes, not a path\n"},
       {"with a target", {"--files-from", listFile, dir / "excel"}, "", 1, "Files scanned: 4", nullptr},
       {"missing list", {"--files-from", dir / "nolist"}, "", 2, nullptr, "nolist"},
+      // Opens, then fails to read (EIO at address 0): said and counted after the target was checked.
+      {"list that fails while read", {"--files-from", "/proc/self/mem", dir / "notes.doc"}, "", 2,
+       "Files scanned: 1", "zurn: /proc/self/mem: Input/output error\n"},
   };
   for (const Case& c : cases) {
     const ProgramRun run = RunProgramWithInput(Zurn(), c.args, c.input);
