@@ -101,6 +101,14 @@ FileListReader::Next FileListReader::Read(std::string& entry, std::string& error
       }
       return state_;
     }
+    if (entry.empty() && !skipping_) {
+      // Empty entries in a row (a run of separators) are passed in one go.
+      while (begin_ < end_ && buffer_[begin_] == separator_) {
+        ++begin_;
+        ++current_;
+      }
+      if (begin_ == end_) continue;
+    }
     const char* start = buffer_.data() + begin_;
     const auto* found = static_cast<const char*>(std::memchr(start, separator_, end_ - begin_));
     const size_t length = found != nullptr ? static_cast<size_t>(found - start) : end_ - begin_;
