@@ -65,7 +65,9 @@ int interruptWakeWrite = -1;
 void OnInterrupt(int) {
   TerminalScanWindow::stopRequested = true;
   const int saved = errno;
-  if (interruptWakeWrite >= 0) [[maybe_unused]] const ssize_t n = write(interruptWakeWrite, "!", 1);
+  if (interruptWakeWrite >= 0 && write(interruptWakeWrite, "!", 1) < 0) {
+    // A full pipe already holds a wake-up.
+  }
   errno = saved;
 }
 
