@@ -2,6 +2,7 @@
 // the scan run (walk, masks, order); a file named on the command line or in a
 // --files-from list is checked by the per-file check whatever its name.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -57,7 +58,18 @@ error. With --json: JSON lines as described in the JSON lines document.
 Exit status: 0 no virus found, 1 a virus found, 2 an error or a file that
 could not be checked (and no virus found), 130 the scan was interrupted.)";
 
-void OnInterrupt(int) { TerminalScanWindow::stopRequested = true; }
+// Written to by the interrupt handler, so that a wait for the --files-from
+// list ends at once (whichever thread the signal reaches).
+int interruptWakeWrite = -1;
+
+void OnInterrupt(int) {
+  TerminalScanWindow::stopRequested = true;
+  const int saved = errno;
+  if (interruptWakeWrite >= 0 && write(interruptWakeWrite, "!", 1) < 0) {
+    // A full pipe already holds a wake-up.
+  }
+  errno = saved;
+}
 
 std::string ProgramPath(const char* argv0) {
   std::error_code ec;
@@ -206,23 +218,25 @@ int main(int argc, char** argv) {
   if (!mask.empty()) options.ownMask = mask;
   if (!backup.empty()) session.backupDirectory = HostAbsolute(backup);
 
-  // From here on Ctrl-C asks the run to stop: a stop while the list is read
-  // takes effect after the first file.
+  // From here on Ctrl-C asks the run to stop, also while the list is awaited.
+  int interruptWake[2] = {-1, -1};
+  if (pipe2(interruptWake, O_CLOEXEC | O_NONBLOCK) == 0) interruptWakeWrite = interruptWake[1];
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
 
-  // Paths from index listedFrom on come from the list: files only, never walked.
-  size_t listedFrom = paths.size();
+  // The list is opened now, so that one that cannot be read stops the run
+  // before anything is checked; its entries are read as they are checked.
+  const std::string listName = filesFrom == "-" ? "standard input" : filesFrom;
+  FileListReader list(nulSeparated ? '\0' : '\n', TerminalScanWindow::stopRequested, interruptWake[0]);
   if (!filesFrom.empty()) {
-    std::vector<std::string> listed;
     std::string error;
-    if (!ReadFileList(filesFrom, nulSeparated ? '\0' : '\n', listed, error)) {
-      std::cerr << "zurn: " << (filesFrom == "-" ? "standard input" : filesFrom) << ": " << error << '\n';
+    if (!list.Open(filesFrom, error)) {
+      if (TerminalScanWindow::stopRequested) return kExitInterrupted;  // while a FIFO waited for its writer
+      std::cerr << "zurn: " << listName << ": " << error << '\n';
       return kExitError;
     }
-    paths.insert(paths.end(), listed.begin(), listed.end());
   }
 
   // The report and the log open before anything is scanned: a run that cannot
@@ -245,9 +259,25 @@ int main(int argc, char** argv) {
   }
 
   TerminalScanWindow window(session, /*showProgress=*/!quiet && !json);
+  RunSummary summary;
   const auto printError = [&](const std::string& line) {
     window.PrintError(line);
     log.WriteLine(line);
+  };
+  // A report or log that stops taking text (a full disk, a failing device)
+  // is said once and counted as an error; the scan goes on, its results are
+  // still shown.
+  bool reportFailureSaid = false;
+  bool logFailureSaid = false;
+  const auto sayRecordFailures = [&] {
+    const auto say = [&](bool& said, int error, const std::string& path, const char* what) {
+      if (said || error == 0) return;
+      said = true;
+      printError("zurn: " + path + ": can not write the " + what + ": " + std::strerror(error));
+      ++summary.errors;
+    };
+    say(reportFailureSaid, session.report.WriteError(), reportFile, "report file");
+    say(logFailureSaid, log.WriteError(), logFile, "log file");
   };
   if (json) {
     std::cout << StartJson({ZURN_VERSION, HostAbsolute(databasePath), session.virusTable.records.size(), mode})
@@ -259,6 +289,7 @@ int main(int argc, char** argv) {
       printError("zurn: " + TextPath(o.hostPath.empty() ? o.path : o.hostPath, /*escapeNonUtf8=*/false) +
                  ": not cured: " + o.cureError);
     }
+    sayRecordFailures();
     if (!o.listed) return;
     if (quiet && !o.virusFound) return;
     log.WriteLine(FileOutcomeText(o, /*escapeNonUtf8=*/true));
@@ -271,17 +302,16 @@ int main(int argc, char** argv) {
     if (json) window.PrintResultLine(NotCheckedJson(e));
   };
 
-  RunSummary summary;
   // Every target that exists is checked, whatever became of the others; one
-  // that cannot be checked is an error, never a clean result.
-  for (size_t i = 0; i < paths.size() && !summary.interrupted; ++i) {
-    const std::string& p = paths[i];
+  // that cannot be checked is an error, never a clean result. A listed entry
+  // names a file, never a folder to walk.
+  const auto checkTarget = [&](const std::string& p, bool listed) {
     std::error_code ec;
     const fs::file_status st = fs::status(p, ec);
     const bool directory = fs::is_directory(st);
     const char* problem = nullptr;
     if (ec || !fs::exists(st)) problem = "no such file or directory";
-    else if (directory && i >= listedFrom) problem = "is a directory (a file list names files)";
+    else if (directory && listed) problem = "is a directory (a file list names files)";
     else if (!directory && !fs::is_regular_file(st)) problem = "not a regular file or directory";
     const std::string host = HostAbsolute(p);
     if (problem == nullptr) {
@@ -308,9 +338,43 @@ int main(int argc, char** argv) {
       printError("zurn: " + TextPath(p, /*escapeNonUtf8=*/false) + ": " + problem);
       ++summary.errors;
     }
+    sayRecordFailures();
+  };
+  for (size_t i = 0; i < paths.size() && !summary.interrupted; ++i) checkTarget(paths[i], /*listed=*/false);
+  if (!filesFrom.empty()) {
+    std::string entry;
+    std::string error;
+    while (!summary.interrupted) {
+      const FileListReader::Next next = list.Read(entry, error);
+      if (next == FileListReader::Next::Entry) {
+        checkTarget(entry, /*listed=*/true);
+        continue;
+      }
+      if (next == FileListReader::Next::TooLong) {
+        printError("zurn: " + listName + ": entry " + std::to_string(list.EntryNumber()) + ": longer than " +
+                   std::to_string(FileListReader::kMaxEntryBytes) + " bytes, not a path");
+        ++summary.errors;
+        continue;
+      }
+      if (next == FileListReader::Next::Interrupted) {
+        summary.interrupted = TerminalScanWindow::stopRequested.exchange(false);
+      } else if (next == FileListReader::Next::Failed) {
+        printError("zurn: " + listName + ": " + error);
+        ++summary.errors;
+      }
+      break;
+    }
   }
   session.report.Close();
+  // The log's own failures count too: the log is finished before the summary
+  // is shown, so the summary and the exit status agree. (The log's copy of the
+  // summary cannot count a failure of the log itself.)
+  log.Flush();
+  sayRecordFailures();
   summary.elapsedSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - startTime).count();
+  for (const std::string& line : SplitFileList(SummaryText(summary), '\n')) log.WriteLine(line);
+  log.Close();
+  sayRecordFailures();
 
   if (json) {
     window.PrintResultLine(SummaryJson(summary));
@@ -318,12 +382,6 @@ int main(int argc, char** argv) {
     std::string text = SummaryText(summary);
     text.pop_back();
     window.PrintResultLine(text);
-  }
-  for (const std::string& line : SplitFileList(SummaryText(summary), '\n')) log.WriteLine(line);
-  std::string logError;
-  if (!log.Close(logError)) {
-    std::cerr << "zurn: " << logFile << ": can not write the log file: " << logError << '\n';
-    ++summary.errors;
   }
 
   if (summary.interrupted) return kExitInterrupted;

@@ -5,10 +5,7 @@
 
 namespace zurn {
 
-RunLog::~RunLog() {
-  std::string ignored;
-  Close(ignored);
-}
+RunLog::~RunLog() { Close(); }
 
 bool RunLog::Open(const std::string& path, std::string& error) {
   file_ = std::fopen(path.c_str(), "we");
@@ -16,20 +13,26 @@ bool RunLog::Open(const std::string& path, std::string& error) {
   return file_ != nullptr;
 }
 
+void RunLog::NoteFailure() {
+  if (writeErrno_ == 0) writeErrno_ = errno != 0 ? errno : EIO;
+}
+
 void RunLog::WriteLine(const std::string& line) {
   if (file_ == nullptr || writeErrno_ != 0) return;
   if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() || std::fputc('\n', file_) == EOF) {
-    writeErrno_ = errno != 0 ? errno : EIO;
+    NoteFailure();
   }
 }
 
-bool RunLog::Close(std::string& error) {
-  if (file_ == nullptr) return true;
-  if (std::fflush(file_) != 0 && writeErrno_ == 0) writeErrno_ = errno;
-  if (std::fclose(file_) != 0 && writeErrno_ == 0) writeErrno_ = errno;
+void RunLog::Flush() {
+  if (file_ != nullptr && writeErrno_ == 0 && std::fflush(file_) != 0) NoteFailure();
+}
+
+void RunLog::Close() {
+  if (file_ == nullptr) return;
+  Flush();
+  if (std::fclose(file_) != 0) NoteFailure();
   file_ = nullptr;
-  if (writeErrno_ != 0) error = std::strerror(writeErrno_);
-  return writeErrno_ == 0;
 }
 
 }  // namespace zurn

@@ -18,11 +18,17 @@ class RunLog {
   // False, with the system's reason in `error`, when the file cannot be created.
   bool Open(const std::string& path, std::string& error);
   bool IsOpen() const { return file_ != nullptr; }
+  // Lines after the first failure are dropped: the log is lost from there on.
   void WriteLine(const std::string& line);
-  // False, with the reason, when a line could not be written or the file not closed.
-  bool Close(std::string& error);
+  // Puts the buffered lines on disk, so that a failure shows before the end.
+  void Flush();
+  void Close();
+  // The reason (an errno value) of the first write, flush or close that
+  // failed; 0 while every line reached the file.
+  int WriteError() const { return writeErrno_; }
 
  private:
+  void NoteFailure();
   std::FILE* file_ = nullptr;
   int writeErrno_ = 0;
 };

@@ -11,7 +11,9 @@ namespace zurn {
 
 struct RunSummary {
   ScanStatistics counts;
-  uint32_t errors = 0;  // targets and listed files that could not be checked
+  // Targets and listed entries that could not be checked, and a report or
+  // log that could not be written.
+  uint32_t errors = 0;
   bool interrupted = false;
   double elapsedSeconds = 0;
 };

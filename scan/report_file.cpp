@@ -1,5 +1,6 @@
 #include "scan/report_file.h"
 
+#include <cerrno>
 #include <string_view>
 
 namespace zurn {
@@ -30,12 +31,19 @@ bool ReportFile::Open(const std::string& hostPath, bool append) {
   Close();
   // Binary: the CR LF line ends are written here, not by the C library.
   file_ = std::fopen(hostPath.c_str(), append ? "ab" : "wb");
+  writeError_ = 0;
   return file_ != nullptr;
 }
 
 void ReportFile::Close() {
-  if (file_ != nullptr) std::fclose(file_);
+  if (file_ == nullptr) return;
+  // Buffered text meets a full disk only here.
+  if (std::fclose(file_) != 0) NoteFailure();
   file_ = nullptr;
+}
+
+void ReportFile::NoteFailure() {
+  if (writeError_ == 0) writeError_ = errno != 0 ? errno : EIO;
 }
 
 void ReportFile::Write(const std::string& text) {
@@ -46,8 +54,7 @@ void ReportFile::Write(const std::string& text) {
     if (c == '\n') out += '\r';
     out += c;
   }
-  // Write errors are not looked at: the run goes on without its report.
-  std::fwrite(out.data(), 1, out.size(), file_);
+  if (std::fwrite(out.data(), 1, out.size(), file_) != out.size()) NoteFailure();
 }
 
 void ReportFile::WriteRunHeader(const std::tm& when, const std::string& fullPath) {
@@ -113,7 +120,7 @@ void ReportFile::WriteSummary(const ScanStatistics& stats) {
   Write(text);
   // The report is kept open between runs; each finished run is put on disk so
   // that it can be read while the program stays open.
-  if (file_ != nullptr) std::fflush(file_);
+  if (file_ != nullptr && std::fflush(file_) != 0) NoteFailure();
 }
 
 void ReportFile::WriteRunSeparator() { Write("\n\n"); }

@@ -24,6 +24,10 @@ class ReportFile {
   bool Open(const std::string& hostPath, bool append);
   void Close();
   bool IsOpen() const { return file_ != nullptr; }
+  // The reason (an errno value) of the first write, flush or close that failed
+  // since the last Open; 0 while everything reached the file. The run goes on
+  // either way: the caller decides whether a lost report is worth saying.
+  int WriteError() const { return writeError_; }
 
   // 1 when the next entry needs its directory's header first.
   uint16_t dirHeaderPending = 1;
@@ -39,7 +43,9 @@ class ReportFile {
 
  private:
   void Write(const std::string& text);  // newline -> CR LF
+  void NoteFailure();
   std::FILE* file_ = nullptr;
+  int writeError_ = 0;
 };
 
 }  // namespace zurn

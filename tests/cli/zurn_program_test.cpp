@@ -282,8 +282,13 @@ TEST(ZurnProgram, FilesFromChecksExactlyTheListedFiles) {
       {"missing entry", {"--files-from", "-"}, dir / "gone.doc\n" + dir / "notes.doc", 2, "Files scanned: 1",
        "gone.doc: no such file or directory"},
       {"directory entry", {"--files-from", "-"}, dir / "word\n", 2, "Files scanned: 0", "is a directory"},
+      {"over-long entry", {"--files-from", "-"}, "\n" + std::string(20000, 'a') + "\n" + dir / "clean_letter.doc", 2,
+       "Files scanned: 1", "zurn: standard input: entry 2: longer than 16384 bytes, not a path\n"},
       {"with a target", {"--files-from", listFile, dir / "excel"}, "", 1, "Files scanned: 4", nullptr},
       {"missing list", {"--files-from", dir / "nolist"}, "", 2, nullptr, "nolist"},
+      // Opens, then fails to read (EIO at address 0): said and counted after the target was checked.
+      {"list that fails while read", {"--files-from", "/proc/self/mem", dir / "notes.doc"}, "", 2,
+       "Files scanned: 1", "zurn: /proc/self/mem: Input/output error\n"},
   };
   for (const Case& c : cases) {
     const ProgramRun run = RunProgramWithInput(Zurn(), c.args, c.input);
@@ -443,12 +448,36 @@ TEST(ZurnProgram, LogHoldsTheLinesAsUtf8) {
   EXPECT_NE(run.out.find(d + "/latin1-\xE9.xls\tinfected"), std::string::npos) << run.out;
 }
 
-TEST(ZurnProgram, LogThatCannotBeWrittenIsAnError) {
-  TempDir dir;
-  WriteSamples(dir, [](const SampleDocument& d) { return d.virus.empty(); });
-  const ProgramRun run = RunProgram(Zurn(), {"--log", "/dev/full", dir.path()});
-  EXPECT_EQ(run.status, 2) << run.out;
-  EXPECT_EQ(run.err, "zurn: /dev/full: can not write the log file: No space left on device\n");
+TEST(ZurnProgram, ReportOrLogThatCannotBeWrittenIsAnErrorAndTheScanGoesOn) {
+  // /dev/full opens and refuses every write: the failure shows at the first
+  // flush, or only when the file is closed.
+  TempDir clean;
+  WriteSamples(clean, [](const SampleDocument& d) { return d.virus.empty(); });
+  TempDir infected;
+  WriteSamples(infected);
+  const std::string reportFailed = "zurn: /dev/full: can not write the report file: No space left on device\n";
+  const std::string logFailed = "zurn: /dev/full: can not write the log file: No space left on device\n";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+    std::vector<std::string> shown;  // in standard output
+  } cases[] = {
+      {{"--log", "/dev/full", clean.path()}, 2, logFailed, {"Files scanned: 2\n", "Errors       : 1\n"}},
+      {{"--report", "/dev/full", clean.path()}, 2, reportFailed, {"Files scanned: 2\n", "Errors       : 1\n"}},
+      {{"--report", "/dev/full", "--json", clean.path()}, 2, reportFailed, {"\"scanned\": 2,", "\"errors\": 1,"}},
+      // A virus found still decides the status; the results are all shown.
+      {{"--report", "/dev/full", "--log", "/dev/full", infected.path()},
+       1,
+       reportFailed + logFailed,
+       {"Files scanned: 8\n", "Infected     : 6\n", "Errors       : 2\n", "budget95.xls\tinfected"}},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun run = RunProgram(Zurn(), c.args);
+    EXPECT_EQ(run.status, c.status) << c.args[1] << "\n" << run.out << run.err;
+    EXPECT_EQ(run.err, c.err) << "said once each";
+    for (const std::string& text : c.shown) EXPECT_NE(run.out.find(text), std::string::npos) << text << run.out;
+  }
 }
 
 // True once `pid` catches SIGINT, i.e. has installed its handler.
@@ -460,40 +489,121 @@ bool CatchesInterrupt(pid_t pid) {
   return false;
 }
 
-TEST(ZurnProgram, InterruptedScanExits130) {
+// The number after `key` in the /proc file `name` of `pid`; 0 when there is none.
+uint64_t ProcValue(pid_t pid, const std::string& name, const std::string& key) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/" + name);
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with(key)) return std::stoull(line.substr(key.size()));
+  }
+  return 0;
+}
+
+// zurn running with `args`, its standard input `input` (a pipe the test
+// writes to when empty), standard output and error going to files in `dir`.
+struct RunningZurn {
+  pid_t pid = -1;
+  int feed = -1;  // the write end of the input pipe
+  std::string outPath;
+  std::string errPath;
+
+  RunningZurn(const TempDir& dir, const std::vector<std::string>& args, const std::string& input = "")
+      : outPath(dir / "out"), errPath(dir / "err") {
+    int pipeEnds[2] = {-1, -1};
+    if (input.empty() && pipe(pipeEnds) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      const int in = input.empty() ? pipeEnds[0] : open(input.c_str(), O_RDONLY);
+      const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(in, STDIN_FILENO);
+      dup2(out, STDOUT_FILENO);
+      dup2(err, STDERR_FILENO);
+      if (input.empty()) close(pipeEnds[1]);
+      const std::string program = Zurn();
+      std::vector<char*> argv{const_cast<char*>(program.c_str())};
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(program.c_str(), argv.data());
+      _exit(127);
+    }
+    if (input.empty()) {
+      close(pipeEnds[0]);
+      feed = pipeEnds[1];
+    }
+  }
+  // One that did not end is killed: a test that fails must not leave it running.
+  ~RunningZurn() {
+    if (feed >= 0) close(feed);
+    if (pid > 0 && !exited) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+
+  // Waits (up to a minute) for `ready`; true when it came.
+  template <typename Ready>
+  bool WaitFor(Ready ready) const {
+    for (int i = 0; i < 6000; ++i) {
+      if (ready()) return true;
+      usleep(10000);
+    }
+    return false;
+  }
+  // The exit status after Ctrl-C; -1 when it did not exit by itself.
+  int Interrupt() {
+    if (!WaitFor([&] { return CatchesInterrupt(pid); })) return -1;
+    kill(pid, SIGINT);
+    int raw = 0;
+    if (!WaitFor([&] { return waitpid(pid, &raw, WNOHANG) == pid; })) return -1;
+    exited = true;
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  }
+
+ private:
+  bool exited = false;
+};
+
+TEST(ZurnProgram, ListedFilesAreCheckedAsTheListComesAndCtrlCEndsTheWait) {
   TempDir dir;
   WriteSamples(dir, [](const SampleDocument& d) { return d.virus.empty(); });
-  int feed[2];
-  ASSERT_EQ(pipe(feed), 0);
-  const std::string outPath = dir / "out";
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open("/dev/null", O_WRONLY);
-    dup2(feed[0], STDIN_FILENO);
-    dup2(out, STDOUT_FILENO);
-    dup2(err, STDERR_FILENO);
-    close(feed[1]);
-    const std::string program = Zurn();
-    execl(program.c_str(), program.c_str(), "--files-from", "-", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(feed[0]);
-  // Ctrl-C while zurn still waits for its list: it stops after the first file.
-  for (int i = 0; i < 3000 && !CatchesInterrupt(pid); ++i) usleep(10000);
-  ASSERT_TRUE(CatchesInterrupt(pid));
-  kill(pid, SIGINT);
-  const std::string list = dir / "clean_letter.doc\n" + dir / "notes.doc\n";
-  ASSERT_EQ(write(feed[1], list.data(), list.size()), static_cast<ssize_t>(list.size()));
-  close(feed[1]);
-  int raw = 0;
-  ASSERT_EQ(waitpid(pid, &raw, 0), pid);
-  ASSERT_TRUE(WIFEXITED(raw));
-  EXPECT_EQ(WEXITSTATUS(raw), 130);
-  const std::string out = ReadFile(outPath);
+  RunningZurn zurn(dir, {"--full-report", "--files-from", "-"});
+  ASSERT_GE(zurn.feed, 0);
+  const std::string first = dir / "clean_letter.doc\n";
+  ASSERT_EQ(write(zurn.feed, first.data(), first.size()), static_cast<ssize_t>(first.size()));
+  // The first file is checked and shown while the producer keeps the list open...
+  EXPECT_TRUE(zurn.WaitFor([&] { return ReadFile(zurn.outPath).find("clean_letter.doc\tclean") != std::string::npos; }))
+      << ReadFile(zurn.errPath);
+  // ...and Ctrl-C ends the wait for the next entry.
+  EXPECT_EQ(zurn.Interrupt(), 130);
+  const std::string out = ReadFile(zurn.outPath);
   EXPECT_NE(out.find("Scanning interrupted by user!\n"), std::string::npos) << out;
   EXPECT_NE(out.find("Files scanned: 1\n"), std::string::npos) << out;
+}
+
+TEST(ZurnProgram, AnEndlessListKeepsMemoryBoundedUntilCtrlC) {
+  // /dev/zero is an endless run of empty entries with -0, and one endless
+  // entry without it: neither may be gathered in memory.
+  constexpr uint64_t kListBytes = 256ull << 20;
+  constexpr uint64_t kPeakKiB = 128ull << 10;  // far below the list, room for a sanitizer's own
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"-0", "--files-from", "-"}, ""},
+      {{"--files-from", "-"}, "zurn: standard input: entry 1: longer than 16384 bytes, not a path\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    RunningZurn zurn(dir, c.args, "/dev/zero");
+    ASSERT_GT(zurn.pid, 0);
+    const auto peakKiB = [&] { return ProcValue(zurn.pid, "status", "VmHWM:"); };
+    const auto listRead = [&] { return ProcValue(zurn.pid, "io", "rchar: ") > kListBytes; };
+    EXPECT_TRUE(zurn.WaitFor([&] { return listRead() || peakKiB() >= kPeakKiB; }));
+    ASSERT_LT(peakKiB(), kPeakKiB) << c.args[0];
+    EXPECT_EQ(zurn.Interrupt(), 130) << c.args[0];
+    EXPECT_EQ(ReadFile(zurn.errPath), c.err);
+    EXPECT_NE(ReadFile(zurn.outPath).find("Files scanned: 0\n"), std::string::npos) << ReadFile(zurn.outPath);
+  }
 }
 
 TEST(ZurnProgram, ProgressOnATerminalIsRareShortAndClearedBeforeResults) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 
@@ -105,6 +106,30 @@ TEST(ReportFileTest, SecondRunAppendsAfterTheSeparator) {
   EXPECT_EQ(ReadFile(path), ExpectedHeader("D:\\") + cleanSummary + "\r\n\r\n" + ExpectedHeader("C:\\WORK") + cleanSummary);
   EXPECT_FALSE(report.Open(dir / "missing/ZURNW.LOG", false));
   EXPECT_FALSE(report.IsOpen());
+}
+
+TEST(ReportFileTest, AWriteThatFailsIsKeptUntilTheNextOpen) {
+  // /dev/full takes the open and refuses every write (ENOSPC); text still in
+  // the buffer fails only when it is flushed or closed.
+  ReportFile report;
+  ASSERT_TRUE(report.Open("/dev/full", false));
+  report.WriteRunSeparator();
+  EXPECT_EQ(report.WriteError(), 0);
+  report.Close();
+  EXPECT_EQ(report.WriteError(), ENOSPC);
+  ASSERT_TRUE(report.Open("/dev/full", true));
+  EXPECT_EQ(report.WriteError(), 0);
+  report.WriteSummary({1, 0, 0});
+  EXPECT_EQ(report.WriteError(), ENOSPC) << "each finished run is flushed";
+  report.WriteRunSeparator();
+  report.Close();
+  EXPECT_EQ(report.WriteError(), ENOSPC);
+
+  test::TempDir dir;
+  ASSERT_TRUE(report.Open(dir / "ZURNW.LOG", false));
+  report.WriteSummary({1, 0, 0});
+  report.Close();
+  EXPECT_EQ(report.WriteError(), 0);
 }
 
 }  // namespace
