@@ -23,7 +23,7 @@ run() {  # prints the seconds of one run over $1 with the extra options $2
 }
 
 printf '%-14s %10s %14s  %s\n' file "search on" "--no-vba-search" "result (search on)"
-for f in "$work"/*.xls; do
+for f in $(ls "$work"/*.xls | sort -t- -k1,1 -k2n); do
   on=$(run "$f" "")
   result=$(grep -o '"result": "[a-z_]*"' "$work/out" | head -1 || true)
   off=$(run "$f" --no-vba-search)

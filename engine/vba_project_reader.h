@@ -35,8 +35,8 @@ inline constexpr size_t kMaxModuleSourceBytes = size_t{16} << 20;   // one modul
 // streams, what it decompresses, and 128 for each directory entry or module
 // record it looks at. Real projects need a few times their file's size; a
 // directory that names the same bytes over and over needs far more.
-inline constexpr uint64_t kProjectWorkFloor = uint64_t{32} << 20;
-inline constexpr uint64_t kProjectWorkPerFileByte = 8;
+inline constexpr uint64_t kProjectWorkFloor = uint64_t{64} << 20;
+inline constexpr uint64_t kProjectWorkPerFileByte = 16;
 uint64_t ProjectWorkBudget(uint64_t fileSize);
 
 class VbaProjectReader;

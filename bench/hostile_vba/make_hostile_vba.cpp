@@ -1,6 +1,8 @@
 // make_hostile_vba DIR [MIB...]: writes workbooks whose VBA project layout
-// names the same bytes over and over (shared-MIB.xls) or whose module chains
-// merge into one long tail (merged-MIB.xls), for bench/hostile_vba.sh.
+// names the same bytes over and over (shared-MIB.xls), whose module chains
+// merge into one long tail (merged-MIB.xls) or whose "VBA" storages' child
+// trees are tails of one list (trees-MIB.xls) or whose module sources overlap
+// (offsets-MIB.xls), for bench/hostile_vba.sh.
 
 #include <cstdlib>
 #include <fstream>
@@ -21,7 +23,9 @@ int main(int argc, char** argv) {
   using zurn::test::HostileVbaKind;
   for (size_t mib : sizes) {
     for (auto [kind, name] : {std::pair{HostileVbaKind::SharedModule, "shared"},
-                              std::pair{HostileVbaKind::MergedChains, "merged"}}) {
+                              std::pair{HostileVbaKind::MergedChains, "merged"},
+                              std::pair{HostileVbaKind::MergedTrees, "trees"},
+                              std::pair{HostileVbaKind::OffsetSources, "offsets"}}) {
       const auto shape = zurn::test::HostileVbaShape::Filling(mib << 20, kind);
       const auto file = zurn::test::BuildHostileVbaDocument(shape);
       const std::string path = std::string(argv[1]) + "/" + name + "-" + std::to_string(mib) + ".xls";

@@ -10,9 +10,12 @@
 #include "engine/document_check.h"
 #include "engine/memory_file.h"
 #include "engine/vba_project_reader.h"
+#include "tests/support/compound_builder.h"
 #include "tests/support/cure_loop.h"
+#include "tests/support/excel_builder.h"
 #include "tests/support/hostile_vba_documents.h"
 #include "tests/support/opened_document.h"
+#include "tests/support/ovba_builder.h"
 #include "tests/support/test_records.h"
 
 namespace zurn {
@@ -71,6 +74,53 @@ TEST(HostileVbaProjects, EachSharedSourceIsVisitedOnce) {
   }
 }
 
+// Projects each with a storage, "dir" and module entries of their own, all
+// naming the first project's streams.
+std::vector<uint8_t> ProjectsNamingOneChain(int projects, const std::vector<test::PublishedModule>& modules) {
+  test::CompoundBuilder b;
+  b.AddStream("Workbook", test::BiffStream().Bof().ObProj().Eof().bytes());
+  for (int k = 0; k < projects; ++k) test::AddPublishedProject(b, "P" + std::to_string(k), modules);
+  std::vector<uint8_t> file = b.Build();
+  const test::CompoundLayout& l = b.layout();
+  std::vector<std::string> streams{"dir"};
+  for (const auto& m : modules) streams.push_back(m.name);
+  for (int k = 1; k < projects; ++k) {
+    for (const std::string& name : streams) {
+      const test::BuiltEntry& first = l.Entry("P0/VBA/" + name);
+      const uint64_t at = l.DirEntryOffset(l.Entry("P" + std::to_string(k) + "/VBA/" + name).index);
+      test::SetU32(file, at + 116, static_cast<uint32_t>(first.start));
+      test::SetU32(file, at + 120, first.size);
+    }
+  }
+  return file;
+}
+
+TEST(HostileVbaProjects, ProjectsOfTheirOwnNamingOneChainAreSearchedOnce) {
+  const std::vector<uint8_t> plain = test::Text("Sub A()\r\n  Call B\r\nEnd Sub\r\n");
+  std::vector<uint8_t> infected = plain;
+  infected.insert(infected.begin() + 9, kSig.begin(), kSig.end());
+  const std::vector<test::PublishedModule> modules{{"Module1", plain}, {"Module2", infected, 5000}};
+  {
+    test::OpenedDocument doc(ProjectsNamingOneChain(200, modules));
+    ASSERT_TRUE(doc.Open());
+    VbaProjectReader reader(doc.ctx);
+    EXPECT_EQ(reader.ForEachModule([](VbaModuleView&) { return true; }), 2u);
+    EXPECT_FALSE(reader.Exhausted());
+    FreeCompoundTables(doc.ctx);
+  }
+  std::vector<test::CureRun> runs;
+  for (int projects : {1, 200}) {
+    SCOPED_TRACE(std::to_string(projects) + " projects");
+    Checked d(ProjectsNamingOneChain(projects, modules), "Test.Shared");
+    ASSERT_EQ(d.Check(), CheckResult::Infected);
+    EXPECT_EQ(d.ctx.foundIn, FoundIn::VbaSource);
+    runs.push_back(test::RunCureLoop(d.ctx, 16, true));
+  }
+  EXPECT_EQ(runs[1].removals, runs[0].removals);
+  EXPECT_EQ(runs[1].removalStatus, kMacroRemoved);
+  EXPECT_EQ(runs[1].finalResult, runs[0].finalResult);
+}
+
 TEST(HostileVbaProjects, AVirusInASharedModuleEndsAsInAPlainProject) {
   struct Case {
     const char* what;
@@ -102,9 +152,9 @@ TEST(HostileVbaProjects, AVirusInASharedModuleEndsAsInAPlainProject) {
 }
 
 TEST(HostileVbaProjects, WorkBeyondTheBudgetIsNeverCalledClean) {
-  // Module chains merging into one tail: each start is new, so each read is
-  // new work, far more than a 1 MiB document may cost.
-  const HostileVbaShape merged = HostileVbaShape::Filling(1 << 20, HostileVbaKind::MergedChains);
+  // Module chains merging into one tail (each start is new, so each read is
+  // new work) and storages whose child trees are tails of one list: far more
+  // work than a 1 MiB document may cost.
   struct Case {
     const char* what;
     void (*place)(HostileVbaShape&);
@@ -120,16 +170,19 @@ TEST(HostileVbaProjects, WorkBeyondTheBudgetIsNeverCalledClean) {
       {"virus outside the project", [](HostileVbaShape& s) { s.looseSignature = kSigBytes; },
        CheckResult::Infected, FoundIn::WholeFile},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    HostileVbaShape shape = merged;
-    c.place(shape);
-    Checked d(test::BuildHostileVbaDocument(shape), "Test.Merged");
-    EXPECT_EQ(d.Check(), c.result);
-    if (c.result == CheckResult::Infected) EXPECT_EQ(d.ctx.foundIn, c.foundIn);
-    EXPECT_TRUE(d.ctx.fatSectorList.empty()) << "tables released";
+  for (HostileVbaKind kind : {HostileVbaKind::MergedChains, HostileVbaKind::MergedTrees}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(kind == HostileVbaKind::MergedChains ? "chains: " : "trees: ") + c.what);
+      HostileVbaShape shape = HostileVbaShape::Filling(1 << 20, kind);
+      c.place(shape);
+      Checked d(test::BuildHostileVbaDocument(shape), "Test.Merged");
+      EXPECT_EQ(d.Check(), c.result);
+      if (c.result == CheckResult::Infected) EXPECT_EQ(d.ctx.foundIn, c.foundIn);
+      EXPECT_TRUE(d.ctx.fatSectorList.empty()) << "tables released";
+    }
   }
 
+  const HostileVbaShape merged = HostileVbaShape::Filling(1 << 20, HostileVbaKind::MergedChains);
   test::OpenedDocument doc(test::BuildHostileVbaDocument(merged));
   ASSERT_TRUE(doc.Open());
   VbaProjectReader reader(doc.ctx);
