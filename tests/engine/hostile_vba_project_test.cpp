@@ -7,9 +7,8 @@
 
 #include <string>
 
-#include "engine/document_check.h"
-#include "engine/memory_file.h"
 #include "engine/vba_project_reader.h"
+#include "tests/support/checked_document.h"
 #include "tests/support/compound_builder.h"
 #include "tests/support/cure_loop.h"
 #include "tests/support/excel_builder.h"
@@ -27,20 +26,8 @@ using test::HostileVbaShape;
 const auto kSig = test::SeededSignature(4242);
 const std::vector<uint8_t> kSigBytes(kSig.begin(), kSig.end());
 
-struct Checked {
-  Checked(std::vector<uint8_t> bytes, std::string_view name) : file(std::move(bytes)) {
-    table.records = {test::MakeRecord(kSig, name)};
-    table.Prepare();
-  }
-  CheckResult Check() {
-    ctx.result = CheckResult::NotChecked;
-    CheckDocumentWithProjects(ctx);
-    return ctx.result;
-  }
-  MemoryFile file;
-  VirusTable table;
-  FileFlags flags;
-  ScanContext ctx{file, table, flags};
+struct Checked : test::CheckedDocument {
+  Checked(std::vector<uint8_t> bytes, std::string_view name) : CheckedDocument(std::move(bytes), kSig, name) {}
 };
 
 // A small module stream named by many projects and records.
