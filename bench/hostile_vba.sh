@@ -1,6 +1,6 @@
 #!/bin/sh
 # Time of one check of hostile VBA project layouts (bench/hostile_vba/), with
-# the project search on and off: `zurn --jobs 1 --json FILE`, each run cut at
+# the project search on and off: `zurn --jobs 1 --json [--full-report|--no-vba-search] FILE`, each run cut at
 # LIMIT seconds (shown as ">LIMIT").
 #   bench/hostile_vba.sh [BUILD] [MIB...]      LIMIT=60 by default
 set -eu
@@ -24,7 +24,7 @@ run() {  # prints the seconds of one run over $1 with the extra options $2
 
 printf '%-14s %10s %14s  %s\n' file "search on" "--no-vba-search" "result (search on)"
 for f in $(ls "$work"/*.xls | sort -t- -k1,1 -k2n); do
-  on=$(run "$f" "")
+  on=$(run "$f" --full-report)
   result=$(grep -o '"result": "[a-z_]*"' "$work/out" | head -1 || true)
   off=$(run "$f" --no-vba-search)
   printf '%-14s %10s %14s  %s\n' "$(basename "$f")" "$on" "$off" "$result"
