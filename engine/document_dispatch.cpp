@@ -159,6 +159,7 @@ void CheckDocumentWith(ScanContext& ctx, const MacroInspectors& inspectors,
   ctx.isWord97 = 0;
   ctx.auxStreamValue = -1;
 
+  bool unfinished = false;  // the search after the walk could not finish
   if (header == CheckResult::Damaged) {
     ctx.result = CheckResult::Damaged;
   } else {
@@ -168,11 +169,17 @@ void CheckDocumentWith(ScanContext& ctx, const MacroInspectors& inspectors,
         DirectoryWalk(ctx, inspectors).Run();
         if (ctx.result == CheckResult::Infected) {
           ctx.foundIn = FoundIn::MacroInspection;
-        } else if (afterWalk &&
-                   (ctx.result == CheckResult::NoMacros || ctx.result == CheckResult::Clean ||
-                    ctx.result == CheckResult::Damaged) &&
-                   afterWalk(ctx) == CheckResult::Infected) {
-          ctx.result = CheckResult::Infected;
+        } else if (afterWalk && (ctx.result == CheckResult::NoMacros || ctx.result == CheckResult::Clean ||
+                                 ctx.result == CheckResult::Damaged)) {
+          const CheckResult after = afterWalk(ctx);
+          if (after == CheckResult::Infected) {
+            ctx.result = CheckResult::Infected;
+          } else if (after == CheckResult::NotChecked) {
+            // What the search left unread may still hold a virus: the raw
+            // bytes are searched, and nothing found there is not a clean file.
+            unfinished = true;
+            ctx.result = CheckResult::Damaged;
+          }
         }
         break;
       case -1:
@@ -187,6 +194,9 @@ void CheckDocumentWith(ScanContext& ctx, const MacroInspectors& inspectors,
   if (ctx.result == CheckResult::Damaged) {
     ctx.result = ScanWholeFile(ctx, false);
     if (ctx.result == CheckResult::Infected) ctx.foundIn = FoundIn::WholeFile;
+    if (unfinished && ctx.result != CheckResult::Infected && ctx.result != CheckResult::FileError) {
+      ctx.result = CheckResult::NotChecked;
+    }
   }
 }
 

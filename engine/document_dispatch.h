@@ -17,8 +17,10 @@ struct MacroInspectors {
 };
 
 // A search run after the walk when it ended NoMacros, Clean or Damaged, with
-// the tables still loaded and before the whole-file pass; only its Infected
-// counts. Empty: the walk's result stands.
+// the tables still loaded and before the whole-file pass. Its Infected counts;
+// NotChecked (it could not finish) sends the file to the whole-file pass, and
+// when that finds nothing the check ends NotChecked, never Clean. Empty: the
+// walk's result stands.
 using AfterWalkSearch = std::function<CheckResult(ScanContext&)>;
 
 // The whole check as CheckDocument describes it; the "Book" and Excel 5.0/95

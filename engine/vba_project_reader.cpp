@@ -1,5 +1,6 @@
 #include "engine/vba_project_reader.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -54,21 +55,24 @@ bool SameName(const std::vector<uint16_t>& name, std::string_view ascii) {
 }
 
 // The children of storage `parent`: its red-black tree walked from the child
-// link over the left and right links, each entry at most once.
-std::vector<uint32_t> ChildrenOf(const std::vector<Entry>& entries, uint32_t parent) {
-  std::vector<uint32_t> children;
+// link over the left and right links, each entry at most once. `spend` is
+// asked for each entry; the walk ends (false) when it says no.
+template <typename Spend>
+bool ChildrenOf(const std::vector<Entry>& entries, uint32_t parent, std::vector<uint32_t>& children, Spend&& spend) {
+  children.clear();
   std::vector<bool> seen(entries.size(), false);
   std::vector<uint32_t> pending{LoadU32(entries[parent].data() + kChildOffset)};
   while (!pending.empty()) {
     const uint32_t id = pending.back();
     pending.pop_back();
     if (id == kNoStream || id >= entries.size() || seen[id]) continue;
+    if (!spend()) return false;
     seen[id] = true;
     children.push_back(id);
     pending.push_back(LoadU32(entries[id].data() + kLeftOffset));
     pending.push_back(LoadU32(entries[id].data() + kRightOffset));
   }
-  return children;
+  return true;
 }
 
 // The storage's child streams by name with ASCII letters folded; where two
@@ -108,15 +112,16 @@ class ChildStreams {
 
 }  // namespace
 
+uint64_t ProjectWorkBudget(uint64_t fileSize) {
+  return kProjectWorkFloor + kProjectWorkPerFileByte * fileSize;
+}
+
 std::span<const uint8_t> VbaModuleView::Source() {
   if (!decompressed_) {
     decompressed_ = true;
-    text_.clear();
-    if (entry.sourceOffset < stored.size()) {
-      DecompressContainer(stored.subspan(entry.sourceOffset), kMaxModuleSourceBytes, text_);
-    }
+    reader_.DecompressSource(stored, entry.sourceOffset);
   }
-  return text_;
+  return reader_.text_;
 }
 
 VbaProjectReader::VbaProjectReader(ScanContext& ctx) : ctx_(ctx), streams_(ctx) {
@@ -126,6 +131,9 @@ VbaProjectReader::VbaProjectReader(ScanContext& ctx) : ctx_(ctx), streams_(ctx) 
     entries_.push_back(copy);
     return WalkStep::Continue;
   });
+  const int64_t fileSize = ctx_.file->Size();
+  budget_ = ProjectWorkBudget(fileSize > 0 ? static_cast<uint64_t>(fileSize) : 0);
+  workLeft_ = budget_;
 }
 
 bool VbaProjectReader::HasStream(std::string_view name) const {
@@ -133,6 +141,60 @@ bool VbaProjectReader::HasStream(std::string_view name) const {
     if (TypeOf(e) == kStream && SameName(NameOf(e), name)) return true;
   }
   return false;
+}
+
+bool VbaProjectReader::Spend(uint64_t bytes) {
+  if (bytes > workLeft_) {
+    workLeft_ = 0;
+    exhausted_ = true;
+    return false;
+  }
+  workLeft_ -= bytes;
+  return true;
+}
+
+bool VbaProjectReader::ReadWithin(int32_t start, uint32_t size, size_t limit, std::vector<uint8_t>& out) {
+  // Never read past what is left; a stream the budget cuts is not searched.
+  const int64_t fileSize = ctx_.file->Size();
+  const uint64_t wanted = std::min<uint64_t>({size, limit, fileSize > 0 ? static_cast<uint64_t>(fileSize) : 0});
+  if (wanted > workLeft_) return Spend(wanted);
+  const bool read = streams_.Read(start, size, limit, out);
+  Spend(out.size());
+  return read;
+}
+
+void VbaProjectReader::DecompressSource(std::span<const uint8_t> stored, uint32_t offset) {
+  text_.clear();
+  if (offset >= stored.size()) return;
+  const size_t most = static_cast<size_t>(std::min<uint64_t>(kMaxModuleSourceBytes, workLeft_));
+  const DecompressStatus status = DecompressContainer(stored.subspan(offset), most, text_);
+  // Source the budget cut short is not searched: the search ends unfinished.
+  if (status == DecompressStatus::TooLarge && most < kMaxModuleSourceBytes) {
+    text_.clear();
+    Spend(workLeft_ + 1);
+    return;
+  }
+  Spend(text_.size());
+}
+
+const std::vector<VbaModuleEntry>* VbaProjectReader::DirModules(int32_t start, uint32_t size) {
+  const StreamKey key{start, size};
+  if (const auto it = dirModules_.find(key); it != dirModules_.end()) return &it->second;
+  if (!ReadWithin(start, size, kMaxProjectStreamBytes, stored_)) return nullptr;
+  // A dir stream cut short still names the modules recorded before the cut.
+  const size_t most = static_cast<size_t>(std::min<uint64_t>(kMaxDirTextBytes, workLeft_));
+  if (DecompressContainer(stored_, most, text_) == DecompressStatus::TooLarge && most < kMaxDirTextBytes) {
+    Spend(workLeft_ + 1);
+    return nullptr;
+  }
+  if (!Spend(text_.size())) return nullptr;
+  ParseDirStream(text_, dirScratch_);
+  // The lists kept are bounded; a dir stream beyond them is decompressed again
+  // when it is named again (and its work counted again).
+  constexpr size_t kMostKept = 1 << 16;
+  if (dirModulesKept_ + dirScratch_.size() > kMostKept) return &dirScratch_;
+  dirModulesKept_ += dirScratch_.size();
+  return &dirModules_.emplace(key, std::move(dirScratch_)).first->second;
 }
 
 size_t VbaProjectReader::ForEachModule(const std::function<bool(VbaModuleView&)>& visit) {
@@ -146,35 +208,50 @@ size_t VbaProjectReader::ForEachModule(const std::function<bool(VbaModuleView&)>
 
 bool VbaProjectReader::VisitProject(uint32_t storage, const std::function<bool(VbaModuleView&)>& visit,
                                     size_t& count) {
-  const ChildStreams streams(entries_, ChildrenOf(entries_, storage));
+  // Storages sharing one child link share every stream: the first visit saw them all.
+  if (!childRootsVisited_.insert(LoadU32(entries_[storage].data() + kChildOffset)).second) return true;
+  std::vector<uint32_t> children;
+  if (!ChildrenOf(entries_, storage, children, [&] { return Spend(kDirEntrySize); })) return false;
+  const ChildStreams streams(entries_, children);
   const Entry* dir = streams.Find("dir");
   if (dir == nullptr) return true;
 
   // [MS-OVBA] 2.3.4.1: the version word follows the 0x61CC reserved word.
   uint16_t version = 0;
   if (const Entry* project = streams.Find("_VBA_PROJECT")) {
-    if (streams_.Read(DirEntryStart(*project), DirEntrySize(*project), 4, stored_) && stored_.size() >= 4) {
+    if (ReadWithin(DirEntryStart(*project), DirEntrySize(*project), 4, stored_) && stored_.size() >= 4) {
       version = LoadU16(stored_.data() + 2);
     }
   }
+  if (exhausted_) return false;
 
-  if (!streams_.Read(DirEntryStart(*dir), DirEntrySize(*dir), kMaxProjectStreamBytes, stored_)) return true;
-  // A dir stream cut short still names the modules recorded before the cut.
-  DecompressContainer(stored_, kMaxDirTextBytes, text_);
-  std::vector<VbaModuleEntry> modules;
-  ParseDirStream(text_, modules);
+  const std::vector<VbaModuleEntry>* listed = DirModules(DirEntryStart(*dir), DirEntrySize(*dir));
+  if (exhausted_) return false;
+  if (listed == nullptr) return true;
+  // The list may be the reader's scratch copy, which a later dir stream replaces.
+  const std::vector<VbaModuleEntry> scratch = listed == &dirScratch_ ? dirScratch_ : std::vector<VbaModuleEntry>{};
+  const std::vector<VbaModuleEntry>& modules = listed == &dirScratch_ ? scratch : *listed;
 
   for (const VbaModuleEntry& module : modules) {
+    if (!Spend(kDirEntrySize)) return false;
     const Entry* stream = module.streamNameUnicode.empty()
                               ? streams.Find(std::span<const uint8_t>(module.streamName))
                               : streams.Find(std::span<const uint16_t>(module.streamNameUnicode));
     if (stream == nullptr) continue;
     const int32_t start = DirEntryStart(*stream);
     const uint32_t size = DirEntrySize(*stream);
-    if (!streams_.Read(start, size, kMaxProjectStreamBytes, stored_)) continue;
+    // The same bytes searched again cannot give another answer.
+    if (sourcesVisited_.contains({start, size, module.sourceOffset})) continue;
+    if (!ReadWithin(start, size, kMaxProjectStreamBytes, stored_)) {
+      if (exhausted_) return false;
+      continue;
+    }
+    sourcesVisited_.insert({start, size, module.sourceOffset});
+    const bool seen = !streamsVisited_.insert({start, size}).second;
     ++count;
-    VbaModuleView view(module, start, size, stored_, version, text_);
+    VbaModuleView view(module, start, size, stored_, version, seen, *this);
     if (!visit(view)) return false;
+    if (exhausted_) return false;
   }
   return true;
 }

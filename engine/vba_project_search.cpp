@@ -40,7 +40,8 @@ CheckResult SearchVbaProjects(ScanContext& ctx) {
     // a signature that begins with zeros must not find it again.
     if (std::all_of(m.stored.begin(), m.stored.end(), [](uint8_t b) { return b == 0; })) return true;
     FoundIn where = FoundIn::Nothing;
-    if (SearchSignaturesIn(ctx, m.stored) == CheckResult::Infected) {
+    // Stored bytes an earlier visit searched (with another MODULEOFFSET) hold nothing new.
+    if (!m.storedSeenBefore && SearchSignaturesIn(ctx, m.stored) == CheckResult::Infected) {
       where = FoundIn::VbaStored;
     } else if (SearchSignaturesIn(ctx, m.Source()) == CheckResult::Infected) {
       where = FoundIn::VbaSource;
@@ -52,6 +53,7 @@ CheckResult SearchVbaProjects(ScanContext& ctx) {
     return false;
   });
   if (infected) return CheckResult::Infected;
+  if (reader.Exhausted()) return CheckResult::NotChecked;
   return searched != 0 ? CheckResult::Clean : CheckResult::NoMacros;
 }
 

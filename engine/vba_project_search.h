@@ -16,7 +16,8 @@ namespace zurn {
 // workbook's module is removed as the Excel 97 remover removes one; a Word 97
 // document's through RemoveProjectModule; any other kind, or a module whose
 // chain does not cover it, is not removable). Clean when some module was
-// searched, NoMacros when none was found.
+// searched, NoMacros when none was found, NotChecked when the document's work
+// budget (ProjectWorkBudget) ran out before every module was searched.
 CheckResult SearchVbaProjects(ScanContext& ctx);
 
 }  // namespace zurn

@@ -12,6 +12,7 @@
 namespace zurn {
 namespace {
 
+constexpr const char* kUnfinishedCheckReason = "too much VBA project data to search in full";
 constexpr int kListPadWidth = 70;  // pixels: a narrower first line gets 13 or 26 spaces
 
 // The write test: seek to the end and write nothing there.
@@ -183,6 +184,10 @@ void PresentCheckedFile(ScanSession& session, ScanWindow& window, const FileToCh
     CheckAndCure(session, window, target, target.name, pathBuffer);
     return;
   }
+  if (checked.result == CheckResult::NotChecked) {
+    ReportNotChecked(session, target.hostPath, kUnfinishedCheckReason);
+    return;
+  }
   ++session.stats.filesScanned;
   FileVerdict verdict{infected,           checked.virusName, checked.result, checked.flags.removalStatus,
                       /*writeProtected=*/false, "",          checked.foundIn};
@@ -340,7 +345,14 @@ void CheckAndCure(ScanSession& session, ScanWindow& window, const FileToCheck& t
     }
   }
 
-  // Outcome.
+  // Outcome. A check that could not finish, with no virus found, is never
+  // called clean: the file is listed as not checked.
+  if (!virusFound && !quiet && ctx.result == CheckResult::NotChecked) {
+    --session.stats.filesScanned;
+    file.reset();
+    ReportNotChecked(session, target.hostPath.empty() ? path : target.hostPath, kUnfinishedCheckReason);
+    return;
+  }
   const std::string virusName = virusFound ? std::string(ctx.VirusName()) : std::string();
   PresentVerdict(session, window, target, path, pathBuffer,
                  {virusFound, virusName, ctx.result, flags.removalStatus, writeProtected, cureError,

@@ -18,6 +18,7 @@
 #include "engine/virus_database.h"
 #include "tests/support/compound_builder.h"
 #include "tests/support/excel_builder.h"
+#include "tests/support/hostile_vba_documents.h"
 #include "tests/support/ovba_builder.h"
 #include "tests/support/program_run.h"
 #include "tests/support/sample_documents.h"
@@ -695,6 +696,29 @@ TEST(ZurnProgram, VbaProjectSearchIsOnUnlessTurnedOff) {
   EXPECT_NE(cure.out.find(R"("action": "removed", "found_in": "vba-source")"), std::string::npos) << cure.out;
   EXPECT_EQ(fs::file_size(path), bytes.size());
   EXPECT_EQ(RunProgram(Zurn(), {dir.path()}).status, 0) << "a second scan finds it clean";
+}
+
+TEST(ZurnProgram, ADocumentTooCostlyToSearchIsNotCheckedNeverClean) {
+  TempDir dir;
+  const auto bytes = BuildHostileVbaDocument(HostileVbaShape::Filling(1 << 20, HostileVbaKind::MergedChains));
+  const std::string path = dir / "merged.xls";
+  WriteBytes(path, bytes);
+  const std::string record = "{\"record\": \"file\", \"path\": \"" + path +
+                             "\", \"result\": \"not_checked\", \"reason\": \"too much VBA project data to search in full\"";
+  for (const char* jobs : {"1", "3"}) {
+    SCOPED_TRACE(std::string("--jobs ") + jobs);
+    const ProgramRun scan = RunProgram(Zurn(), {"--json", "--jobs", jobs, "--mode", "remove", dir.path()});
+    EXPECT_EQ(scan.status, 2) << scan.out << scan.err;
+    ASSERT_EQ(Lines(scan.out).size(), 3u) << scan.out;  // start, the file, summary
+    EXPECT_EQ(Lines(scan.out)[1].rfind(record, 0), 0u) << scan.out;
+    EXPECT_NE(scan.out.find(R"("scanned": 0, "infected": 0, "removed": 0, "not_checked": 1)"), std::string::npos)
+        << scan.out;
+  }
+  const ProgramRun text = RunProgram(Zurn(), {dir.path()});
+  EXPECT_EQ(text.status, 2);
+  EXPECT_NE(text.err.find(path + ": not checked: too much VBA project data"), std::string::npos) << text.err;
+  EXPECT_EQ(RunProgram(Zurn(), {"--no-vba-search", dir.path()}).status, 0) << "the classic checks find it clean";
+  EXPECT_EQ(ReadFile(path), std::string(bytes.begin(), bytes.end())) << "nothing written";
 }
 
 }  // namespace

@@ -7,12 +7,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 
 #include "engine/document_check.h"
 #include "engine/memory_file.h"
+#include "engine/vba_project_reader.h"
 #include "tests/support/cure_loop.h"
 #include "tests/support/olefile_listing.h"
+#include "tests/support/opened_document.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/test_records.h"
 #include "tests/support/vba_module_samples.h"
@@ -73,6 +76,35 @@ TEST(CorpusVba, EveryModuleSignatureIsFoundAndRemoved) {
     }
   }
   EXPECT_GT(documents, 10) << "the corpus holds real VBA projects";
+}
+
+// The project search's work budget is for hostile directories: reading and
+// decompressing every module of a real document uses a small part of it.
+TEST(CorpusVba, RealProjectsStayFarBelowTheWorkBudget) {
+  const fs::path corpus = test::CorpusDir();
+  if (!fs::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+  int documents = 0;
+  double most = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    test::OpenedDocument doc(std::vector<uint8_t>{std::istreambuf_iterator<char>(in), {}});
+    if (!doc.Open()) continue;
+    VbaProjectReader reader(doc.ctx);
+    const size_t modules = reader.ForEachModule([](VbaModuleView& m) {
+      m.Source();
+      return true;
+    });
+    if (modules == 0) continue;
+    ++documents;
+    SCOPED_TRACE(fs::relative(entry.path(), corpus).string());
+    EXPECT_FALSE(reader.Exhausted());
+    const double share = static_cast<double>(reader.WorkSpent()) / static_cast<double>(reader.WorkBudget());
+    EXPECT_LT(share, 0.25);
+    most = std::max(most, share);
+  }
+  EXPECT_GT(documents, 10) << "the corpus holds real VBA projects";
+  std::cout << "largest share of the budget used: " << most << '\n';
 }
 
 }  // namespace

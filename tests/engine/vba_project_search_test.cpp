@@ -11,6 +11,7 @@
 #include "engine/document_check.h"
 #include "engine/memory_file.h"
 #include "engine/vba_project_reader.h"
+#include "tests/support/checked_document.h"
 #include "tests/support/compound_builder.h"
 #include "tests/support/excel_builder.h"
 #include "tests/support/opened_document.h"
@@ -38,20 +39,9 @@ std::vector<uint8_t> SourceWith(const std::array<uint8_t, kSignatureLength>* sig
 PublishedModule CleanModule(const std::string& name) { return {name, SourceWith(nullptr)}; }
 PublishedModule SourceInfected(const std::string& name) { return {name, SourceWith(&kSig)}; }
 
-struct Checked {
-  explicit Checked(std::vector<uint8_t> bytes, std::string_view name = "Test.Vba") : file(std::move(bytes)) {
-    table.records = {test::MakeRecord(kSig, name)};
-    table.Prepare();
-  }
-  CheckResult Check(bool projects) {
-    ctx.result = CheckResult::NotChecked;
-    projects ? CheckDocumentWithProjects(ctx) : CheckDocument(ctx);
-    return ctx.result;
-  }
-  MemoryFile file;
-  VirusTable table;
-  FileFlags flags;
-  ScanContext ctx{file, table, flags};
+struct Checked : test::CheckedDocument {
+  explicit Checked(std::vector<uint8_t> bytes, std::string_view name = "Test.Vba")
+      : CheckedDocument(std::move(bytes), kSig, name) {}
 };
 
 std::vector<uint8_t> WorkbookWith(const std::vector<PublishedModule>& modules, const std::string& root) {
