@@ -164,7 +164,9 @@ TEST(HostileVbaProjects, WorkBeyondTheBudgetIsNeverCalledClean) {
       c.place(shape);
       Checked d(test::BuildHostileVbaDocument(shape), "Test.Merged");
       EXPECT_EQ(d.Check(), c.result);
-      if (c.result == CheckResult::Infected) EXPECT_EQ(d.ctx.foundIn, c.foundIn);
+      if (c.result == CheckResult::Infected) {
+        EXPECT_EQ(d.ctx.foundIn, c.foundIn);
+      }
       EXPECT_TRUE(d.ctx.fatSectorList.empty()) << "tables released";
     }
   }
