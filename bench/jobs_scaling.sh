@@ -81,6 +81,10 @@ many=$(median <"$work/secs.$jobs")
 say "--jobs 1:  median ${one} s wall, $(cpu_secs 1) s CPU (last run), $(awk -v n="$files" -v s="$one" 'BEGIN {printf "%.0f", n / s}') files/s"
 say "--jobs $jobs:  median ${many} s wall, $(cpu_secs "$jobs") s CPU (last run), $(awk -v n="$files" -v s="$many" 'BEGIN {printf "%.0f", n / s}') files/s"
 say "speed-up:  $(awk -v a="$one" -v b="$many" 'BEGIN {printf "%.2f", a / b}') x with $jobs jobs (target on an idle machine: at least $(awk -v c="$cores" 'BEGIN {printf "%.1f", 0.6 * c}') x = 0.6 x $cores cores)"
+# Each round's own ratio (its --jobs 1 run against the --jobs N run right after
+# it): a drift in the machine's speed between rounds cancels out.
+rounds=$(paste "$work/secs.1" "$work/secs.$jobs" | awk '{printf "%.2f\n", $1 / $2}' | sort -g | tr '\n' ' ')
+say "           per round: $rounds(median $(paste "$work/secs.1" "$work/secs.$jobs" | awk '{print $1 / $2}' | median | awk '{printf "%.2f", $1}') x)"
 say "           same output with 1 and $jobs jobs ($(grep -E '^(Files scanned|Infected)' "$work/out.1" | tr -s ' \n' ' '))"
 if [ "$jobs" != 8 ]; then timed 8 >/dev/null; fi
 say "memory:    peak $(peak_kb 8) kB with --jobs 8 (target: at most 32 MB = 32768 kB); $(peak_kb 1) kB with --jobs 1"
