@@ -16,6 +16,9 @@ constexpr size_t kBatchSize = 16;
 // worker busy while the walk's thread lists folders, shows or cures, and
 // while the oldest batch (a few large documents) holds up what is shown.
 constexpr size_t kBatchesAheadPerJob = 16;
+// ... but never more than this many in all (4,096 files), so that memory stays
+// small however many jobs are asked for.
+constexpr size_t kMostBatchesAhead = 256;
 // Folder descriptors the queued files may hold at once (a tree of many small
 // folders): well under the usual limit of 1024 open files.
 constexpr size_t kMostFoldersHeld = 128;
@@ -31,7 +34,7 @@ std::vector<std::unique_ptr<CachedFile>> MakeCaches(unsigned jobs) {
 
 ParallelChecks::ParallelChecks(ScanSession& session, unsigned jobs)
     : batchSize_(kBatchSize),
-      batchesAhead_(kBatchesAheadPerJob * jobs),
+      batchesAhead_(std::min<size_t>(kBatchesAheadPerJob * jobs, kMostBatchesAhead)),
       foldersHeld_(std::make_shared<size_t>(0)),
       caches_(MakeCaches(jobs)),
       queue_(
