@@ -1,6 +1,6 @@
 #include "platform/cure_journal.h"
 
-#include "platform/backup_copy.h"
+#include "platform/private_folder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 namespace zurn {
@@ -145,11 +144,7 @@ bool Decode(const std::vector<uint8_t>& in, CureJournalRecord& r) {
 }  // namespace
 
 std::string DefaultStateHome() {
-  const char* state = std::getenv("XDG_STATE_HOME");
-  if (state != nullptr && state[0] == '/') return state;
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] == '/') return std::string(home) + "/.local/state";
-  return {};
+  return XdgBaseFolder(EnvironmentValue("XDG_STATE_HOME"), EnvironmentValue("HOME"), "/.local/state");
 }
 
 std::optional<CureJournalFolder> CureJournalFolder::Open(const std::string& stateHome, std::string& error) {
@@ -157,31 +152,8 @@ std::optional<CureJournalFolder> CureJournalFolder::Open(const std::string& stat
     error = "no state folder (set HOME or XDG_STATE_HOME)";
     return std::nullopt;
   }
-  if (!MakeFolders(stateHome)) {
-    error = "can not create " + stateHome;
-    return std::nullopt;
-  }
-  // The user's own state folder is taken as named; the folder of ours in it
-  // is never a link and never open to others.
-  DirectoryHandle home = DirectoryHandle::OpenPath(stateHome);
-  if (!home.IsOpen()) {
-    error = "can not open " + stateHome;
-    return std::nullopt;
-  }
-  if (::mkdirat(home.fd(), "zurn", 0700) != 0 && errno != EEXIST) {
-    error = "can not create " + stateHome + "/zurn";
-    return std::nullopt;
-  }
-  DirectoryHandle folder = home.OpenChild("zurn", nullptr);
-  struct stat st {};
-  if (!folder.IsOpen() || ::fstat(folder.fd(), &st) != 0) {
-    error = stateHome + "/zurn is not a folder of ours";
-    return std::nullopt;
-  }
-  if (st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
-    error = stateHome + "/zurn must belong to this user and be closed to others (0700)";
-    return std::nullopt;
-  }
+  DirectoryHandle folder = OpenPrivateFolder(stateHome, error);
+  if (!folder.IsOpen()) return std::nullopt;
   return CureJournalFolder(std::move(folder));
 }
 
