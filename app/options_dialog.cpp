@@ -15,6 +15,7 @@
 #include "app/dialog_units.h"
 #include "scan/option_checks.h"
 #include "scan/settings_file.h"
+#include "scan/user_file_paths.h"
 
 namespace zurn {
 namespace {
@@ -200,6 +201,9 @@ void TOptionsDialog::Ok() {
   options.reportEnabled = button(kIdReportCheck)->isChecked() ? 1 : 0;
   std::string path = edit(kIdReportPathBox)->text().toStdString();
   if (options.reportEnabled == 1) {
+    // The default report's folder among the user's own is made only now, when
+    // the report is first turned on.
+    MakeDefaultReportFolder(path, startup);
     if (path.size() > kMaxReportPathLength || !IsValidReportPath(session_.dos, path)) {
       ShowError(QString::fromLatin1(kInvalidReportPathText));
       edit(kIdReportPathBox)->setFocus();
@@ -217,7 +221,8 @@ void TOptionsDialog::Ok() {
   }
   options.fullReport = button(kIdFullReport)->isChecked() ? 1 : 0;
   options.soundEffects = button(kIdSoundEffects)->isChecked() ? 1 : 0;
-  SaveSettings(options, startup);
+  // The options hold for this session either way; only keeping them failed.
+  if (!SaveSettings(options, startup)) ShowError(QString::fromLatin1(kSettingsSaveFailedText));
   accept();
 }
 

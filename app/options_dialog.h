@@ -39,6 +39,7 @@ inline constexpr const char* kInvalidMaskText =
 inline constexpr const char* kInvalidReportPathText =
     "The path for report file\n or/and filename is invalid.";
 inline constexpr const char* kReportOpenFailedText = "Impossible to open report file.";
+inline constexpr const char* kSettingsSaveFailedText = "Impossible to save settings file.";
 inline constexpr const char* kNoViewerText =
     "No program to show the report was found.\n"
     "Install a text editor (for example the package mousepad, gedit or kate)\n"

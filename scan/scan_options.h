@@ -17,7 +17,7 @@ struct ScanOptions {
   uint8_t useOwnMask = 0;
   std::string ownMask = "*.*";
   uint8_t reportEnabled = 0;
-  std::string reportPath;  // the program's directory and "ZURNW.LOG"
+  std::string reportPath;  // DOS form; at start the default report (see user_file_paths.h)
   uint8_t fullReport = 0;
   uint8_t soundEffects = 1;
 };
@@ -31,7 +31,10 @@ struct StartupValues {
   uint8_t databaseFailed = 0;
   uint8_t largeFonts = 0;
   std::string targetPath;           // chosen target followed by kTargetSuffix
-  std::string settingsPath;         // the program's directory and "ZURNW.INI"
+  std::string settingsPath;         // host path (see user_file_paths.h)
+  std::string settingsBase;         // the user's folder whose "zurn" holds it; "" beside the program
+  std::string defaultReportPath;    // DOS form of the report path the start-up chose
+  std::string reportBase;           // as settingsBase, for the default report
   std::string lastOpenedReportPath;
   std::string quietVirusName;       // quiet mode: the virus named on the command line
 };

@@ -7,6 +7,7 @@
 #include "scan/check_and_cure.h"
 #include "scan/parallel_checks.h"
 #include "scan/upper_case.h"
+#include "scan/user_file_paths.h"
 
 namespace zurn {
 namespace {
@@ -172,6 +173,7 @@ void OpenReport(ScanSession& session, ScanWindow& window) {
   std::tm when{};
   localtime_r(&now, &when);
   if (!session.report.IsOpen()) {
+    MakeDefaultReportFolder(options.reportPath, session.startup);
     const auto host = session.dos.ToHostPath(options.reportPath, /*allowMissingLast=*/true);
     if (host) session.report.Open(*host, /*append=*/false);
   }

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/private_folder.h"
+
 namespace zurn {
 namespace {
 
@@ -64,6 +66,10 @@ void LoadSettings(ScanOptions& options, StartupValues& startup) {
 bool SaveSettings(const ScanOptions& options, const StartupValues& startup) {
   auto record = EncodeSettings(options, startup.passThroughFlag);
   if (!record) return false;
+  if (!startup.settingsBase.empty()) {
+    std::string error;
+    if (!OpenPrivateFolder(startup.settingsBase, error).IsOpen()) return false;
+  }
   std::FILE* file = std::fopen(startup.settingsPath.c_str(), "wb");
   if (file == nullptr) return false;
   bool written = std::fwrite(record->data(), 1, record->size(), file) == record->size();

@@ -34,8 +34,10 @@ bool DecodeSettings(std::span<const uint8_t> bytes, ScanOptions& options, uint8_
 // they are.
 void LoadSettings(ScanOptions& options, StartupValues& startup);
 
-// Writes the record to startup.settingsPath. False when a value does not fit
-// (nothing is written then) or the file cannot be written.
+// Writes the record to startup.settingsPath, first making the folder of ours
+// in startup.settingsBase when that is set. False when a value does not fit
+// (nothing is written then), the folder can not be made safe or the file
+// can not be written.
 bool SaveSettings(const ScanOptions& options, const StartupValues& startup);
 
 }  // namespace zurn

@@ -1,5 +1,7 @@
 #include "scan/startup.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "engine/virus_database.h"
@@ -8,14 +10,27 @@
 namespace zurn {
 namespace {
 
-std::string JoinHost(const std::string& directory, const char* name) {
-  return directory.ends_with('/') ? directory + name : directory + "/" + name;
+std::string AbsoluteProgramDirectory(const std::string& programPath) {
+  std::error_code ec;
+  std::string directory = ProgramDirectory(programPath);
+  const auto absolute = std::filesystem::absolute(directory, ec);
+  if (!ec) directory = absolute.lexically_normal().string();
+  if (directory.size() > 1 && directory.ends_with('/')) directory.pop_back();
+  return directory;
 }
 
 }  // namespace
 
 StartupStatus InitialiseOptions(ScanSession& session, const std::string& programPath,
                                 const std::string& databasePath) {
+  const std::string directory = AbsoluteProgramDirectory(programPath);
+  return InitialiseOptions(session, programPath, databasePath, ::access(directory.c_str(), W_OK) == 0,
+                           UserEnvironment::FromProcess());
+}
+
+StartupStatus InitialiseOptions(ScanSession& session, const std::string& programPath,
+                                const std::string& databasePath, bool programDirectoryWritable,
+                                const UserEnvironment& environment) {
   ScanOptions& options = session.options;
   StartupValues& startup = session.startup;
   session.engine = RealDocumentEngine();
@@ -33,15 +48,21 @@ StartupStatus InitialiseOptions(ScanSession& session, const std::string& program
   session.runState.pathBuffer = startup.targetPath;
   startup.targetPath += kTargetSuffix;
 
-  std::error_code ec;
-  std::string directory = ProgramDirectory(programPath);
-  const auto absolute = std::filesystem::absolute(directory, ec);
-  if (!ec) directory = absolute.lexically_normal().string();
-  if (directory.size() > 1 && directory.ends_with('/')) directory.pop_back();
-  const std::string reportHost = JoinHost(directory, kReportFileName);
-  // The report path is shown and stored in its DOS form.
-  options.reportPath = session.dos.ToDosPath(reportHost).value_or(reportHost);
-  startup.settingsPath = JoinHost(directory, kSettingsFileName);
+  const std::string directory = AbsoluteProgramDirectory(programPath);
+  const UserFilePaths paths = ChooseUserFilePaths(directory, programDirectoryWritable, environment);
+  startup.settingsPath = paths.settingsPath;
+  startup.settingsBase = paths.settingsBase;
+  // The report path is shown and stored in its DOS form, which must fit the
+  // options' report path.
+  const auto userReport = session.dos.ToDosPath(paths.reportPath);
+  if (!paths.reportBase.empty() && userReport && userReport->size() <= kMaxReportPathLength) {
+    options.reportPath = *userReport;
+    startup.reportBase = paths.reportBase;
+  } else {
+    options.reportPath = session.dos.ToDosPath(paths.reportBesideProgram).value_or(paths.reportBesideProgram);
+    startup.reportBase.clear();
+  }
+  startup.defaultReportPath = options.reportPath;
 
   options.ownMask = "*.*";
   options.soundEffects = 1;

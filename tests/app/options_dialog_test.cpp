@@ -1,6 +1,6 @@
 // The options dialog: initialisation, OK's order of storing and checking with
-// its three refusals, the report opened or created, the settings written,
-// Cancel, and the editor "View" starts.
+// its three refusals, the report opened or created, the settings written or
+// their failure shown, Cancel, and the editor "View" starts.
 
 #include "app/options_dialog.h"
 
@@ -177,6 +177,25 @@ TEST_F(OptionsDialogTest, OkStoresChecksAndSavesInOrder) {
   EXPECT_EQ(session.options.reportPath, "C:\\REPORTS\\RUN.LOG");
   EXPECT_TRUE(session.report.IsOpen());
   EXPECT_EQ(session.startup.lastOpenedReportPath, "C:\\REPORTS\\RUN.LOG");
+}
+
+// An installed program's default report lies in a state folder made only
+// when the report is turned on; a settings file that can not be written is
+// said, and the options still hold for the session.
+TEST_F(OptionsDialogTest, DefaultReportFolderIsMadeAndAFailedSaveIsShown) {
+  session.startup.reportBase = c / "state";
+  session.startup.defaultReportPath = "C:\\STATE\\ZURN\\ZURNW.LOG";
+  session.options.reportPath = session.startup.defaultReportPath;
+  session.startup.settingsPath = c / "no-such-folder/ZURNW.INI";
+  auto dialog = Open();
+  Click(*dialog, kIdReportCheck);
+  Click(*dialog, kIdScanRemove);
+  dialog->Ok();
+  EXPECT_EQ(dialog->errors, std::vector<std::string>{kSettingsSaveFailedText});
+  EXPECT_EQ(dialog->result(), QDialog::Accepted);
+  EXPECT_EQ(session.options.scanMode, 2);
+  EXPECT_TRUE(session.report.IsOpen());
+  EXPECT_TRUE(fs::is_regular_file(c / "state/zurn/ZURNW.LOG"));
 }
 
 TEST_F(OptionsDialogTest, SamePathAppendsANewPathStartsAfreshCancelRestores) {
