@@ -192,6 +192,21 @@ TEST(ScanRunTest, UnopenableReportIsAnnouncedAndTheTargetIsStillScanned) {
   EXPECT_THAT(f.window.ListedNames(), ElementsAre("A.DOC"));
 }
 
+// An installed program's default report lies in the user's state folder,
+// made when a run first opens the report.
+TEST(ScanRunTest, DefaultReportInTheUsersStateFolderIsOpenedThere) {
+  ScanFixture f;
+  f.session->options.reportEnabled = 1;
+  f.session->startup.reportBase = f.c / "state";
+  f.session->startup.defaultReportPath = "C:\\STATE\\ZURN\\ZURNW.LOG";
+  f.session->options.reportPath = "c:\\state\\zurn\\zurnw.log";  // a name to create is kept as written
+  f.Write("T/a.doc", "DOC VIRUS");
+  f.Scan("C:\\T");
+  f.session->report.Close();
+  EXPECT_THAT(f.window.messages, ::testing::Not(::testing::Contains("Impossible to open the report file.")));
+  EXPECT_THAT(f.Read("state/zurn/zurnw.log"), HasSubstr("A.DOC - VIRUS"));
+}
+
 TEST(ScanRunTest, ResetAfterScanRestoresTheChosenTarget) {
   ScanFixture f;
   for (auto [target, shown] : {std::pair{"c:\\docs\\" "\\_-~-Y_Q~.-~_", "C:\\DOCS\\"},
