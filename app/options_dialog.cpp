@@ -201,8 +201,8 @@ void TOptionsDialog::Ok() {
   options.reportEnabled = button(kIdReportCheck)->isChecked() ? 1 : 0;
   std::string path = edit(kIdReportPathBox)->text().toStdString();
   if (options.reportEnabled == 1) {
-    // The default report's folder among the user's own is made only now, when
-    // the report is first turned on.
+    // The default report's folder in the user's state folder is made when the
+    // report is turned on, before the check that its folder exists.
     MakeDefaultReportFolder(path, startup);
     if (path.size() > kMaxReportPathLength || !IsValidReportPath(session_.dos, path)) {
       ShowError(QString::fromLatin1(kInvalidReportPathText));
