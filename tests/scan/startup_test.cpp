@@ -82,7 +82,7 @@ TEST(StartupTest, InstalledProgramKeepsItsFilesInTheUsersFolders) {
   EXPECT_EQ(next.options.ownMask, "*.DOC");
 
   // Only the default report, however it is written, makes its folder.
-  MakeDefaultReportFolder("C:\ELSEWHERE\ZURNW.LOG", next.startup);
+  MakeDefaultReportFolder("C:\\ELSEWHERE\\ZURNW.LOG", next.startup);
   EXPECT_FALSE(std::filesystem::exists(state));
   MakeDefaultReportFolder(ToUpperAscii(next.startup.defaultReportPath), next.startup);
   EXPECT_EQ(ModeOf(state), 0700u);

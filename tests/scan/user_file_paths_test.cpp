@@ -37,7 +37,9 @@ TEST(UserFilePathsTest, BesideAWritableProgramElseInTheUsersFolders) {
     // A base is given exactly for a file that lies in one of our folders.
     EXPECT_EQ(paths.settingsBase.empty(), k.settings.starts_with(bin));
     EXPECT_EQ(paths.reportBase.empty(), k.report.starts_with(bin));
-    if (!paths.settingsBase.empty()) EXPECT_EQ(paths.settingsBase + "/zurn/ZURNW.INI", paths.settingsPath);
+    if (!paths.settingsBase.empty()) {
+      EXPECT_EQ(paths.settingsBase + "/zurn/ZURNW.INI", paths.settingsPath);
+    }
   }
 }
 
