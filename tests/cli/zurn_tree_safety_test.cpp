@@ -297,7 +297,9 @@ TEST_F(ZurnTreeSafety, MountPointsInsideTheTreeAreCheckedNotTakenForSwappedEntri
     const ProgramRun run =
         RunProgram("/usr/bin/unshare", {"--user", "--map-root-user", "--mount", "/bin/sh", "-c", script, "sh", dir.path(),
                                         "--", Zurn(), "--jobs", jobs, "--json", dir / "t"});
-    if (run.status != 1 && run.err.find("zurn") == std::string::npos) {
+    // zurn ran only if its start record is there; otherwise the namespace or
+    // the mounts could not be made here.
+    if (run.out.find("\"record\": \"start\"") == std::string::npos) {
       GTEST_SKIP() << "no mount namespace here: " << run.err;
     }
     EXPECT_EQ(run.status, 1) << run.out << run.err;
