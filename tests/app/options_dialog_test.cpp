@@ -41,11 +41,6 @@ class RecordingOptionsDialog : public TOptionsDialog {
   }
 };
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 class OptionsDialogTest : public testing::Test {
  protected:
   OptionsDialogTest() {
@@ -153,7 +148,7 @@ TEST_F(OptionsDialogTest, OkStoresChecksAndSavesInOrder) {
       EXPECT_EQ(session.options.fullReport, 1);
       EXPECT_EQ(session.options.soundEffects, 0);
       ASSERT_TRUE(SettingsWritten());
-      const std::string bytes = ReadFile(session.startup.settingsPath);
+      const std::string bytes = test::ReadFile(session.startup.settingsPath);
       ASSERT_EQ(bytes.size(), kSettingsRecordSize);
       EXPECT_EQ(static_cast<uint8_t>(bytes[2]), session.options.scanMode);
       EXPECT_EQ(bytes.substr(kSettingsMaskOffset, session.options.ownMask.size()), session.options.ownMask);
@@ -215,11 +210,11 @@ TEST_F(OptionsDialogTest, SamePathAppendsANewPathStartsAfreshCancelRestores) {
   };
   okWith("C:\\REPORTS\\ZURNW.LOG", first, "one");
   okWith("C:\\REPORTS\\ZURNW.LOG", first, "two");
-  const std::string twice = ReadFile(first);
+  const std::string twice = test::ReadFile(first);
   EXPECT_NE(twice.find("one"), std::string::npos) << "the second OK appended";
   EXPECT_NE(twice.find("two"), std::string::npos);
   okWith("C:\\REPORTS\\OTHER.LOG", second, "three");
-  EXPECT_EQ(ReadFile(second).find("old run"), std::string::npos) << "a new path is created afresh";
+  EXPECT_EQ(test::ReadFile(second).find("old run"), std::string::npos) << "a new path is created afresh";
 
   // The report is open again; the dialog closes it, and Cancel reopens it
   // for appending, with the options the dialog found, even after OK refused
@@ -246,7 +241,7 @@ TEST_F(OptionsDialogTest, SamePathAppendsANewPathStartsAfreshCancelRestores) {
   }
   session.report.WriteRunSeparator();
   session.report.Close();
-  EXPECT_NE(ReadFile(second).find("three"), std::string::npos) << "the session's earlier runs stay";
+  EXPECT_NE(test::ReadFile(second).find("three"), std::string::npos) << "the session's earlier runs stay";
 }
 
 TEST_F(OptionsDialogTest, ViewStartsAnEditorWithThePathAsOneArgument) {

@@ -28,13 +28,6 @@ namespace fs = std::filesystem;
 
 std::string Zurn() { return BinDir() + "/zurn"; }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 std::vector<SampleDocument> Samples() {
   std::string error;
   auto documents = BuildShippedSampleDocuments(error);

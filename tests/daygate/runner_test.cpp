@@ -20,11 +20,6 @@ namespace {
 
 using ::testing::ElementsAre;
 
-std::vector<uint8_t> ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -76,7 +71,7 @@ TEST_F(RunnerTest, DueCommandIsRecordedAnnouncedWaitedForAndStarted) {
   EXPECT_THAT(world.events, ElementsAre("print", "wait", "run /bin/sh -c [echo hello]"));
   EXPECT_EQ(world.output, Cp437ToUtf8(BuildNotice("echo hello")));
 
-  const auto bytes = ReadAll(DataFile());
+  const auto bytes = test::ReadBytes(DataFile());
   ASSERT_EQ(bytes.size(), 400u);
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 28, bytes.begin() + 32),
             (std::vector<uint8_t>{0xE8, 0x07, 1, 3}));
@@ -85,7 +80,7 @@ TEST_F(RunnerTest, DueCommandIsRecordedAnnouncedWaitedForAndStarted) {
 
 TEST_F(RunnerTest, CommandsWithTheSameDayCountShareOneDate) {
   ASSERT_EQ(world.Run(WithFile("7 first")), kExitDone);
-  const auto recorded = ReadAll(DataFile());
+  const auto recorded = test::ReadBytes(DataFile());
 
   world.events.clear();
   world.output.clear();
@@ -93,7 +88,7 @@ TEST_F(RunnerTest, CommandsWithTheSameDayCountShareOneDate) {
   EXPECT_EQ(world.Run(WithFile("7 second")), kExitDone);
   EXPECT_TRUE(world.events.empty());
   EXPECT_TRUE(world.output.empty());
-  EXPECT_EQ(ReadAll(DataFile()), recorded);
+  EXPECT_EQ(test::ReadBytes(DataFile()), recorded);
 
   // Another day count has its own slot.
   EXPECT_EQ(world.Run(WithFile("6 third")), kExitDone);
@@ -103,7 +98,7 @@ TEST_F(RunnerTest, CommandsWithTheSameDayCountShareOneDate) {
   world.today = {2024, 3, 8};
   EXPECT_EQ(world.Run(WithFile("7 second")), kExitDone);
   EXPECT_THAT(world.events, ElementsAre("print", "wait", "run /bin/sh -c [second]"));
-  EXPECT_EQ(ReadAll(DataFile())[30], 8);
+  EXPECT_EQ(test::ReadBytes(DataFile())[30], 8);
 }
 
 TEST_F(RunnerTest, KeepsBytesBeyondTheSlotsAndFillsAShortFile) {
@@ -111,7 +106,7 @@ TEST_F(RunnerTest, KeepsBytesBeyondTheSlotsAndFillsAShortFile) {
   WriteAll(DataFile(), longFile);
   // Slot 3 of the 0xAB file holds year 0xABAB, month 0xAB: not a real date, so due.
   ASSERT_EQ(world.Run(WithFile("3 cmd")), kExitDone);
-  auto bytes = ReadAll(DataFile());
+  auto bytes = test::ReadBytes(DataFile());
   ASSERT_EQ(bytes.size(), 450u);
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 12, bytes.begin() + 16),
             (std::vector<uint8_t>{0xE8, 0x07, 1, 3}));
@@ -119,7 +114,7 @@ TEST_F(RunnerTest, KeepsBytesBeyondTheSlotsAndFillsAShortFile) {
 
   WriteAll(DataFile(), {0xCF, 0x07, 2, 1, 9});  // slot 0: 2 Jan 1999, one stray byte
   ASSERT_EQ(world.Run(WithFile("0 cmd")), kExitDone);
-  bytes = ReadAll(DataFile());
+  bytes = test::ReadBytes(DataFile());
   ASSERT_EQ(bytes.size(), 400u);
   EXPECT_EQ(bytes[0], 0xE8);
   EXPECT_EQ(bytes[4], 9);
@@ -149,7 +144,7 @@ TEST_F(RunnerTest, FailedStartIsReportedButTheDateStaysRecorded) {
               ElementsAre("print", "wait", "run /no/such/interpreter -c [cmd]", "error"));
   EXPECT_TRUE(world.output.ends_with("\a\a"));
   EXPECT_EQ(world.errors, "Error loading COMMAND.COM\n");
-  EXPECT_EQ(ReadAll(DataFile())[8], 0xE8);
+  EXPECT_EQ(test::ReadBytes(DataFile())[8], 0xE8);
 }
 
 TEST_F(RunnerTest, TwoDigitCountRunsWhateverFollowsUncut) {

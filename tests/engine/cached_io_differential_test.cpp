@@ -123,11 +123,6 @@ void ExpectSame(const Outcome& a, const Outcome& b) {
   EXPECT_TRUE(a.rawCuredBytes == b.rawCuredBytes) << "the whole-file cure wrote different bytes";
 }
 
-std::vector<uint8_t> ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
 // The documents, and how many of them a cure changes (so the comparison of
 // cured bytes is known to compare something).
 std::vector<Document> AllDocuments(const VirusTable& shipped) {
@@ -135,7 +130,7 @@ std::vector<Document> AllDocuments(const VirusTable& shipped) {
   const fs::path corpus = test::CorpusDir();
   for (const auto& e : fs::recursive_directory_iterator(corpus)) {
     if (!e.is_regular_file()) continue;
-    docs.push_back({"corpus/" + fs::relative(e.path(), corpus).generic_string(), ReadAll(e.path()), &shipped});
+    docs.push_back({"corpus/" + fs::relative(e.path(), corpus).generic_string(), test::ReadBytes(e.path()), &shipped});
   }
   std::string error;
   for (auto& sample : test::BuildSampleDocuments(shipped, error)) {

@@ -385,11 +385,6 @@ TEST(NameEquals, ComparesTheLowByteOfEachUnitCaseSensitively) {
   }
 }
 
-std::vector<uint8_t> ReadHostFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // Real documents written by office programs: the tables load, the directory
 // can be walked, and the main stream begins as its format says.
 TEST(CompoundTables, LoadRealDocuments) {
@@ -404,7 +399,7 @@ TEST(CompoundTables, LoadRealDocuments) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
-    auto bytes = ReadHostFile(test::CorpusDir() + "/" + c.file);
+    auto bytes = test::ReadBytes(test::CorpusDir() + "/" + c.file);
     ASSERT_GT(bytes.size(), 512u);
     OpenedDocument doc(bytes);
     ASSERT_TRUE(doc.Open());

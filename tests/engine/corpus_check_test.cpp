@@ -40,11 +40,6 @@ std::map<std::string, CorpusFile> ReadManifest(const fs::path& corpus) {
   return out;
 }
 
-std::vector<uint8_t> ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
 TEST(CorpusCheck, EveryRealDocumentGetsTheResultItsClassImplies) {
   const fs::path corpus = test::CorpusDir();
   ASSERT_TRUE(fs::is_directory(corpus)) << corpus;
@@ -63,7 +58,7 @@ TEST(CorpusCheck, EveryRealDocumentGetsTheResultItsClassImplies) {
     ASSERT_NE(it, manifest.end()) << rel << " is not in the manifest";
     const CorpusFile& info = it->second;
 
-    const std::vector<uint8_t> original = ReadAll(e.path());
+    const std::vector<uint8_t> original = test::ReadBytes(e.path());
     MemoryFile file(original);
     FileFlags flags;
     ScanContext ctx(file, table, flags);

@@ -24,11 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<uint8_t> ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 TEST(FuzzReplay, KeptFindings) {
   const fs::path folder = fs::path(test::SourceDir()) / "fuzz" / "regressions";
   ASSERT_TRUE(fs::is_directory(folder)) << folder;
@@ -36,7 +31,7 @@ TEST(FuzzReplay, KeptFindings) {
   for (const auto& entry : fs::directory_iterator(folder)) {
     if (!entry.is_regular_file() || entry.path().filename().string().front() == '.') continue;
     SCOPED_TRACE(entry.path().filename().string());
-    const std::vector<uint8_t> bytes = ReadAll(entry.path());
+    const std::vector<uint8_t> bytes = test::ReadBytes(entry.path());
     EXPECT_EQ(LLVMFuzzerTestOneInput(bytes.data(), bytes.size()), 0);
     ++replayed;
   }

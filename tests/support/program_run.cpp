@@ -13,13 +13,6 @@
 namespace zurn::test {
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 ProgramRun RunProgramFrom(const std::string& program, const std::vector<std::string>& args,
                           const std::string& inPath) {
   TempDir capture;

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 
 namespace zurn::test {
@@ -9,6 +11,16 @@ namespace zurn::test {
 std::string CorpusDir() { return ZURN_CORPUS_DIR; }
 std::string SourceDir() { return ZURN_SOURCE_DIR; }
 std::string BinDir() { return ZURN_BIN_DIR; }
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 TempDir::TempDir() {
   std::random_device rd;
