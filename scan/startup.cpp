@@ -72,7 +72,7 @@ StartupStatus InitialiseOptions(ScanSession& session, const std::string& program
 
   const std::string database = databasePath.empty() ? DefaultDatabasePath(directory) : databasePath;
   // An empty table would call every file clean.
-  if (LoadVirusDatabase(database, session.virusTable) == -1 || !DatabaseProblem(database).empty()) {
+  if (!LoadUsableDatabase(database, session.virusTable).empty()) {
     session.virusTable.records.clear();
     session.virusTable.Prepare();
     startup.databaseFailed = 1;

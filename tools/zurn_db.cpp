@@ -121,10 +121,8 @@ int Build(const std::string& listPath, const std::string& outputPath) {
 
 int List(const std::string& databasePath) {
   zurn::VirusTable table;
-  const std::string problem = zurn::DatabaseProblem(databasePath);
-  if (!problem.empty() || zurn::LoadVirusDatabase(databasePath, table) != 0) {
-    return Fail(databasePath, "cannot load the virus database: " + (problem.empty() ? "load failed" : problem));
-  }
+  const std::string problem = zurn::LoadUsableDatabase(databasePath, table);
+  if (!problem.empty()) return Fail(databasePath, "cannot load the virus database: " + problem);
   for (const zurn::VirusRecord& record : table.records) {
     zurn::tools::SignatureEntry entry{record.signature, std::string(record.Name())};
     std::cout << zurn::tools::FormatSignatureLine(entry) << '\n';
