@@ -20,6 +20,14 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 
+// The device and inode of the file at `path`, as a cure's journal names them.
+FileIdentity IdentityOfFile(const fs::path& path) {
+  const int fd = open(path.c_str(), O_RDONLY);
+  const auto identity = IdentityOf(fd);
+  close(fd);
+  return identity.value_or(FileIdentity{});
+}
+
 // Run once, after the first check of a run: the moment between the check and
 // the cure that another user could use.
 std::function<void()> afterFirstCheck;
@@ -65,10 +73,8 @@ TEST(CureSafetyTest, AnUnfinishedCureIsJudgedByItsOriginalAndUndoneBeforeTheNext
   std::string error;
   auto folder = CureJournalFolder::Open(f.session->stateHome, error);
   ASSERT_TRUE(folder) << error;
-  const int fd = open((f.c / "a.doc").c_str(), O_RDONLY);
   CureJournalRecord record;
-  record.identity = *IdentityOf(fd);
-  close(fd);
+  record.identity = IdentityOfFile(f.c / "a.doc");
   record.fileSize = 9;
   record.regions = {{0, {'D', 'O', 'C', ' ', 'V', 'I', 'R', 'U', 'S'}, {'D', 'O', 'C', ' ', 'v', 'I', 'R', 'U', 'S'}}};
   ASSERT_TRUE(folder->Write(record));
@@ -115,9 +121,7 @@ TEST(CureSafetyTest, ADamagedJournalLeavesItsFileUncheckedAndUnwritten) {
   f.Write("a.doc", "DOC VIRUS");
   std::string error;
   ASSERT_TRUE(CureJournalFolder::Open(f.session->stateHome, error)) << error;
-  const int fd = open((f.c / "a.doc").c_str(), O_RDONLY);
-  const FileIdentity id = *IdentityOf(fd);
-  close(fd);
+  const FileIdentity id = IdentityOfFile(f.c / "a.doc");
   const fs::path journal = fs::path(f.session->stateHome) / "zurn" /
                            ("cure-" + std::to_string(id.device) + "-" + std::to_string(id.inode));
   std::ofstream(journal, std::ios::binary) << "ZURNJNL1 torn in the middle of its header";
