@@ -5,34 +5,19 @@
 
 namespace zurn {
 
-RunLog::~RunLog() { Close(); }
-
 bool RunLog::Open(const std::string& path, std::string& error) {
-  file_ = std::fopen(path.c_str(), "we");
-  if (file_ == nullptr) error = std::strerror(errno);
-  return file_ != nullptr;
-}
-
-void RunLog::NoteFailure() {
-  if (writeErrno_ == 0) writeErrno_ = errno != 0 ? errno : EIO;
+  if (!file_.Open(path, "we")) error = std::strerror(errno);
+  return file_.IsOpen();
 }
 
 void RunLog::WriteLine(const std::string& line) {
-  if (file_ == nullptr || writeErrno_ != 0) return;
-  if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() || std::fputc('\n', file_) == EOF) {
-    NoteFailure();
-  }
+  if (!file_.IsOpen() || file_.WriteError() != 0) return;
+  file_.Write(line);
+  file_.Write("\n");
 }
 
 void RunLog::Flush() {
-  if (file_ != nullptr && writeErrno_ == 0 && std::fflush(file_) != 0) NoteFailure();
-}
-
-void RunLog::Close() {
-  if (file_ == nullptr) return;
-  Flush();
-  if (std::fclose(file_) != 0) NoteFailure();
-  file_ = nullptr;
+  if (file_.WriteError() == 0) file_.Flush();
 }
 
 }  // namespace zurn

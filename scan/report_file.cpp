@@ -1,6 +1,6 @@
 #include "scan/report_file.h"
 
-#include <cerrno>
+#include <cstdio>
 #include <string_view>
 
 namespace zurn {
@@ -25,36 +25,20 @@ std::string CounterLine(const char* label, uint32_t value) {
 
 }  // namespace
 
-ReportFile::~ReportFile() { Close(); }
-
 bool ReportFile::Open(const std::string& hostPath, bool append) {
-  Close();
   // Binary: the CR LF line ends are written here, not by the C library.
-  file_ = std::fopen(hostPath.c_str(), append ? "ab" : "wb");
-  writeError_ = 0;
-  return file_ != nullptr;
-}
-
-void ReportFile::Close() {
-  if (file_ == nullptr) return;
-  // Buffered text meets a full disk only here.
-  if (std::fclose(file_) != 0) NoteFailure();
-  file_ = nullptr;
-}
-
-void ReportFile::NoteFailure() {
-  if (writeError_ == 0) writeError_ = errno != 0 ? errno : EIO;
+  return file_.Open(hostPath, append ? "ab" : "wb");
 }
 
 void ReportFile::Write(const std::string& text) {
-  if (file_ == nullptr) return;
+  if (!file_.IsOpen()) return;
   std::string out;
   out.reserve(text.size() + 16);
   for (char c : text) {
     if (c == '\n') out += '\r';
     out += c;
   }
-  if (std::fwrite(out.data(), 1, out.size(), file_) != out.size()) NoteFailure();
+  file_.Write(out);
 }
 
 void ReportFile::WriteRunHeader(const std::tm& when, const std::string& fullPath) {
@@ -120,7 +104,7 @@ void ReportFile::WriteSummary(const ScanStatistics& stats) {
   Write(text);
   // The report is kept open between runs; each finished run is put on disk so
   // that it can be read while the program stays open.
-  if (file_ != nullptr && std::fflush(file_) != 0) NoteFailure();
+  file_.Flush();
 }
 
 void ReportFile::WriteRunSeparator() { Write("\n\n"); }

@@ -4,30 +4,25 @@
 // written as CR LF. The file stays open from one run to the next.
 
 #include <cstdint>
-#include <cstdio>
 #include <ctime>
 #include <string>
 
 #include "engine/result_codes.h"
+#include "platform/text_output_file.h"
 #include "scan/scan_statistics.h"
 
 namespace zurn {
 
 class ReportFile {
  public:
-  ReportFile() = default;
-  ~ReportFile();
-  ReportFile(const ReportFile&) = delete;
-  ReportFile& operator=(const ReportFile&) = delete;
-
   // Opens a host path: truncating, or appending.
   bool Open(const std::string& hostPath, bool append);
-  void Close();
-  bool IsOpen() const { return file_ != nullptr; }
+  void Close() { file_.Close(); }
+  bool IsOpen() const { return file_.IsOpen(); }
   // The reason (an errno value) of the first write, flush or close that failed
   // since the last Open; 0 while everything reached the file. The run goes on
   // either way: the caller decides whether a lost report is worth saying.
-  int WriteError() const { return writeError_; }
+  int WriteError() const { return file_.WriteError(); }
 
   // 1 when the next entry needs its directory's header first.
   uint16_t dirHeaderPending = 1;
@@ -43,9 +38,7 @@ class ReportFile {
 
  private:
   void Write(const std::string& text);  // newline -> CR LF
-  void NoteFailure();
-  std::FILE* file_ = nullptr;
-  int writeError_ = 0;
+  TextOutputFile file_;
 };
 
 }  // namespace zurn
