@@ -16,6 +16,7 @@
 #include <set>
 #include <sstream>
 
+#include "tests/cli/zurn_test_helpers.h"
 #include "tests/support/program_run.h"
 #include "tests/support/sample_documents.h"
 #include "tests/support/test_paths.h"
@@ -25,15 +26,6 @@ namespace zurn::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Zurn() { return BinDir() + "/zurn"; }
-
-std::vector<SampleDocument> Samples() {
-  std::string error;
-  auto documents = BuildShippedSampleDocuments(error);
-  EXPECT_FALSE(documents.empty()) << error;
-  return documents;
-}
 
 // `copies` copies of the sample tree below `root`, in folders C000, C001, ...
 void WriteSampleCopies(const fs::path& root, int copies) {

@@ -16,6 +16,7 @@
 
 #include "engine/database_writer.h"
 #include "engine/virus_database.h"
+#include "tests/cli/zurn_test_helpers.h"
 #include "tests/support/compound_builder.h"
 #include "tests/support/excel_builder.h"
 #include "tests/support/hostile_vba_documents.h"
@@ -30,15 +31,6 @@ namespace zurn::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Zurn() { return BinDir() + "/zurn"; }
-
-std::vector<SampleDocument> Samples() {
-  std::string error;
-  auto documents = BuildShippedSampleDocuments(error);
-  EXPECT_FALSE(documents.empty()) << error;
-  return documents;
-}
 
 // The sample tree (or the part `keep` selects) written below `dir`.
 template <typename Keep>

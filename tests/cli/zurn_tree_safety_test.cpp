@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "engine/virus_database.h"
+#include "tests/cli/zurn_test_helpers.h"
 #include "tests/support/program_run.h"
 #include "tests/support/sample_word_documents.h"
 #include "tests/support/test_paths.h"
@@ -35,8 +36,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
-
-std::string Zurn() { return BinDir() + "/zurn"; }
 
 Signature W97Signature() {
   VirusTable table;
