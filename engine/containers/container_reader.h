@@ -1,0 +1,53 @@
+#pragma once
+// A container is a tree of byte sources. A reader knows one kind: it tells
+// whether a file's first bytes are of its kind, and lists the documents
+// inside, handing each over as bytes with its path inside the container. It
+// checks nothing itself; the caller checks each inner document (recursing
+// into the containers found there) under one ContainerBudget.
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/containers/container_budget.h"
+#include "engine/file_io.h"
+
+namespace zurn::containers {
+
+struct InnerDocument {
+  std::string name;            // path inside this container ("word/vbaProject.bin", "3/invoice.doc")
+  std::vector<uint8_t> bytes;  // the document itself, decoded and inflated
+};
+
+enum class ReadStatus : uint8_t {
+  Done,       // every inner document was handed over (there may have been none)
+  Stopped,    // the visitor asked to stop
+  Damaged,    // the container is broken; what was handed over before still stands
+  Encrypted,  // an encrypted container or member: cannot be checked
+  OverLimit,  // the budget ran out (budget.reason() says which limit)
+};
+
+struct ReadOutcome {
+  ReadStatus status = ReadStatus::Done;
+  std::string reason;  // for Damaged, Encrypted and OverLimit: said to the user
+};
+
+// Takes one inner document; returns false to stop the reader.
+using InnerVisitor = std::function<bool(InnerDocument&&)>;
+
+// How many first bytes of a file are shown to Recognise.
+inline constexpr size_t kRecogniseBytes = 4096;
+
+struct ContainerReader {
+  std::string_view kind;                              // "zip", "activemime", "rtf", ...
+  bool (*recognise)(std::span<const uint8_t> head);   // up to kRecogniseBytes first bytes
+  ReadOutcome (*read)(FileIO& source, ContainerBudget& budget, const InnerVisitor& visit);
+};
+
+// Every reader the engine knows, in the order they are tried.
+std::span<const ContainerReader> AllContainerReaders();
+
+}  // namespace zurn::containers
