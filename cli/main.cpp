@@ -6,23 +6,22 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <CLI/CLI.hpp>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "cli/file_list.h"
 #include "cli/json_lines.h"
 #include "cli/run_log.h"
 #include "cli/terminal_scan_window.h"
 #include "cli/text_lines.h"
-#include "platform/available_cores.h"
 #include "scan/check_and_cure.h"
-#include "scan/option_checks.h"
 #include "scan/scan_run.h"
 #include "scan/startup.h"
 
@@ -30,33 +29,6 @@ namespace fs = std::filesystem;
 using namespace zurn;
 
 namespace {
-
-constexpr int kExitClean = 0;
-constexpr int kExitVirus = 1;
-constexpr int kExitError = 2;
-constexpr int kExitInterrupted = 130;  // as a shell reports a command ended by Ctrl-C
-
-constexpr const char* kHelpFooter = R"(
-Targets: a directory is scanned with its subdirectories (files of the masks
-only); a file named on the command line or in a --files-from list is checked
-whatever its name.
-
-Masks: by default the files matching *.DO? and *.XL? are checked. --mask
-takes one DOS-style mask instead, matched without regard to case: '*' any
-run of characters, '?' one character (or none at the end of the name or the
-extension), the name split at its last dot, at most 8 characters before and
-3 after it. Quote it, so that the shell does not expand it: --mask '*.DOC'.
-
-Output: one line per listed file (infected files; every file with
---full-report), four columns separated by a tab: path, result (infected,
-clean, no_macros, not_compound, password_protected, file_error), virus name
-and action (removed, not_removed, non_removable, write_protected); '-' where
-there is none. In a path, a backslash is doubled and a control character is
-written as \xHH. A summary over all targets follows. Errors go to standard
-error. With --json: JSON lines as described in the JSON lines document.
-
-Exit status: 0 no virus found, 1 a virus found, 2 an error or a file that
-could not be checked (and no virus found), 130 the scan was interrupted.)";
 
 // Written to by the interrupt handler, so that a wait for the --files-from
 // list ends at once (whichever thread the signal reaches).
@@ -69,6 +41,18 @@ void OnInterrupt(int) {
     // A full pipe already holds a wake-up.
   }
   errno = saved;
+}
+
+// From here on Ctrl-C asks the run to stop, also while the list is awaited.
+// Returns the descriptor that becomes readable on Ctrl-C (-1 without one).
+int CatchInterrupts() {
+  int interruptWake[2] = {-1, -1};
+  if (pipe2(interruptWake, O_CLOEXEC | O_NONBLOCK) == 0) interruptWakeWrite = interruptWake[1];
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  return interruptWake[0];
 }
 
 std::string ProgramPath(const char* argv0) {
@@ -90,222 +74,75 @@ std::string HostAbsolute(const std::string& path) {
   return host;
 }
 
-// A file named on the command line: checked in its own directory, as the walk
-// would, with a report header and summary of its own when a report is wanted.
-// False when the file could not be opened (the per-file check skips it unseen).
-bool CheckNamedFile(ScanSession& session, TerminalScanWindow& window, const std::string& dosDirectory,
-                    const std::string& hostFile) {
-  // The file is opened by its host name relative to its folder's handle, so a
-  // name the DOS view cannot address (a backslash in it) is still checked.
-  const fs::path file(hostFile);
-  const std::string name = file.filename().string();
-  const DirectoryHandle folder = DirectoryHandle::OpenPath(file.parent_path().string());
-  DosServices& dos = session.dos;
-  const int drive = dosDirectory[0] - 'A';
-  dos.SelectDrive(drive);
-  const std::string saved = "\\" + dos.CurrentDirectory(drive).value_or("");
-  dos.ChangeDirectory(dosDirectory.substr(2));
-  session.stats = {};
-  session.runState.pathBuffer = dosDirectory + (dosDirectory.ends_with('\\') ? "" : "\\") + name;
-  const bool report = session.options.reportEnabled != 0 && session.report.IsOpen();
-  if (report) {
-    const std::time_t now = std::time(nullptr);
-    std::tm when{};
-    localtime_r(&now, &when);
-    session.report.WriteRunHeader(when, session.runState.pathBuffer);
-    session.report.dirHeaderPending = 1;
-  }
-  window.RepaintPathPanel();
-  FileToCheck target;
-  target.directory = &folder;
-  target.name = name;
-  target.hostPath = hostFile;
-  CheckAndCureFileAt(session, window, target);
-  if (report) {
-    session.report.WriteSummary(session.stats);
-    session.report.WriteRunSeparator();
-  }
-  dos.ChangeDirectory(saved);
-  dos.SelectDrive(session.runState.startDrive);
-  return session.stats.filesScanned != 0 || session.stats.notChecked != 0;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  CLI::App app{"zurn " ZURN_VERSION ": finds and removes macro viruses in Word and Excel documents", "zurn"};
-  app.set_version_flag("--version", "zurn " ZURN_VERSION);
-  app.footer(kHelpFooter);
-  std::string mode = "scan";
-  std::string mask;
-  std::string reportFile;
-  std::string logFile;
-  std::string database;
-  std::string filesFrom;
-  bool nulSeparated = false;
-  std::string backup;
-  bool fullReport = false;
-  bool json = false;
-  bool quiet = false;
-  bool noVbaSearch = false;
-  unsigned jobs = AvailableCores();
-  std::vector<std::string> paths;
-  app.add_option("--mode", mode, "scan: only report; ask: ask before removing; remove: remove always")
-      ->check(CLI::IsMember({"scan", "ask", "remove"}));
-  app.add_option("--mask", mask, "one file mask instead of *.DO? and *.XL?, quoted: --mask '*.DOC'");
-  app.add_option("--files-from", filesFrom, "check exactly the files listed in FILE, one per line ('-': standard input)")
-      ->type_name("FILE");
-  app.add_flag("-0,--null", nulSeparated, "entries of the --files-from list end with a NUL byte, not a newline");
-  app.add_option("--report", reportFile, "write the report file (the desktop program's form) to FILE")
-      ->type_name("FILE");
-  app.add_option("--log", logFile, "write the output lines and the summary to FILE (UTF-8)")->type_name("FILE");
-  app.add_flag("--full-report", fullReport, "list and report every file, not only viruses");
-  app.add_flag("--json", json, "JSON lines on standard output instead of text");
-  app.add_flag("-q,--quiet", quiet, "print only infected files and errors: no summary, no progress");
-  app.add_option("--jobs", jobs, "files checked at once (default: the number of cores; --mode ask checks one by one)")
-      ->check(CLI::Range(1u, 1024u));
-  app.add_option("--database", database, "virus database (default: PXDRV1.OXD next to the program, else in "
-                                         "the data folder of the installation)")
-      ->type_name("FILE");
-  app.add_option("--backup", backup,
-                 "before a document is first written, copy it to this folder (keeping its path below the "
-                 "scanned folder; existing copies are never overwritten)")
-      ->type_name("DIR");
-  app.add_flag("--no-vba-search", noVbaSearch,
-               "do not search VBA projects by their published layout (only the classic checks)");
-  app.add_option("PATH", paths, "directories to scan and files to check");
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    const int code = app.exit(e);
-    return code == 0 ? kExitClean : kExitError;
-  }
-  const auto startTime = std::chrono::steady_clock::now();
-
-  if (paths.empty() && filesFrom.empty()) {
-    std::cerr << "zurn: PATH or --files-from is required\nRun with --help for more information.\n";
-    return kExitError;
-  }
-  const int scanMode = mode == "remove" ? 2 : mode == "ask" ? 1 : 0;
-  if (scanMode == 1 && (isatty(STDIN_FILENO) != 1 || filesFrom == "-")) {
-    std::cerr << "zurn: --mode ask needs a terminal on standard input to ask\n";
-    return kExitError;
-  }
-  if (!mask.empty() && !IsValidMask(mask)) {
-    std::cerr << "zurn: The filename mask is invalid.\n You can write only one filename mask.\n";
-    return kExitError;
-  }
-
-  const std::string programPath = ProgramPath(argv[0]);
-  const std::string databasePath =
-      database.empty() ? DefaultDatabasePath(ProgramDirectory(programPath)) : database;
-  ScanSession session(DosServices::HostDefault());
+// Loads the database and takes the options of the command line into the
+// session. False, said, when the database cannot be loaded.
+bool PrepareSession(ScanSession& session, const CommandLine& c, const std::string& programPath,
+                    const std::string& databasePath) {
   // Host paths are taken exactly as given: a name differing only in case is another file.
   session.dos.SetCaseFallback(false);
   if (InitialiseOptions(session, programPath, databasePath) != StartupStatus::Ready) {
     std::string reason = DatabaseProblem(databasePath);
     if (reason.empty()) reason = "cannot be loaded";
     std::cerr << "zurn: " << databasePath << ": can not load the virus database: " << reason << '\n';
-    return kExitError;
+    return false;
   }
-  if (noVbaSearch) session.engine = RealDocumentEngine(ProjectSearch::Off);
+  if (c.noVbaSearch) session.engine = RealDocumentEngine(ProjectSearch::Off);
   // The command line alone decides; the desktop program's saved settings do not apply.
   ScanOptions& options = session.options;
-  options.scanMode = static_cast<uint8_t>(scanMode);
-  session.jobs = jobs;
-  options.fullReport = fullReport ? 1 : 0;
-  options.useOwnMask = mask.empty() ? 0 : 1;
-  if (!mask.empty()) options.ownMask = mask;
-  if (!backup.empty()) session.backupDirectory = HostAbsolute(backup);
-
-  // From here on Ctrl-C asks the run to stop, also while the list is awaited.
-  int interruptWake[2] = {-1, -1};
-  if (pipe2(interruptWake, O_CLOEXEC | O_NONBLOCK) == 0) interruptWakeWrite = interruptWake[1];
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-
-  // The list is opened now, so that one that cannot be read stops the run
-  // before anything is checked; its entries are read as they are checked.
-  const std::string listName = filesFrom == "-" ? "standard input" : filesFrom;
-  FileListReader list(nulSeparated ? '\0' : '\n', TerminalScanWindow::stopRequested, interruptWake[0]);
-  if (!filesFrom.empty()) {
-    std::string error;
-    if (!list.Open(filesFrom, error)) {
-      if (TerminalScanWindow::stopRequested) return kExitInterrupted;  // while a FIFO waited for its writer
-      std::cerr << "zurn: " << listName << ": " << error << '\n';
-      return kExitError;
-    }
-  }
-
-  // The report and the log open before anything is scanned: a run that cannot
-  // keep its record does not start.
+  options.scanMode = c.scanMode;
+  session.jobs = c.jobs;
+  options.fullReport = c.fullReport ? 1 : 0;
+  options.useOwnMask = c.mask.empty() ? 0 : 1;
+  if (!c.mask.empty()) options.ownMask = c.mask;
+  if (!c.backup.empty()) session.backupDirectory = HostAbsolute(c.backup);
   options.reportEnabled = 0;
-  if (!reportFile.empty()) {
-    if (!session.report.Open(HostAbsolute(reportFile), /*append=*/false)) {
-      std::cerr << "zurn: " << reportFile << ": can not open the report file: " << std::strerror(errno) << '\n';
-      return kExitError;
+  return true;
+}
+
+// One run of zurn over its targets: what it shows, logs and sums up.
+class ZurnRun {
+ public:
+  ZurnRun(const CommandLine& c, ScanSession& session)
+      : c_(c), session_(session), window_(session, /*showProgress=*/!c.quiet && !c.json) {}
+
+  // The report and the log open before anything is scanned: a run that
+  // cannot keep its record does not start. False, said, when one cannot.
+  bool OpenRecords() {
+    if (!c_.reportFile.empty()) {
+      if (!session_.report.Open(HostAbsolute(c_.reportFile), /*append=*/false)) {
+        std::cerr << "zurn: " << c_.reportFile << ": can not open the report file: " << std::strerror(errno) << '\n';
+        return false;
+      }
+      session_.options.reportEnabled = 1;
     }
-    options.reportEnabled = 1;
-  }
-  RunLog log;
-  if (!logFile.empty()) {
-    std::string error;
-    if (!log.Open(logFile, error)) {
-      std::cerr << "zurn: " << logFile << ": can not open the log file: " << error << '\n';
-      return kExitError;
+    if (!c_.logFile.empty()) {
+      std::string error;
+      if (!log_.Open(c_.logFile, error)) {
+        std::cerr << "zurn: " << c_.logFile << ": can not open the log file: " << error << '\n';
+        return false;
+      }
     }
+    return true;
   }
 
-  TerminalScanWindow window(session, /*showProgress=*/!quiet && !json);
-  RunSummary summary;
-  const auto printError = [&](const std::string& line) {
-    window.PrintError(line);
-    log.WriteLine(line);
-  };
-  // A report or log that stops taking text (a full disk, a failing device)
-  // is said once and counted as an error; the scan goes on, its results are
-  // still shown.
-  bool reportFailureSaid = false;
-  bool logFailureSaid = false;
-  const auto sayRecordFailures = [&] {
-    const auto say = [&](bool& said, int error, const std::string& path, const char* what) {
-      if (said || error == 0) return;
-      said = true;
-      printError("zurn: " + path + ": can not write the " + what + ": " + std::strerror(error));
-      ++summary.errors;
+  // Every file checked and every entry not checked is shown as it comes.
+  void ListenToTheScan(const std::string& databasePath) {
+    if (c_.json) {
+      window_.PrintResultLine(
+          StartJson({ZURN_VERSION, HostAbsolute(databasePath), session_.virusTable.records.size(), c_.mode}));
+    }
+    session_.onFileChecked = [this](const FileOutcome& o) { ShowOutcome(o); };
+    // Never a silent skip: every entry met but not checked is said, and counted.
+    session_.onNotChecked = [this](const NotCheckedEntry& e) {
+      PrintError("zurn: " + TextPath(e.path, /*escapeNonUtf8=*/false) + ": not checked: " + e.reason);
+      if (c_.json) window_.PrintResultLine(NotCheckedJson(e));
     };
-    say(reportFailureSaid, session.report.WriteError(), reportFile, "report file");
-    say(logFailureSaid, log.WriteError(), logFile, "log file");
-  };
-  if (json) {
-    std::cout << StartJson({ZURN_VERSION, HostAbsolute(databasePath), session.virusTable.records.size(), mode})
-              << '\n'
-              << std::flush;
   }
-  session.onFileChecked = [&](const FileOutcome& o) {
-    if (!o.cureError.empty()) {
-      printError("zurn: " + TextPath(o.hostPath.empty() ? o.path : o.hostPath, /*escapeNonUtf8=*/false) +
-                 ": not cured: " + o.cureError);
-    }
-    sayRecordFailures();
-    if (!o.listed) return;
-    if (quiet && !o.virusFound) return;
-    log.WriteLine(FileOutcomeText(o, /*escapeNonUtf8=*/true));
-    window.PrintResultLine(json ? FileOutcomeJson(o) : FileOutcomeText(o, /*escapeNonUtf8=*/false));
-  };
-
-  // Never a silent skip: every entry met but not checked is said, and counted.
-  session.onNotChecked = [&](const NotCheckedEntry& e) {
-    printError("zurn: " + TextPath(e.path, /*escapeNonUtf8=*/false) + ": not checked: " + e.reason);
-    if (json) window.PrintResultLine(NotCheckedJson(e));
-  };
 
   // Every target that exists is checked, whatever became of the others; one
   // that cannot be checked is an error, never a clean result. A listed entry
   // names a file, never a folder to walk.
-  const auto checkTarget = [&](const std::string& p, bool listed) {
+  void CheckTarget(const std::string& p, bool listed) {
     std::error_code ec;
     const fs::file_status st = fs::status(p, ec);
     const bool directory = fs::is_directory(st);
@@ -313,78 +150,203 @@ int main(int argc, char** argv) {
     if (ec || !fs::exists(st)) problem = "no such file or directory";
     else if (directory && listed) problem = "is a directory (a file list names files)";
     else if (!directory && !fs::is_regular_file(st)) problem = "not a regular file or directory";
-    const std::string host = HostAbsolute(p);
     if (problem == nullptr) {
-      const auto dos = session.dos.ToDosPath(directory ? host : fs::path(host).parent_path().string());
-      if (!dos) {
+      const std::string host = HostAbsolute(p);
+      if (directory) {
+        ScanFolder(host);
+      } else if (!CheckNamedFile(host)) {
         problem = "can not be opened";
-      } else if (directory) {
-        session.runState.pathBuffer = *dos;
-        session.startup.targetPath = *dos + kTargetSuffix;
-        RunScan(session, window);
-        summary.interrupted = window.abortRequested != 0;
-        Add(summary.counts, session.stats);
-        ResetAfterScan(session, window);
-      } else {
-        if (CheckNamedFile(session, window, *dos, host)) {
-          Add(summary.counts, session.stats);
-        } else {
-          problem = "can not be opened";
-        }
-        summary.interrupted = TerminalScanWindow::stopRequested.exchange(false);
       }
     }
     if (problem != nullptr) {
-      printError("zurn: " + TextPath(p, /*escapeNonUtf8=*/false) + ": " + problem);
-      ++summary.errors;
+      PrintError("zurn: " + TextPath(p, /*escapeNonUtf8=*/false) + ": " + problem);
+      ++summary_.errors;
     }
-    sayRecordFailures();
-  };
-  for (size_t i = 0; i < paths.size() && !summary.interrupted; ++i) checkTarget(paths[i], /*listed=*/false);
-  if (!filesFrom.empty()) {
+    SayRecordFailures();
+  }
+
+  // The entries of the --files-from list, as they come, until it ends or the
+  // run is stopped.
+  void CheckListedFiles(FileListReader& list, const std::string& listName) {
     std::string entry;
     std::string error;
-    while (!summary.interrupted) {
+    while (!summary_.interrupted) {
       const FileListReader::Next next = list.Read(entry, error);
       if (next == FileListReader::Next::Entry) {
-        checkTarget(entry, /*listed=*/true);
+        CheckTarget(entry, /*listed=*/true);
         continue;
       }
       if (next == FileListReader::Next::TooLong) {
-        printError("zurn: " + listName + ": entry " + std::to_string(list.EntryNumber()) + ": longer than " +
+        PrintError("zurn: " + listName + ": entry " + std::to_string(list.EntryNumber()) + ": longer than " +
                    std::to_string(FileListReader::kMaxEntryBytes) + " bytes, not a path");
-        ++summary.errors;
+        ++summary_.errors;
         continue;
       }
       if (next == FileListReader::Next::Interrupted) {
-        summary.interrupted = TerminalScanWindow::stopRequested.exchange(false);
+        summary_.interrupted = TerminalScanWindow::stopRequested.exchange(false);
       } else if (next == FileListReader::Next::Failed) {
-        printError("zurn: " + listName + ": " + error);
-        ++summary.errors;
+        PrintError("zurn: " + listName + ": " + error);
+        ++summary_.errors;
       }
       break;
     }
   }
-  session.report.Close();
-  // The log's own failures count too: the log is finished before the summary
-  // is shown, so the summary and the exit status agree. (The log's copy of the
-  // summary cannot count a failure of the log itself.)
-  log.Flush();
-  sayRecordFailures();
-  summary.elapsedSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - startTime).count();
-  for (const std::string& line : SplitFileList(SummaryText(summary), '\n')) log.WriteLine(line);
-  log.Close();
-  sayRecordFailures();
 
-  if (json) {
-    window.PrintResultLine(SummaryJson(summary));
-  } else if (!quiet) {
-    std::string text = SummaryText(summary);
-    text.pop_back();
-    window.PrintResultLine(text);
+  bool Interrupted() const { return summary_.interrupted; }
+
+  // Closes the records and shows the summary. Returns the exit status.
+  int Finish(std::chrono::steady_clock::time_point startTime) {
+    session_.report.Close();
+    // The log's own failures count too: the log is finished before the
+    // summary is shown, so the summary and the exit status agree. (The log's
+    // copy of the summary cannot count a failure of the log itself.)
+    log_.Flush();
+    SayRecordFailures();
+    summary_.elapsedSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - startTime).count();
+    for (const std::string& line : SplitFileList(SummaryText(summary_), '\n')) log_.WriteLine(line);
+    log_.Close();
+    SayRecordFailures();
+
+    if (c_.json) {
+      window_.PrintResultLine(SummaryJson(summary_));
+    } else if (!c_.quiet) {
+      std::string text = SummaryText(summary_);
+      text.pop_back();
+      window_.PrintResultLine(text);
+    }
+
+    if (summary_.interrupted) return kExitInterrupted;
+    if (summary_.counts.filesInfected != 0) return kExitVirus;
+    return summary_.errors != 0 || summary_.counts.notChecked != 0 ? kExitError : kExitClean;
   }
 
-  if (summary.interrupted) return kExitInterrupted;
-  if (summary.counts.filesInfected != 0) return kExitVirus;
-  return summary.errors != 0 || summary.counts.notChecked != 0 ? kExitError : kExitClean;
+ private:
+  void PrintError(const std::string& line) {
+    window_.PrintError(line);
+    log_.WriteLine(line);
+  }
+
+  void ShowOutcome(const FileOutcome& o) {
+    if (!o.cureError.empty()) {
+      PrintError("zurn: " + TextPath(o.hostPath.empty() ? o.path : o.hostPath, /*escapeNonUtf8=*/false) +
+                 ": not cured: " + o.cureError);
+    }
+    SayRecordFailures();
+    if (!o.listed) return;
+    if (c_.quiet && !o.virusFound) return;
+    log_.WriteLine(FileOutcomeText(o, /*escapeNonUtf8=*/true));
+    window_.PrintResultLine(c_.json ? FileOutcomeJson(o) : FileOutcomeText(o, /*escapeNonUtf8=*/false));
+  }
+
+  // A report or log that stops taking text (a full disk, a failing device)
+  // is said once and counted as an error; the scan goes on, its results are
+  // still shown.
+  void SayRecordFailures() {
+    const auto say = [&](bool& said, int error, const std::string& path, const char* what) {
+      if (said || error == 0) return;
+      said = true;
+      PrintError("zurn: " + path + ": can not write the " + what + ": " + std::strerror(error));
+      ++summary_.errors;
+    };
+    say(reportFailureSaid_, session_.report.WriteError(), c_.reportFile, "report file");
+    say(logFailureSaid_, log_.WriteError(), c_.logFile, "log file");
+  }
+
+  // A folder named on the command line: walked from its host path as given.
+  void ScanFolder(const std::string& host) {
+    session_.runState.hostTarget = host;
+    session_.startup.targetPath = DosFormOr(host) + kTargetSuffix;
+    RunScan(session_, window_);
+    session_.runState.hostTarget.clear();
+    summary_.interrupted = window_.abortRequested != 0;
+    Add(summary_.counts, session_.stats);
+    ResetAfterScan(session_, window_);
+  }
+
+  // A file named on the command line: checked in its own folder, as the walk
+  // would, with a report header and summary of its own when a report is
+  // wanted. False when the file could not be opened (the per-file check skips
+  // it unseen).
+  bool CheckNamedFile(const std::string& hostFile) {
+    // Opened by its host name relative to its folder's handle, so a name the
+    // DOS view cannot address (a backslash in it) is still checked.
+    const fs::path file(hostFile);
+    const std::string name = file.filename().string();
+    const std::string folderPath = file.parent_path().string();
+    const DirectoryHandle folder = DirectoryHandle::OpenPath(folderPath);
+    const std::string dosFolder = DosFormOr(folderPath);
+    session_.stats = {};
+    session_.runState.pathBuffer = dosFolder + (dosFolder.ends_with('\\') ? "" : "\\") + name;
+    session_.runState.hostPath = hostFile;
+    const bool report = session_.options.reportEnabled != 0 && session_.report.IsOpen();
+    if (report) {
+      const std::time_t now = std::time(nullptr);
+      std::tm when{};
+      localtime_r(&now, &when);
+      session_.report.WriteRunHeader(when, session_.runState.pathBuffer);
+      session_.report.dirHeaderPending = 1;
+    }
+    window_.RepaintPathPanel();
+    FileToCheck target;
+    target.directory = &folder;
+    target.name = name;
+    target.hostPath = hostFile;
+    CheckAndCureFileAt(session_, window_, target);
+    if (report) {
+      session_.report.WriteSummary(session_.stats);
+      session_.report.WriteRunSeparator();
+    }
+    summary_.interrupted = TerminalScanWindow::stopRequested.exchange(false);
+    if (session_.stats.filesScanned == 0 && session_.stats.notChecked == 0) return false;
+    Add(summary_.counts, session_.stats);
+    return true;
+  }
+
+  // The DOS form of a host path, for the report, which is the desktop
+  // program's; the host path itself where it has none.
+  std::string DosFormOr(const std::string& host) const { return session_.dos.ToDosPath(host).value_or(host); }
+
+  const CommandLine& c_;
+  ScanSession& session_;
+  TerminalScanWindow window_;
+  RunLog log_;
+  RunSummary summary_;
+  bool reportFailureSaid_ = false;
+  bool logFailureSaid_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int exitStatus = kExitClean;
+  const std::optional<CommandLine> c = ParseCommandLine(argc, argv, exitStatus);
+  if (!c) return exitStatus;
+  const auto startTime = std::chrono::steady_clock::now();
+
+  const std::string programPath = ProgramPath(argv[0]);
+  const std::string databasePath =
+      c->database.empty() ? DefaultDatabasePath(ProgramDirectory(programPath)) : c->database;
+  ScanSession session(DosServices::HostDefault());
+  if (!PrepareSession(session, *c, programPath, databasePath)) return kExitError;
+  const int interruptWake = CatchInterrupts();
+
+  // The list is opened now, so that one that cannot be read stops the run
+  // before anything is checked; its entries are read as they are checked.
+  const std::string listName = c->filesFrom == "-" ? "standard input" : c->filesFrom;
+  FileListReader list(c->nulSeparated ? '\0' : '\n', TerminalScanWindow::stopRequested, interruptWake);
+  if (!c->filesFrom.empty()) {
+    std::string error;
+    if (!list.Open(c->filesFrom, error)) {
+      if (TerminalScanWindow::stopRequested) return kExitInterrupted;  // while a FIFO waited for its writer
+      std::cerr << "zurn: " << listName << ": " << error << '\n';
+      return kExitError;
+    }
+  }
+
+  ZurnRun run(*c, session);
+  if (!run.OpenRecords()) return kExitError;
+  run.ListenToTheScan(databasePath);
+  for (size_t i = 0; i < c->paths.size() && !run.Interrupted(); ++i) run.CheckTarget(c->paths[i], /*listed=*/false);
+  if (!c->filesFrom.empty()) run.CheckListedFiles(list, listName);
+  return run.Finish(startTime);
 }

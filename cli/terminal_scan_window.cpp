@@ -53,8 +53,7 @@ void TerminalScanWindow::ShowProgress() {
   if (lastProgress_ != std::chrono::steady_clock::time_point{} && now - lastProgress_ < kProgressInterval) return;
   lastProgress_ = now;
   const ScanStatistics& s = session_.stats;
-  const std::string& dosPath = session_.runState.pathBuffer;
-  const std::string path = TextPath(session_.dos.ToHostPath(dosPath).value_or(dosPath), /*escapeNonUtf8=*/true);
+  const std::string path = TextPath(session_.runState.hostPath, /*escapeNonUtf8=*/true);
   const std::string line = "[" + std::to_string(s.filesScanned) + " scanned, " + std::to_string(s.filesInfected) +
                            " infected] " + path;
   // One column short of the width, so the cursor never wraps to a new line.

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <memory>
+#include <optional>
 
 #include "engine/cached_file.h"
 #include "engine/recording_file.h"
@@ -76,11 +77,11 @@ void ApplyVirusFoundAnswer(DialogAnswer answer, ScanWindow& window, ScanOptions&
       break;
     case DialogAnswer::YesToAll:
       window.removeConfirmed = 1;
-      options.scanMode = 2;
+      options.scanMode = kRemoveAlways;
       break;
     case DialogAnswer::NoToAll:
       window.removeConfirmed = 0;
-      options.scanMode = 0;
+      options.scanMode = kScanOnly;
       break;
   }
 }
@@ -142,10 +143,264 @@ int8_t StatusOnDetection(const FileFlags& flags, uint8_t hasVbaOrWorkbook) {
   return flags.removalStatus;
 }
 
-// `path`: the name shown (upper-cased) and, in quiet mode, deleted by.
-// `pathBuffer`: the run's path buffer when the walk met the file.
+// One file on the per-file check's road: what its cure works with, from the
+// first check to the outcome.
+struct FileOnRoad {
+  FileOnRoad(ScanSession& s, ScanWindow& w, const FileToCheck& t, std::string shown, std::string buffer)
+      : session(s),
+        window(w),
+        target(t),
+        path(std::move(shown)),
+        pathBuffer(std::move(buffer)),
+        quiet(s.startup.interactive == 0),
+        flags(FreshFileFlags(s.startup.overwriteMacroText)) {}
+  FileOnRoad(const FileOnRoad&) = delete;
+  FileOnRoad& operator=(const FileOnRoad&) = delete;
+
+  ScanSession& session;
+  ScanWindow& window;
+  const FileToCheck& target;
+  const std::string path;        // shown (upper-cased) and, in quiet mode, deleted by
+  const std::string pathBuffer;  // the run's path buffer when the walk met the file
+  const bool quiet;
+
+  FileIdentity identity;
+  std::unique_ptr<PosixFile> file;       // the handle checked, then the one the cure writes through
+  std::unique_ptr<RecordingFile> view;   // an unfinished cure's original, seen without writing
+  std::unique_ptr<RecordingFile> layer;  // the removals, written all or nothing at the end
+  FileIO* checked = nullptr;             // what the checks read: the file, the view or the layer
+  FileFlags flags;
+  std::optional<ScanContext> ctx;
+  CachedFile cache;  // every check reads through it
+  bool virusFound = false;
+  bool writeProtected = false;
+  std::string cureError;
+
+  const std::string& HostPathOr(const std::string& fallback) const {
+    return target.hostPath.empty() ? fallback : target.hostPath;
+  }
+};
+
+// Opens the file and settles a cure that a killed run left unfinished: its
+// original bytes come back before anything is judged. A scan that may not
+// write judges the original through a view and leaves the journal for a run
+// that may. False, with the file said not checked, when it cannot go on.
+bool OpenAndSettleJournal(FileOnRoad& f) {
+  OpenFailure why = OpenFailure::None;
+  struct stat opened {};  // identity and length
+  f.file = OpenUnderMonitorStandAside(f.target, why, opened);
+  if (!f.file) {
+    ReportNotChecked(f.session, f.target.hostPath, FailureText(why == OpenFailure::None ? OpenFailure::Other : why));
+    return false;
+  }
+  f.identity = {opened.st_dev, opened.st_ino};
+  CureJournalRecord unfinished;
+  const CureJournalFolder* journal = JournalFolder(f.session);
+  const JournalLookup lookup =
+      journal ? journal->Find(f.identity, static_cast<uint64_t>(opened.st_size), unfinished) : JournalLookup::None;
+  if (lookup == JournalLookup::Unusable || (lookup == JournalLookup::Found && !JournalMatches(*f.file, unfinished))) {
+    ReportNotChecked(f.session, f.target.hostPath, "the undo journal of an unfinished cure does not match the file");
+    return false;
+  }
+  if (lookup == JournalLookup::Found) {
+    if (f.session.options.scanMode != kScanOnly || f.quiet) {  // a run that may cure
+      f.file.reset();  // our own shared lock would refuse the exclusive one
+      f.file = f.target.directory->OpenFile(f.target.name, FileAccess::ReadWrite, &f.identity, &why);
+      if (!f.file || !UndoCure(f.session, *f.file, unfinished)) {
+        ReportNotChecked(f.session, f.target.hostPath, "an unfinished cure could not be undone");
+        return false;
+      }
+    } else {
+      f.view = std::make_unique<RecordingFile>(*f.file);
+      for (const JournalRegion& r : unfinished.regions) f.view->Place(r.offset, r.original);
+    }
+  }
+  f.checked = f.view ? static_cast<FileIO*>(f.view.get()) : f.file.get();
+  return true;
+}
+
+// Counts the file and readies its flags and the window for the first check.
+void PrepareFirstCheck(FileOnRoad& f) {
+  ++f.session.stats.filesScanned;
+  const DocumentEngine& engine = f.session.engine;
+  if (f.quiet) {
+    f.window.ShowProgressPopup();
+    f.session.options.scanMode = kScanOnly;
+    const std::string shownPath = ToUpperAscii(f.path);
+    f.window.dialogFileName = FileNameOf(shownPath);
+    engine.decideTemplateClearing(f.flags, shownPath.size() < 4 ? shownPath : shownPath.substr(shownPath.size() - 4));
+  } else {
+    engine.decideTemplateClearing(f.flags, f.path);
+  }
+  f.window.removeConfirmed = 0;
+  if (f.session.options.scanMode == kRemoveAlways) f.window.removeConfirmed = 1;
+}
+
+// After the first check found a virus that may be removed: asks whether to
+// remove it, where the mode asks. False when, in quiet mode, the user said no:
+// nothing more is done (no list, no report, no delete question).
+bool AskAboutVirus(FileOnRoad& f) {
+  ScanWindow& window = f.window;
+  ScanOptions& options = f.session.options;
+  if (f.quiet) {
+    window.dialogVirusText = "\"" + std::string(f.ctx->VirusName()) + "\"";
+    window.Bell();
+    ApplyVirusFoundAnswer(window.RunRemoveVirusDialog(), window, options);
+    window.RepaintProgressPopup();
+    return window.removeConfirmed != 0;
+  }
+  if (options.scanMode == kAskBeforeRemoving) {
+    window.dialogFileName = ToUpperAscii(f.path);
+    window.dialogHostPath = f.HostPathOr(f.session.dos.ToHostPath(f.path).value_or(f.path));
+    window.dialogVirusText = "\"" + std::string(f.ctx->VirusName()) + "\"";
+    window.Bell();
+    ApplyVirusFoundAnswer(window.RunVirusFoundDialog(), window, options);
+    window.RepaintResultList();
+  }
+  return true;
+}
+
+// Reopens the very file that was checked for writing, and puts the layer the
+// removals go into in front of it. False (the file not removable, and said
+// when another file took its name) when it cannot be written.
+bool OpenCureLayer(FileOnRoad& f) {
+  OpenFailure why = OpenFailure::None;
+  f.file.reset();  // our own shared lock would refuse the exclusive one
+  f.file = f.target.directory->OpenFile(f.target.name, FileAccess::ReadWrite, &f.identity, &why);
+  if (!CanWrite(f.file.get())) {
+    if (why == OpenFailure::Changed) f.cureError = FailureText(why);
+    f.flags.removalStatus = kNotRemovable;
+    f.writeProtected = true;
+    return false;
+  }
+  f.layer = std::make_unique<RecordingFile>(*f.file);
+  f.checked = f.layer.get();
+  f.ctx->file = f.cache.Attach(f.checked);
+  return true;
+}
+
+// The check found a virus: removes one infected macro into the layer, when
+// the status, the mode and the answer allow. False when nothing was removed.
+bool RemoveOnce(FileOnRoad& f, bool firstPass) {
+  ScanContext& ctx = *f.ctx;
+  f.virusFound = true;
+  f.flags.removalStatus = StatusOnDetection(f.flags, ctx.hasVbaOrWorkbook);
+  if (f.flags.removalStatus == kNotRemovable) return false;
+  if (!f.quiet && f.session.options.scanMode == kScanOnly) return false;
+  if (f.window.removeConfirmed == 0) return false;
+  if (!f.layer && !OpenCureLayer(f)) return false;
+  const DocumentEngine& engine = f.session.engine;
+  RemovalResult r;
+  if (ctx.hasVbaOrWorkbook != 0) {
+    r = engine.removeWorkbookMacros(ctx);
+  } else if (ctx.isWord97 != 0) {
+    r = engine.removeWord97Macro(ctx, ctx.infectedMacroIndex);
+  } else {
+    r = engine.removeWord6Macro(ctx, ctx.infectedMacroIndex);
+  }
+  if (f.flags.removalStatus == kMacroRemoved || firstPass) f.flags.removalStatus = ToStatus(r);
+  f.checked->Seek(0);
+  return true;
+}
+
+// From the first check on: removals on the layer, each followed by a check of
+// the layer, until the document is clean or nothing more can be removed.
+void RemoveUntilClean(FileOnRoad& f) {
+  for (int pass = 1;; ++pass) {
+    if (pass > 1) CheckDocument(f.session.engine, *f.ctx, f.cache, f.checked);
+    const bool infected = f.ctx->result == CheckResult::Infected;
+    if (infected && !RemoveOnce(f, /*firstPass=*/pass == 1)) break;
+    if (!infected || f.flags.removalStatus == kNotRemovable) break;
+    if (pass >= kMaxCurePasses) {
+      // Still infected after every pass we allow: the cure did not take.
+      f.flags.removalStatus = ToStatus(RemovalResult::RemovalFailed);
+      break;
+    }
+  }
+}
+
+// The removals reach the document in one step, or none of them does.
+void CommitRemovals(FileOnRoad& f) {
+  if (!f.layer) return;
+  std::string error;
+  static const std::vector<std::string> kTopFolder;
+  if (!CommitCure(f.session, *f.file, f.identity, *f.layer, f.target.folders ? *f.target.folders : kTopFolder,
+                  f.target.name, error)) {
+    f.cureError = error;
+    f.flags.removalStatus = ToStatus(RemovalResult::RemovalFailed);
+  }
+}
+
+// Quiet mode: a file cleaned into disabled macros ends silently, and so does
+// one whose removal the re-check confirmed (the question would call a good
+// document incurable); any other outcome offers to delete it.
+void OfferToDelete(FileOnRoad& f, const std::string& virusName) {
+  if (f.flags.removalStatus == kMacrosDisabled) return;
+  const bool cureConfirmed = f.virusFound && f.flags.removalStatus == kMacroRemoved &&
+                             (f.ctx->result == CheckResult::Clean || f.ctx->result == CheckResult::NoMacros);
+  if (cureConfirmed) return;
+  ScanWindow& window = f.window;
+  window.dialogVirusText = "\"" + (f.virusFound ? virusName : f.session.startup.quietVirusName) + "\"";
+  window.Bell();
+  ApplyVirusFoundAnswer(window.RunDeleteFileDialog(), window, f.session.options);
+  window.RepaintProgressPopup();
+  if (window.removeConfirmed == 1) f.session.dos.Delete(f.path);
+}
+
+// The outcome: listed, reported and counted. A check that could not finish,
+// with no virus found, is never called clean: the file is said not checked.
+void Conclude(FileOnRoad& f) {
+  const ScanContext& ctx = *f.ctx;
+  if (!f.virusFound && !f.quiet && ctx.result == CheckResult::NotChecked) {
+    --f.session.stats.filesScanned;
+    f.file.reset();
+    ReportNotChecked(f.session, f.HostPathOr(f.path), kUnfinishedCheckReason);
+    return;
+  }
+  const std::string virusName = f.virusFound ? std::string(ctx.VirusName()) : std::string();
+  PresentVerdict(f.session, f.window, f.target, f.path, f.pathBuffer,
+                 {f.virusFound, virusName, ctx.result, f.flags.removalStatus, f.writeProtected, f.cureError,
+                  f.virusFound ? ctx.foundIn : FoundIn::Nothing},
+                 f.quiet);
+  f.file.reset();
+  if (f.quiet) OfferToDelete(f, virusName);
+}
+
+// The whole road of one file on this thread, from its open.
 void CheckAndCure(ScanSession& session, ScanWindow& window, const FileToCheck& target, const std::string& path,
-                  const std::string& pathBuffer);
+                  const std::string& pathBuffer) {
+  if (!session.engine.IsBound()) return;  // a session without an engine checks nothing
+  FileOnRoad f(session, window, target, path, pathBuffer);
+  if (!OpenAndSettleJournal(f)) return;
+  PrepareFirstCheck(f);
+  f.ctx.emplace(*f.checked, session.virusTable, f.flags);
+  CheckDocument(session.engine, *f.ctx, f.cache, f.checked);
+  const bool removable = f.ctx->result == CheckResult::Infected && f.flags.removalStatus != kNotRemovable;
+  if (removable && !AskAboutVirus(f)) return;
+  RemoveUntilClean(f);
+  CommitRemovals(f);
+  Conclude(f);
+}
+
+// The cure of a file found infected by a check made before (on a worker, or
+// just now by CheckFileOnce): goes on from that check's state; the cure
+// reopens the very file that was checked.
+void CureFromCheck(ScanSession& session, ScanWindow& window, const FileToCheck& target, const std::string& pathBuffer,
+                   const CheckedFile& checked) {
+  FileOnRoad f(session, window, target, target.name, pathBuffer);
+  f.identity = checked.identity;
+  f.flags = checked.flags;
+  f.ctx.emplace(*checked.infectedContext);
+  f.ctx->flags = &f.flags;
+  f.ctx->file = nullptr;  // the cure attaches its layer
+  ++session.stats.filesScanned;
+  window.removeConfirmed = session.options.scanMode == kRemoveAlways ? 1 : 0;
+  const bool removable = f.flags.removalStatus != kNotRemovable;
+  if (removable) AskAboutVirus(f);
+  RemoveUntilClean(f);
+  CommitRemovals(f);
+  Conclude(f);
+}
 
 }  // namespace
 
@@ -171,17 +426,29 @@ void CheckAndCureFile(ScanSession& session, ScanWindow& window, const std::strin
 }
 
 void CheckAndCureFileAt(ScanSession& session, ScanWindow& window, const FileToCheck& target) {
-  CheckAndCure(session, window, target, target.name, session.runState.pathBuffer);
+  if (!session.engine.IsBound()) return;
+  if (session.startup.interactive == 0) {
+    CheckAndCure(session, window, target, target.name, session.runState.pathBuffer);
+    return;
+  }
+  // The first check is the one the workers make; what follows is the same too.
+  CachedFile cache;
+  const CheckedFile checked = CheckFileOnce(session.engine, session.virusTable, JournalFolder(session),
+                                            session.startup.overwriteMacroText, target, cache);
+  PresentCheckedFile(session, window, target, session.runState.pathBuffer, checked);
 }
 
 void PresentCheckedFile(ScanSession& session, ScanWindow& window, const FileToCheck& target,
                         const std::string& pathBuffer, const CheckedFile& checked) {
-  const bool infected = checked.result == CheckResult::Infected;
-  // A file left unchecked (it may have been held only by another worker) is
-  // checked here; a virus that may be removed is cured after a check of its
-  // own, on this thread, as the walk would have.
-  if (!checked.checked || (infected && session.options.scanMode != 0)) {
+  // A file the first check left alone (it could not be opened, an unfinished
+  // cure's journal stands for it) takes the whole road here.
+  if (!checked.checked) {
     CheckAndCure(session, window, target, target.name, pathBuffer);
+    return;
+  }
+  const bool infected = checked.result == CheckResult::Infected;
+  if (infected && session.options.scanMode != kScanOnly) {
+    CureFromCheck(session, window, target, pathBuffer, checked);
     return;
   }
   if (checked.result == CheckResult::NotChecked) {
@@ -194,189 +461,5 @@ void PresentCheckedFile(ScanSession& session, ScanWindow& window, const FileToCh
   if (infected) verdict.removalStatus = StatusOnDetection(checked.flags, checked.hasVbaOrWorkbook);
   PresentVerdict(session, window, target, target.name, pathBuffer, verdict, /*quiet=*/false);
 }
-
-namespace {
-
-void CheckAndCure(ScanSession& session, ScanWindow& window, const FileToCheck& target, const std::string& path,
-                  const std::string& pathBuffer) {
-  const DocumentEngine& engine = session.engine;
-  if (!engine.IsBound()) return;  // a session without an engine checks nothing
-  ScanOptions& options = session.options;
-  const bool quiet = session.startup.interactive == 0;
-
-  // Start.
-  bool virusFound = false;
-  bool firstPass = true;
-  bool writeProtected = false;
-  FileFlags flags = FreshFileFlags(session.startup.overwriteMacroText);
-  const std::string shownPath = ToUpperAscii(path);
-
-  OpenFailure why = OpenFailure::None;
-  struct stat opened {};  // identity and length
-  std::unique_ptr<PosixFile> file = OpenUnderMonitorStandAside(target, why, opened);
-  if (!file) {
-    ReportNotChecked(session, target.hostPath, FailureText(why == OpenFailure::None ? OpenFailure::Other : why));
-    return;
-  }
-  const FileIdentity identity{opened.st_dev, opened.st_ino};
-  // The cure writes only through a handle of this very file, opened when a
-  // removal is about to happen.
-  const auto openForWriting = [&]() {
-    file.reset();  // our own shared lock would refuse the exclusive one
-    return target.directory->OpenFile(target.name, FileAccess::ReadWrite, &identity, &why);
-  };
-
-  // A cure that a killed run left unfinished: its original bytes come back
-  // before anything is judged. A scan that may not write judges the original
-  // through a layer and leaves the journal for a run that may.
-  std::unique_ptr<RecordingFile> view;
-  CureJournalRecord unfinished;
-  const CureJournalFolder* journal = JournalFolder(session);
-  const JournalLookup lookup =
-      journal ? journal->Find(identity, static_cast<uint64_t>(opened.st_size), unfinished) : JournalLookup::None;
-  if (lookup == JournalLookup::Unusable || (lookup == JournalLookup::Found && !JournalMatches(*file, unfinished))) {
-    ReportNotChecked(session, target.hostPath, "the undo journal of an unfinished cure does not match the file");
-    return;
-  }
-  if (lookup == JournalLookup::Found) {
-    if (options.scanMode != 0 || quiet) {  // a run that may cure
-      file = openForWriting();
-      if (!file || !UndoCure(session, *file, unfinished)) {
-        ReportNotChecked(session, target.hostPath, "an unfinished cure could not be undone");
-        return;
-      }
-    } else {
-      view = std::make_unique<RecordingFile>(*file);
-      for (const JournalRegion& r : unfinished.regions) view->Place(r.offset, r.original);
-    }
-  }
-  ++session.stats.filesScanned;
-
-  if (quiet) {
-    window.ShowProgressPopup();
-    options.scanMode = 0;
-    window.dialogFileName = FileNameOf(shownPath);
-    const std::string& p = shownPath;
-    engine.decideTemplateClearing(flags, p.size() < 4 ? p : p.substr(p.size() - 4));
-  } else {
-    engine.decideTemplateClearing(flags, path);
-  }
-  window.removeConfirmed = 0;
-
-  // Removals and the checks after them work on this layer; the document is
-  // written once, all or nothing, after the last pass.
-  std::unique_ptr<RecordingFile> layer;
-  std::string cureError;
-  FileIO* checked = view ? static_cast<FileIO*>(view.get()) : file.get();
-  ScanContext ctx(*checked, session.virusTable, flags);
-  CachedFile cache;  // every pass reads what it checks through it
-  // Cure loop.
-  for (int pass = 1;; ++pass) {
-    if (options.scanMode == 2) window.removeConfirmed = 1;
-    ctx.file = cache.Attach(checked);
-    ctx.result = CheckResult::NotChecked;
-    engine.checkDocument(ctx);
-
-    const bool infected = ctx.result == CheckResult::Infected;
-    if (infected && flags.removalStatus != kNotRemovable && firstPass) {
-      if (quiet) {
-        window.dialogVirusText = "\"" + std::string(ctx.VirusName()) + "\"";
-        window.Bell();
-        ApplyVirusFoundAnswer(window.RunRemoveVirusDialog(), window, options);
-        window.RepaintProgressPopup();
-        if (window.removeConfirmed == 0) return;  // nothing more: no list, no report, no delete question
-      } else if (options.scanMode == 1) {
-        window.dialogFileName = shownPath;
-        window.dialogHostPath = target.hostPath.empty() ? session.dos.ToHostPath(path).value_or(path) : target.hostPath;
-        window.dialogVirusText = "\"" + std::string(ctx.VirusName()) + "\"";
-        window.Bell();
-        ApplyVirusFoundAnswer(window.RunVirusFoundDialog(), window, options);
-        window.RepaintResultList();
-      }
-    }
-
-    if (infected) {
-      virusFound = true;
-      flags.removalStatus = StatusOnDetection(flags, ctx.hasVbaOrWorkbook);
-      if (flags.removalStatus == kNotRemovable) break;
-      if (!quiet && options.scanMode == 0) break;
-      if (window.removeConfirmed == 0) break;
-      if (!layer) {
-        file = openForWriting();
-        if (!CanWrite(file.get())) {
-          // Another file under its name since the check: never written, and said.
-          if (why == OpenFailure::Changed) cureError = FailureText(why);
-          flags.removalStatus = kNotRemovable;
-          writeProtected = true;
-          break;
-        }
-        layer = std::make_unique<RecordingFile>(*file);
-        checked = layer.get();
-        ctx.file = cache.Attach(checked);
-      }
-      RemovalResult r;
-      if (ctx.hasVbaOrWorkbook != 0) {
-        r = engine.removeWorkbookMacros(ctx);
-      } else if (ctx.isWord97 != 0) {
-        r = engine.removeWord97Macro(ctx, ctx.infectedMacroIndex);
-      } else {
-        r = engine.removeWord6Macro(ctx, ctx.infectedMacroIndex);
-      }
-      if (flags.removalStatus == kMacroRemoved || firstPass) flags.removalStatus = ToStatus(r);
-      checked->Seek(0);
-    }
-    firstPass = false;
-    if (!infected || flags.removalStatus == kNotRemovable) break;
-    if (pass >= kMaxCurePasses) {
-      // Still infected after every pass we allow: the cure did not take.
-      flags.removalStatus = ToStatus(RemovalResult::RemovalFailed);
-      break;
-    }
-  }
-
-  if (layer) {
-    std::string error;
-    static const std::vector<std::string> kTopFolder;
-    if (!CommitCure(session, *file, identity, *layer, target.folders ? *target.folders : kTopFolder, target.name,
-                    error)) {
-      // Nothing of the cure reached the document.
-      cureError = error;
-      flags.removalStatus = ToStatus(RemovalResult::RemovalFailed);
-    }
-  }
-
-  // Outcome. A check that could not finish, with no virus found, is never
-  // called clean: the file is listed as not checked.
-  if (!virusFound && !quiet && ctx.result == CheckResult::NotChecked) {
-    --session.stats.filesScanned;
-    file.reset();
-    ReportNotChecked(session, target.hostPath.empty() ? path : target.hostPath, kUnfinishedCheckReason);
-    return;
-  }
-  const std::string virusName = virusFound ? std::string(ctx.VirusName()) : std::string();
-  PresentVerdict(session, window, target, path, pathBuffer,
-                 {virusFound, virusName, ctx.result, flags.removalStatus, writeProtected, cureError,
-                  virusFound ? ctx.foundIn : FoundIn::Nothing},
-                 quiet);
-  file.reset();
-  if (!quiet) return;
-
-  // Quiet mode: a file cleaned into disabled macros ends silently, and so does
-  // one whose removal the re-check confirmed (the question would call a good
-  // document incurable); any other outcome offers to delete it.
-  if (flags.removalStatus == kMacrosDisabled) return;
-  const bool cureConfirmed =
-      virusFound && flags.removalStatus == kMacroRemoved &&
-      (ctx.result == CheckResult::Clean || ctx.result == CheckResult::NoMacros);
-  if (cureConfirmed) return;
-  window.dialogVirusText =
-      "\"" + (virusFound ? virusName : session.startup.quietVirusName) + "\"";
-  window.Bell();
-  ApplyVirusFoundAnswer(window.RunDeleteFileDialog(), window, options);
-  window.RepaintProgressPopup();
-  if (window.removeConfirmed == 1) session.dos.Delete(path);
-}
-
-}  // namespace
 
 }  // namespace zurn

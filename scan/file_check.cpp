@@ -28,6 +28,13 @@ std::unique_ptr<PosixFile> OpenUnderMonitorStandAside(const FileToCheck& target,
   return file;
 }
 
+void CheckDocument(const DocumentEngine& engine, ScanContext& ctx, CachedFile& cache, FileIO* file,
+                   int64_t knownSize) {
+  ctx.file = cache.Attach(file, knownSize);
+  ctx.result = CheckResult::NotChecked;
+  engine.checkDocument(ctx);
+}
+
 CheckedFile CheckFileOnce(const DocumentEngine& engine, const VirusTable& table, const CureJournalFolder* journal,
                           uint8_t overwriteMacroText, const FileToCheck& target, CachedFile& cache) {
   CheckedFile checked;
@@ -44,16 +51,18 @@ CheckedFile CheckFileOnce(const DocumentEngine& engine, const VirusTable& table,
   checked.checked = true;
   checked.flags = FreshFileFlags(overwriteMacroText);
   engine.decideTemplateClearing(checked.flags, target.name);
+  checked.identity = {st.st_dev, st.st_ino};
   ScanContext ctx(*handle, table, checked.flags);
-  ctx.file = cache.Attach(handle.get(), st.st_size);  // the same reads as the per-file check's first pass
-  ctx.result = CheckResult::NotChecked;
-  engine.checkDocument(ctx);
+  CheckDocument(engine, ctx, cache, handle.get(), st.st_size);
   cache.Attach(nullptr);  // the file is closed next
+  ctx.file = nullptr;     // and so is the cache to whoever goes on from this context
   checked.result = ctx.result;
   checked.hasVbaOrWorkbook = ctx.hasVbaOrWorkbook;
   if (ctx.result == CheckResult::Infected) {
     checked.virusName = ctx.VirusName();
     checked.foundIn = ctx.foundIn;
+    ctx.flags = nullptr;  // the flags travel in `checked`
+    checked.infectedContext = std::make_shared<const ScanContext>(ctx);
   }
   return checked;
 }

@@ -39,6 +39,10 @@ struct CheckedFile {
   uint8_t hasVbaOrWorkbook = 0;
   std::string virusName;  // "" unless infected
   FoundIn foundIn = FoundIn::Nothing;  // which search found it
+  FileIdentity identity;  // the file checked: a cure must reopen this very file
+  // The engine's state after the check of an infected file: what a cure goes
+  // on from, so that the file is not checked a second time before its cure.
+  std::shared_ptr<const ScanContext> infectedContext;
 };
 
 // The per-file flags as every file's check starts with them.
@@ -50,7 +54,13 @@ FileFlags FreshFileFlags(uint8_t overwriteMacroText);
 std::unique_ptr<PosixFile> OpenUnderMonitorStandAside(const FileToCheck& target, OpenFailure& why,
                                                       struct stat& opened);
 
-// Checks `target` once as the per-file check's first pass does in normal
+// One check of an opened document, read through `cache`: the first check of
+// every file and the check after each removal. `knownSize`, when not
+// negative, is the file's length as the caller just learnt it.
+void CheckDocument(const DocumentEngine& engine, ScanContext& ctx, CachedFile& cache, FileIO* file,
+                   int64_t knownSize = -1);
+
+// Checks `target` once as the per-file check's first check does in normal
 // mode, reading through `cache` (one per thread, used again for every file so
 // its buffer is not allocated anew each time). `journal` may be null (no
 // journals can be kept).

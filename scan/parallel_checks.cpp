@@ -152,7 +152,7 @@ void ParallelChecks::ShowOldest(ScanSession& session, ScanWindow& window) {
 }
 
 bool UsesParallelChecks(const ScanSession& session) {
-  return session.jobs > 1 && session.options.scanMode != 1 && session.startup.interactive != 0;
+  return session.jobs > 1 && session.options.scanMode != kAskBeforeRemoving && session.startup.interactive != 0;
 }
 
 }  // namespace zurn

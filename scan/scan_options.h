@@ -12,8 +12,16 @@ inline constexpr const char* kTargetSuffix = "\\_-~-Y_Q~.-~_";  // a backslash a
 inline constexpr size_t kMaxMaskLength = 12;
 inline constexpr size_t kMaxReportPathLength = 91;
 
+// What a run does with a virus it finds. The settings file stores the number,
+// and keeps whatever number it finds, so the field stays a byte.
+enum ScanMode : uint8_t {
+  kScanOnly = 0,
+  kAskBeforeRemoving = 1,
+  kRemoveAlways = 2,
+};
+
 struct ScanOptions {
-  uint8_t scanMode = 0;  // 0 scan only, 1 ask before removing, 2 remove always
+  uint8_t scanMode = kScanOnly;  // a ScanMode
   uint8_t useOwnMask = 0;
   std::string ownMask = "*.*";
   uint8_t reportEnabled = 0;

@@ -84,6 +84,7 @@ bool ScanFiles(ScanSession& session, ScanWindow& window, const WalkFolder& folde
       continue;
     }
     PutNameBehindPathEnd(rs, entry.name);
+    rs.hostPath = hostPath;
     window.RepaintPathPanel();
     if (pollFirst && StopRequested(window)) return false;
     FileToCheck file;
@@ -119,6 +120,7 @@ bool ScanDirectory(ScanSession& session, ScanWindow& window, const WalkFolder& p
   PutNameBehindPathEnd(rs, entry.name);
   rs.pathBuffer += '\\';
   rs.pathEnd = rs.pathBuffer.size() - 1;
+  rs.hostPath = hostPath;
   window.RepaintPathPanel();
   if (StopRequested(window)) return false;
 
@@ -185,11 +187,32 @@ void OpenReport(ScanSession& session, ScanWindow& window) {
   session.report.WriteRunHeader(when, session.runState.pathBuffer);
 }
 
+// Opens a target named on the host as it is. The run's path buffer shows
+// its DOS form where it has one.
+bool EnterHostTarget(ScanSession& session, ScanWindow& window, DirectoryHandle& target, std::string& hostPath) {
+  ScanRunState& rs = session.runState;
+  hostPath = rs.hostTarget;
+  rs.pathBuffer = ToUpperAscii(session.dos.ToDosPath(hostPath).value_or(hostPath));
+  rs.pathPart = (rs.pathBuffer.size() >= 2 && rs.pathBuffer[1] == ':') ? 2 : 0;
+  if (rs.pathPart == 2) rs.targetDrive = rs.pathBuffer[0];
+  rs.hostPath = hostPath;
+  OpenFailure why = OpenFailure::None;
+  target = DirectoryHandle::OpenPath(hostPath, &why);
+  if (target.IsOpen()) return true;
+  if (why != OpenFailure::Vanished && session.onNotChecked) {
+    ReportNotChecked(session, hostPath, FailureText(why));
+  } else {
+    window.ShowMessage(kMainCaption, "Path not found.", MessageIcon::Stop);
+  }
+  return false;
+}
+
 // Resolves the target as typed (upper case is for display only) and opens
 // it. False, with its message shown, when the drive or the path does not exist.
 bool EnterTarget(ScanSession& session, ScanWindow& window, DirectoryHandle& target, std::string& hostPath) {
   ScanRunState& rs = session.runState;
   DosServices& dos = session.dos;
+  if (!rs.hostTarget.empty()) return EnterHostTarget(session, window, target, hostPath);
   std::string typed = rs.pathBuffer;
   rs.targetDrive = static_cast<char>('A' + rs.startDrive);
   rs.pathPart = 0;

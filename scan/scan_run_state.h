@@ -18,6 +18,12 @@ struct ScanRunState {
   size_t pathPart = 0;  // where the path begins after an optional "X:"
   size_t pathEnd = 0;   // the trailing backslash of the directory being scanned
   std::string maskBuffer;
+  // The terminal front end's target folder as the user named it on the host:
+  // opened as it is, never through its DOS form (which a folder with a
+  // backslash in its name does not have). "" for the desktop program.
+  std::string hostTarget;
+  // The folder or file the walk is at, as a host path (the progress line).
+  std::string hostPath;
   // While a run checks its files on workers, where the walk hands them.
   ParallelChecks* parallelChecks = nullptr;
 };

@@ -36,7 +36,7 @@ StartupStatus InitialiseOptions(ScanSession& session, const std::string& program
   session.engine = RealDocumentEngine();
 
   session.report.Close();
-  options.scanMode = 0;
+  options.scanMode = kScanOnly;
   options.useOwnMask = 0;
   options.reportEnabled = 0;
   options.fullReport = 0;

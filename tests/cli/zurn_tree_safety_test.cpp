@@ -23,6 +23,7 @@
 #include <sstream>
 #include <thread>
 
+#include "cli/json_lines.h"
 #include "engine/virus_database.h"
 #include "tests/cli/zurn_test_helpers.h"
 #include "tests/support/program_run.h"
@@ -325,6 +326,22 @@ TEST_F(ZurnTreeSafety, NamesNoDosPathCanHoldAndPathsLongerThanTheSystemAllowsAre
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_THAT(run.out, HasSubstr("\"infected\": 3"));
   EXPECT_THAT(run.out, HasSubstr("\"not_checked\": 0"));
+}
+
+TEST_F(ZurnTreeSafety, TargetsBelowAFolderWithABackslashInItsNameAreChecked) {
+  TempDir dir;
+  const fs::path target = fs::path(dir / "share\\2019") / "t";
+  WriteBytes(target / "in.doc", InfectedWord97());
+  const ProgramRun run = RunProgram(Zurn(), {"--json", target.string(), (target / "in.doc").string()});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("\"infected\": 2, \"removed\": 0, \"not_checked\": 0, \"errors\": 0"));
+  // The same folder as the current one.
+  const fs::path saved = fs::current_path();
+  fs::current_path(target);
+  const ProgramRun here = RunProgram(Zurn(), {"--json", "."});
+  fs::current_path(saved);
+  EXPECT_EQ(here.status, 1) << here.err;
+  EXPECT_THAT(here.out, HasSubstr(JsonString((target / "in.doc").string())));
 }
 
 TEST_F(ZurnTreeSafety, BackupKeepsTheOriginalNeverOverwritesAndFollowsNoLink) {

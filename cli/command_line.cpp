@@ -1,0 +1,104 @@
+#include "cli/command_line.h"
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <iostream>
+
+#include "platform/available_cores.h"
+#include "scan/option_checks.h"
+
+namespace zurn {
+namespace {
+
+constexpr const char* kHelpFooter = R"(
+Targets: a directory is scanned with its subdirectories (files of the masks
+only); a file named on the command line or in a --files-from list is checked
+whatever its name.
+
+Masks: by default the files matching *.DO? and *.XL? are checked. --mask
+takes one DOS-style mask instead, matched without regard to case: '*' any
+run of characters, '?' one character (or none at the end of the name or the
+extension), the name split at its last dot, at most 8 characters before and
+3 after it. Quote it, so that the shell does not expand it: --mask '*.DOC'.
+
+Output: one line per listed file (infected files; every file with
+--full-report), four columns separated by a tab: path, result (infected,
+clean, no_macros, not_compound, password_protected, file_error), virus name
+and action (removed, not_removed, non_removable, write_protected); '-' where
+there is none. In a path, a backslash is doubled and a control character is
+written as \xHH. A summary over all targets follows. Errors go to standard
+error. With --json: JSON lines as described in the JSON lines document.
+
+Exit status: 0 no virus found, 1 a virus found, 2 an error or a file that
+could not be checked (and no virus found), 130 the scan was interrupted.)";
+
+// Checks what the parser alone cannot. False, said on standard error, when
+// the run must not start.
+bool CheckCombinations(CommandLine& c) {
+  if (c.paths.empty() && c.filesFrom.empty()) {
+    std::cerr << "zurn: PATH or --files-from is required\nRun with --help for more information.\n";
+    return false;
+  }
+  if (c.scanMode == kAskBeforeRemoving && (isatty(STDIN_FILENO) != 1 || c.filesFrom == "-")) {
+    std::cerr << "zurn: --mode ask needs a terminal on standard input to ask\n";
+    return false;
+  }
+  if (!c.mask.empty() && !IsValidMask(c.mask)) {
+    std::cerr << "zurn: The filename mask is invalid.\n You can write only one filename mask.\n";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<CommandLine> ParseCommandLine(int argc, char** argv, int& exitStatus) {
+  CommandLine c;
+  c.jobs = AvailableCores();
+  CLI::App app{"zurn " ZURN_VERSION ": finds and removes macro viruses in Word and Excel documents", "zurn"};
+  app.set_version_flag("--version", "zurn " ZURN_VERSION);
+  app.footer(kHelpFooter);
+  app.add_option("--mode", c.mode, "scan: only report; ask: ask before removing; remove: remove always")
+      ->check(CLI::IsMember({"scan", "ask", "remove"}));
+  app.add_option("--mask", c.mask, "one file mask instead of *.DO? and *.XL?, quoted: --mask '*.DOC'");
+  app.add_option("--files-from", c.filesFrom,
+                 "check exactly the files listed in FILE, one per line ('-': standard input)")
+      ->type_name("FILE");
+  app.add_flag("-0,--null", c.nulSeparated, "entries of the --files-from list end with a NUL byte, not a newline");
+  app.add_option("--report", c.reportFile, "write the report file (the desktop program's form) to FILE")
+      ->type_name("FILE");
+  app.add_option("--log", c.logFile, "write the output lines and the summary to FILE (UTF-8)")->type_name("FILE");
+  app.add_flag("--full-report", c.fullReport, "list and report every file, not only viruses");
+  app.add_flag("--json", c.json, "JSON lines on standard output instead of text");
+  app.add_flag("-q,--quiet", c.quiet, "print only infected files and errors: no summary, no progress");
+  app.add_option("--jobs", c.jobs,
+                 "files checked at once (default: the number of cores; --mode ask checks one by one)")
+      ->check(CLI::Range(1u, 1024u));
+  app.add_option("--database", c.database,
+                 "virus database (default: PXDRV1.OXD next to the program, else in "
+                 "the data folder of the installation)")
+      ->type_name("FILE");
+  app.add_option("--backup", c.backup,
+                 "before a document is first written, copy it to this folder (keeping its path below the "
+                 "scanned folder; existing copies are never overwritten)")
+      ->type_name("DIR");
+  app.add_flag("--no-vba-search", c.noVbaSearch,
+               "do not search VBA projects by their published layout (only the classic checks)");
+  app.add_option("PATH", c.paths, "directories to scan and files to check");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e);
+    exitStatus = code == 0 ? kExitClean : kExitError;
+    return std::nullopt;
+  }
+  c.scanMode = c.mode == "remove" ? kRemoveAlways : c.mode == "ask" ? kAskBeforeRemoving : kScanOnly;
+  if (!CheckCombinations(c)) {
+    exitStatus = kExitError;
+    return std::nullopt;
+  }
+  return c;
+}
+
+}  // namespace zurn

@@ -1,0 +1,41 @@
+#pragma once
+// The command line of zurn: its options, their help text and the checks that
+// need nothing but the command line itself.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "scan/scan_options.h"
+
+namespace zurn {
+
+inline constexpr int kExitClean = 0;
+inline constexpr int kExitVirus = 1;
+inline constexpr int kExitError = 2;
+inline constexpr int kExitInterrupted = 130;  // as a shell reports a command ended by Ctrl-C
+
+struct CommandLine {
+  std::string mode = "scan";
+  ScanMode scanMode = kScanOnly;
+  std::string mask;
+  std::string reportFile;
+  std::string logFile;
+  std::string database;
+  std::string filesFrom;
+  bool nulSeparated = false;
+  std::string backup;
+  bool fullReport = false;
+  bool json = false;
+  bool quiet = false;
+  bool noVbaSearch = false;
+  unsigned jobs = 1;
+  std::vector<std::string> paths;
+};
+
+// Parses and checks `argv`. nullopt when the run ends here (help, version or
+// an error, said on standard output or standard error); `exitStatus` then
+// holds the status to end with.
+std::optional<CommandLine> ParseCommandLine(int argc, char** argv, int& exitStatus);
+
+}  // namespace zurn
