@@ -16,6 +16,14 @@ Targets: a directory is scanned with its subdirectories (files of the masks
 only); a file named on the command line or in a --files-from list is checked
 whatever its name.
 
+Walk: every subdirectory is entered, hidden ones too (--skip-hidden passes
+over those whose names begin with a dot). A symbolic link named as a target is
+followed; one met in the walk is said and not followed unless
+--follow-symlinks is given. --exclude and --exclude-dir take a shell pattern
+('*', '?', '[...]'): without a '/' it is matched on an entry's name, with one
+on its path below the target (sub/*.doc); both may be given many times. The
+--backup folder is never walked.
+
 Masks: by default the files matching *.DO? and *.XL? are checked. --mask
 takes one DOS-style mask instead, matched without regard to case: '*' any
 run of characters, '?' one character (or none at the end of the name or the
@@ -35,7 +43,23 @@ could not be checked (and no virus found), 130 the scan was interrupted.)";
 
 // Checks what the parser alone cannot. False, said on standard error, when
 // the run must not start.
-bool CheckCombinations(CommandLine& c) {
+bool CheckCombinations(CommandLine& c, const CLI::App& app) {
+  // An empty value (an unset variable in "$DB") names nothing: never the default.
+  for (const char* name : {"--mask", "--files-from", "--report", "--log", "--database", "--backup", "--exclude",
+                           "--exclude-dir"}) {
+    const CLI::Option* option = app.get_option(name);
+    if (option->count() == 0) continue;
+    for (const std::string& value : option->as<std::vector<std::string>>()) {
+      if (value.empty()) {
+        std::cerr << "zurn: " << name << ": the value is empty\n";
+        return false;
+      }
+    }
+  }
+  if (c.nulSeparated && c.filesFrom.empty()) {
+    std::cerr << "zurn: -0 (--null) needs --files-from\n";
+    return false;
+  }
   if (c.paths.empty() && c.filesFrom.empty()) {
     std::cerr << "zurn: PATH or --files-from is required\nRun with --help for more information.\n";
     return false;
@@ -85,16 +109,26 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, int& exitStat
       ->type_name("DIR");
   app.add_flag("--no-vba-search", c.noVbaSearch,
                "do not search VBA projects by their published layout (only the classic checks)");
+  app.add_flag("--skip-hidden", c.skipHidden, "do not enter folders whose names begin with a dot");
+  app.add_option("--exclude", c.excludes, "do not check files matching GLOB (repeatable)")->type_name("GLOB");
+  app.add_option("--exclude-dir", c.excludeDirs, "do not enter folders matching GLOB (repeatable)")->type_name("GLOB");
+  app.add_flag("--follow-symlinks", c.followSymlinks,
+               "follow symbolic links met in the walk (loops are said; a cure never leaves the scanned folders)");
+  app.add_flag("--bell", c.bell, "ring the terminal's bell when a virus is found");
   app.add_option("PATH", c.paths, "directories to scan and files to check");
+  c.arguments.assign(argv, argv + argc);
   try {
     app.parse(argc, argv);
+  } catch (const CLI::Success& e) {  // --help, --version
+    exitStatus = app.exit(e) == 0 ? kExitClean : kExitError;
+    return std::nullopt;
   } catch (const CLI::ParseError& e) {
-    const int code = app.exit(e);
-    exitStatus = code == 0 ? kExitClean : kExitError;
+    std::cerr << "zurn: " << e.what() << "\nRun with --help for more information.\n";
+    exitStatus = kExitError;
     return std::nullopt;
   }
   c.scanMode = c.mode == "remove" ? kRemoveAlways : c.mode == "ask" ? kAskBeforeRemoving : kScanOnly;
-  if (!CheckCombinations(c)) {
+  if (!CheckCombinations(c, app)) {
     exitStatus = kExitError;
     return std::nullopt;
   }

@@ -30,7 +30,13 @@ struct CommandLine {
   bool quiet = false;
   bool noVbaSearch = false;
   unsigned jobs = 1;
+  bool skipHidden = false;
+  bool followSymlinks = false;
+  bool bell = false;
+  std::vector<std::string> excludes;     // globs of files not to check
+  std::vector<std::string> excludeDirs;  // globs of folders not to enter
   std::vector<std::string> paths;
+  std::vector<std::string> arguments;  // as given, the program's name first (for the log)
 };
 
 // Parses and checks `argv`. nullopt when the run ends here (help, version or

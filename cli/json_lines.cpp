@@ -56,6 +56,7 @@ std::string JsonString(std::string_view text) {
 
 const char* ResultWord(const FileOutcome& o) {
   if (o.virusFound) return "infected";  // also when cured: it was infected
+  if (!o.sameFileAs.empty()) return "same_file";
   switch (o.result) {
     case CheckResult::Infected: return "infected";
     case CheckResult::Clean: return "clean";
@@ -87,7 +88,9 @@ std::string FileOutcomeJson(const FileOutcome& o) {
          ", \"result\": \"" + ResultWord(o) +
          "\", \"virus\": " + (o.virusFound ? JsonString(o.virusName) : std::string("null")) +
          ", \"action\": " + (action != nullptr ? "\"" + std::string(action) + "\"" : std::string("null")) +
-         FoundInMember(o) + "}";
+         FoundInMember(o) +
+         (o.sameFileAs.empty() ? std::string() : ", \"same_file_as\": " + JsonString(o.sameFileAs)) +
+         (o.notCheckedReason.empty() ? std::string() : ", \"reason\": " + JsonString(o.notCheckedReason)) + "}";
 }
 
 std::string SummaryJson(const RunSummary& s) {

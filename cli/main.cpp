@@ -96,6 +96,11 @@ bool PrepareSession(ScanSession& session, const CommandLine& c, const std::strin
   if (!c.mask.empty()) options.ownMask = c.mask;
   if (!c.backup.empty()) session.backupDirectory = HostAbsolute(c.backup);
   options.reportEnabled = 0;
+  session.walkRules.enterDotFolders = !c.skipHidden;
+  session.walkRules.followLinks = c.followSymlinks;
+  session.walkRules.excludedFiles = c.excludes;
+  session.walkRules.excludedFolders = c.excludeDirs;
+  session.checkEachFileOnce = true;
   return true;
 }
 
@@ -103,7 +108,7 @@ bool PrepareSession(ScanSession& session, const CommandLine& c, const std::strin
 class ZurnRun {
  public:
   ZurnRun(const CommandLine& c, ScanSession& session)
-      : c_(c), session_(session), window_(session, /*showProgress=*/!c.quiet && !c.json) {}
+      : c_(c), session_(session), window_(session, /*showProgress=*/!c.quiet && !c.json, c.bell) {}
 
   // The report and the log open before anything is scanned: a run that
   // cannot keep its record does not start. False, said, when one cannot.
@@ -127,6 +132,13 @@ class ZurnRun {
 
   // Every file checked and every entry not checked is shown as it comes.
   void ListenToTheScan(const std::string& databasePath) {
+    if (log_.IsOpen()) {
+      const std::time_t now = std::time(nullptr);
+      std::tm when{};
+      localtime_r(&now, &when);
+      log_.WriteRunHeader(when, ZURN_VERSION, c_.arguments, HostAbsolute(databasePath),
+                          session_.virusTable.records.size());
+    }
     if (c_.json) {
       window_.PrintResultLine(
           StartJson({ZURN_VERSION, HostAbsolute(databasePath), session_.virusTable.records.size(), c_.mode}));
@@ -170,7 +182,7 @@ class ZurnRun {
   void CheckListedFiles(FileListReader& list, const std::string& listName) {
     std::string entry;
     std::string error;
-    while (!summary_.interrupted) {
+    while (GoesOn()) {
       const FileListReader::Next next = list.Read(entry, error);
       if (next == FileListReader::Next::Entry) {
         CheckTarget(entry, /*listed=*/true);
@@ -192,7 +204,8 @@ class ZurnRun {
     }
   }
 
-  bool Interrupted() const { return summary_.interrupted; }
+  // The run goes on while it was not stopped and standard output takes its lines.
+  bool GoesOn() const { return !summary_.interrupted && window_.OutputError() == 0; }
 
   // Closes the records and shows the summary. Returns the exit status.
   int Finish(std::chrono::steady_clock::time_point startTime) {
@@ -215,6 +228,12 @@ class ZurnRun {
       window_.PrintResultLine(text);
     }
 
+    // Output that did not arrive ends the run as an error, whatever it found:
+    // nobody saw the results.
+    if (const int error = window_.OutputError(); error != 0) {
+      PrintError(std::string("zurn: standard output: can not write the results: ") + std::strerror(error));
+      return kExitError;
+    }
     if (summary_.interrupted) return kExitInterrupted;
     if (summary_.counts.filesInfected != 0) return kExitVirus;
     return summary_.errors != 0 || summary_.counts.notChecked != 0 ? kExitError : kExitClean;
@@ -230,6 +249,10 @@ class ZurnRun {
     if (!o.cureError.empty()) {
       PrintError("zurn: " + TextPath(o.hostPath.empty() ? o.path : o.hostPath, /*escapeNonUtf8=*/false) +
                  ": not cured: " + o.cureError);
+    }
+    if (!o.notCheckedReason.empty()) {
+      PrintError("zurn: " + TextPath(o.hostPath.empty() ? o.path : o.hostPath, /*escapeNonUtf8=*/false) +
+                 ": not checked: " + o.notCheckedReason);
     }
     SayRecordFailures();
     if (!o.listed) return;
@@ -258,7 +281,7 @@ class ZurnRun {
     session_.startup.targetPath = DosFormOr(host) + kTargetSuffix;
     RunScan(session_, window_);
     session_.runState.hostTarget.clear();
-    summary_.interrupted = window_.abortRequested != 0;
+    summary_.interrupted = window_.abortRequested != 0 && window_.OutputError() == 0;
     Add(summary_.counts, session_.stats);
     ResetAfterScan(session_, window_);
   }
@@ -346,7 +369,7 @@ int main(int argc, char** argv) {
   ZurnRun run(*c, session);
   if (!run.OpenRecords()) return kExitError;
   run.ListenToTheScan(databasePath);
-  for (size_t i = 0; i < c->paths.size() && !run.Interrupted(); ++i) run.CheckTarget(c->paths[i], /*listed=*/false);
+  for (size_t i = 0; i < c->paths.size() && run.GoesOn(); ++i) run.CheckTarget(c->paths[i], /*listed=*/false);
   if (!c->filesFrom.empty()) run.CheckListedFiles(list, listName);
   return run.Finish(startTime);
 }

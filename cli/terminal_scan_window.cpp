@@ -3,6 +3,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -39,10 +40,11 @@ std::string CutToColumns(const std::string& text, int columns) {
 
 std::atomic<bool> TerminalScanWindow::stopRequested{false};
 
-TerminalScanWindow::TerminalScanWindow(const ScanSession& session, bool showProgress)
+TerminalScanWindow::TerminalScanWindow(const ScanSession& session, bool showProgress, bool bell)
     : session_(session),
-      showProgress_(showProgress && isatty(STDOUT_FILENO) == 1 && isatty(STDERR_FILENO) == 1),
-      stdoutTerminal_(isatty(STDOUT_FILENO) == 1),
+      showProgress_(showProgress && isatty(STDERR_FILENO) == 1),
+      bell_(bell),
+      stderrTerminal_(isatty(STDERR_FILENO) == 1),
       stdinTerminal_(isatty(STDIN_FILENO) == 1) {}
 
 void TerminalScanWindow::ShowProgress() {
@@ -71,7 +73,13 @@ void TerminalScanWindow::ClearProgress() {
 
 void TerminalScanWindow::PrintResultLine(const std::string& line) {
   ClearProgress();
+  if (outputError_ != 0) return;
+  errno = 0;
   std::cout << line << '\n' << std::flush;
+  if (!std::cout) {
+    outputError_ = errno != 0 ? errno : EIO;
+    abortRequested = 1;
+  }
 }
 
 void TerminalScanWindow::PrintError(const std::string& line) {
@@ -118,16 +126,16 @@ bool TerminalScanWindow::AskOkCancel(std::string_view, std::string_view text) {
 }
 
 void TerminalScanWindow::Bell() {
-  // Only a terminal rings; piped output stays free of control characters.
-  if (stdoutTerminal_ && showProgress_) {
+  // Only when asked, and only a terminal rings: output stays free of control characters.
+  if (bell_ && stderrTerminal_) {
     ClearProgress();
-    std::cout << '\a' << std::flush;
+    std::cerr << '\a' << std::flush;
   }
 }
 
 void TerminalScanWindow::RingAlarm() {
   // The pauses only keep a terminal's bells apart: without one, nothing waits.
-  if (!stdoutTerminal_ || !showProgress_) return;
+  if (!bell_ || !stderrTerminal_) return;
   for (int i = 0; i < 4; ++i) {
     if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     Bell();

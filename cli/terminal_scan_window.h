@@ -1,11 +1,12 @@
 #pragma once
 // The scan window of the terminal front end. The result lines of zurn come
 // from the per-file outcomes (PrintResultLine), not from the list lines of the
-// scan run, which are the desktop program's. A progress line goes to standard
-// error when both standard output and standard error are a terminal, at most
+// scan run, which are the desktop program's. A progress line (the host path
+// the walk is at) goes to standard error whenever it is a terminal, at most
 // ten times a second, cut to the terminal's width, and is cleared before any
-// other line. The virus-found question is asked on the terminal; Ctrl-C is
-// the stop request.
+// other line. The bell rings only when asked for. The virus-found question is
+// asked on the terminal; Ctrl-C is the stop request. A line that standard
+// output does not take stops the run.
 
 #include <atomic>
 #include <chrono>
@@ -18,15 +19,17 @@ namespace zurn {
 
 class TerminalScanWindow : public ScanWindow {
  public:
-  // showProgress: false for --quiet and --json.
-  TerminalScanWindow(const ScanSession& session, bool showProgress);
+  // showProgress: false for --quiet and --json. bell: --bell.
+  TerminalScanWindow(const ScanSession& session, bool showProgress, bool bell);
 
   // Set by the SIGINT handler; taken by TakeStopRequest.
   static std::atomic<bool> stopRequested;
 
   // A line on standard output (or `err` on standard error), after the
-  // progress line is cleared.
+  // progress line is cleared. When standard output fails, the first failure's
+  // reason is kept (OutputError) and the run is asked to stop.
   void PrintResultLine(const std::string& line);
+  int OutputError() const { return outputError_; }
   void PrintError(const std::string& line);
 
   void ShowScanningState() override { scanning = 1; abortRequested = 0; }
@@ -61,7 +64,9 @@ class TerminalScanWindow : public ScanWindow {
 
   const ScanSession& session_;
   bool showProgress_;
-  bool stdoutTerminal_;
+  bool bell_;
+  int outputError_ = 0;
+  bool stderrTerminal_;
   bool stdinTerminal_;
   bool progressShown_ = false;
   std::chrono::steady_clock::time_point lastProgress_{};

@@ -47,6 +47,16 @@ std::string DiagnoseVirusDatabase(FileIO& file) {
            std::to_string(kMaxVirusRecords);
   }
   if (count == 0) return "empty virus table: the record section holds no records";
+  const uint32_t length = LoadU32(header.data() + kSectionLengthOffset);
+  if (length != RecordSectionLength(count)) {
+    return "bad section" + At(offset) + ": length " + std::to_string(length) + " does not match its " +
+           std::to_string(count) + " records (" + std::to_string(RecordSectionLength(count)) + " bytes)";
+  }
+  const int64_t size = file.Size();
+  if (size >= 0 && static_cast<uint64_t>(size) > offset + length) {
+    return std::to_string(static_cast<uint64_t>(size) - offset - length) + " bytes after the " +
+           std::to_string(count) + " records of the record section" + At(offset) + ": the count does not match the file";
+  }
   DatabaseKeyStream keys;
   std::array<uint8_t, kDatabaseRecordSize> raw{};
   for (uint16_t i = 0; i < count; ++i) {

@@ -22,4 +22,8 @@ inline constexpr size_t kDatabaseRecordSize = 64;
 inline constexpr size_t kRecordSignatureOffset = 0;  // 24 bytes
 inline constexpr size_t kRecordNameOffset = 24;      // 20 bytes, zero-padded
 
+// The length the record section's header gives: the header and `count` records,
+// which end the file.
+constexpr uint64_t RecordSectionLength(uint64_t count) { return kSectionHeaderSize + count * kDatabaseRecordSize; }
+
 }  // namespace zurn

@@ -84,6 +84,14 @@ int16_t LoadVirusDatabase(FileIO& file, VirusTable& table) {
   }
   const uint16_t count = LoadU16(header.data() + kSectionCountOffset);
   if (count > kMaxVirusRecords) return -1;
+  // The section's length, its count and the file's end must agree: the
+  // records fill the rest of the file exactly.
+  const uint64_t length = LoadU32(header.data() + kSectionLengthOffset);
+  const int64_t size = file.Size();
+  if (length != RecordSectionLength(count) || size < 0 ||
+      file.Tell() - kSectionHeaderSize + length != static_cast<uint64_t>(size)) {
+    return -1;
+  }
   return LoadRecords(file, count, table);
 }
 

@@ -186,9 +186,13 @@ JournalLookup CureJournalFolder::Find(const FileIdentity& identity, uint64_t fil
   if (fd < 0) return errno == ENOENT ? JournalLookup::None : JournalLookup::Unusable;
   struct stat st {};
   std::vector<uint8_t> bytes;
+  if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    // Whoever else could have written it could make us write anything.
+    ::close(fd);
+    return JournalLookup::NotTrusted;
+  }
   // Read whole, so its size is held to what a cure of this document can need.
-  bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-              static_cast<uint64_t>(st.st_size) <= MaxJournalBytes(fileSize);
+  bool read = S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= MaxJournalBytes(fileSize);
   if (read) {
     bytes.resize(static_cast<size_t>(st.st_size));
     size_t done = 0;

@@ -41,7 +41,9 @@ struct CureJournalRecord {
 // $XDG_STATE_HOME when set and absolute, else $HOME/.local/state; "" when neither is known.
 std::string DefaultStateHome();
 
-enum class JournalLookup { None, Found, Unusable };
+// NotTrusted: a journal that another user owns or that others may write; it
+// is neither read nor replayed.
+enum class JournalLookup { None, Found, Unusable, NotTrusted };
 
 class CureJournalFolder {
  public:

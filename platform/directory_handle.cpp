@@ -184,7 +184,10 @@ std::unique_ptr<PosixFile> DirectoryHandle::OpenFile(const std::string& name, Fi
   // Back to blocking reads. The status flags F_SETFL sets were all opened
   // off but O_NONBLOCK, so there is nothing to read back first.
   ::fcntl(file->fd(), F_SETFL, 0);
-  if (::flock(file->fd(), LOCK_EX | LOCK_NB) != 0) {
+  // Readers share the file; only a writer excludes everyone, and is excluded
+  // by every other holder. A file a writer holds is never read half-written.
+  const int lock = access == FileAccess::ReadWrite ? LOCK_EX : LOCK_SH;
+  if (::flock(file->fd(), lock | LOCK_NB) != 0) {
     Set(why, errno == EWOULDBLOCK ? OpenFailure::Locked : OpenFailure::Other);
     return nullptr;
   }

@@ -79,8 +79,9 @@ class DirectoryHandle {
   DirectoryHandle OpenChild(const std::string& name, const FileIdentity* expected,
                             OpenFailure* why = nullptr) const;
 
-  // A regular file by its name, without following a link, with "deny all"
-  // sharing (an exclusive flock taken without waiting). When `expected` is
+  // A regular file by its name, without following a link, locked without
+  // waiting: Read takes a shared flock (other readers may hold the file, a
+  // writer may not), ReadWrite an exclusive one (no other holder at all). When `expected` is
   // given, the file opened must be that one. ReadWrite refuses a file with the
   // read-only attribute, even for root. `opened`, when given, receives the
   // status of the file opened (saving the caller a second look).

@@ -14,6 +14,7 @@ namespace zurn {
 namespace {
 
 constexpr const char* kUnfinishedCheckReason = "too much VBA project data to search in full";
+constexpr const char* kPasswordReason = "password-protected (its macros can not be read)";
 constexpr int kListPadWidth = 70;  // pixels: a narrower first line gets 13 or 26 spaces
 
 // The write test: seek to the end and write nothing there.
@@ -98,12 +99,19 @@ struct FileVerdict {
 };
 
 // The outcome of a counted file: the virus counters, the list lines, the
-// report entry (under the directory of `pathBuffer`) and the observer.
-void PresentVerdict(ScanSession& session, ScanWindow& window, const FileToCheck& target, const std::string& path,
+// report entry (under the directory of `pathBuffer`) and the observer. A
+// password-protected document is listed, and counted as not checked. True
+// when the file was listed.
+bool PresentVerdict(ScanSession& session, ScanWindow& window, const FileToCheck& target, const std::string& path,
                     const std::string& pathBuffer, const FileVerdict& v, bool quiet) {
   const ScanOptions& options = session.options;
   const std::string shownPath = ToUpperAscii(path);
   if (v.virusFound) ++session.stats.filesInfected;
+  const bool notChecked = !v.virusFound && v.result == CheckResult::PasswordProtected;
+  if (notChecked) {
+    --session.stats.filesScanned;
+    ++session.stats.notChecked;
+  }
   const bool listed =
       !quiet && (v.virusFound || options.fullReport == 1 || v.result == CheckResult::PasswordProtected);
   if (listed) {
@@ -131,8 +139,23 @@ void PresentVerdict(ScanSession& session, ScanWindow& window, const FileToCheck&
     outcome.writeProtected = v.writeProtected;
     outcome.cureError = v.cureError;
     outcome.foundIn = v.virusFound ? v.foundIn : FoundIn::Nothing;
+    if (notChecked) outcome.notCheckedReason = kPasswordReason;
     session.onFileChecked(outcome);
   }
+  return listed;
+}
+
+// Another name of a file the run checked under `first`: nothing is counted;
+// the name is listed, as the first was, saying which file it is.
+void PresentOtherName(ScanSession& session, const FileToCheck& target, const ScanSession::FirstName& first) {
+  if (!session.onFileChecked) return;
+  FileOutcome outcome;
+  outcome.path = target.name;
+  outcome.hostPath = target.hostPath;
+  outcome.listed = first.listed;
+  outcome.result = CheckResult::NotChecked;
+  outcome.sameFileAs = first.hostPath;
+  session.onFileChecked(outcome);
 }
 
 // The removal status once a virus is found: an encrypted macro project that is
@@ -165,6 +188,7 @@ struct FileOnRoad {
   const bool quiet;
 
   FileIdentity identity;
+  nlink_t links = 1;  // names of the file when it was opened
   std::unique_ptr<PosixFile> file;       // the handle checked, then the one the cure writes through
   std::unique_ptr<RecordingFile> view;   // an unfinished cure's original, seen without writing
   std::unique_ptr<RecordingFile> layer;  // the removals, written all or nothing at the end
@@ -194,10 +218,16 @@ bool OpenAndSettleJournal(FileOnRoad& f) {
     return false;
   }
   f.identity = {opened.st_dev, opened.st_ino};
+  f.links = opened.st_nlink;
   CureJournalRecord unfinished;
   const CureJournalFolder* journal = JournalFolder(f.session);
   const JournalLookup lookup =
       journal ? journal->Find(f.identity, static_cast<uint64_t>(opened.st_size), unfinished) : JournalLookup::None;
+  if (lookup == JournalLookup::NotTrusted) {
+    ReportNotChecked(f.session, f.target.hostPath,
+                     "the undo journal of an unfinished cure is not the running user's own");
+    return false;
+  }
   if (lookup == JournalLookup::Unusable || (lookup == JournalLookup::Found && !JournalMatches(*f.file, unfinished))) {
     ReportNotChecked(f.session, f.target.hostPath, "the undo journal of an unfinished cure does not match the file");
     return false;
@@ -358,10 +388,14 @@ void Conclude(FileOnRoad& f) {
     return;
   }
   const std::string virusName = f.virusFound ? std::string(ctx.VirusName()) : std::string();
-  PresentVerdict(f.session, f.window, f.target, f.path, f.pathBuffer,
-                 {f.virusFound, virusName, ctx.result, f.flags.removalStatus, f.writeProtected, f.cureError,
-                  f.virusFound ? ctx.foundIn : FoundIn::Nothing},
-                 f.quiet);
+  const bool listed = PresentVerdict(f.session, f.window, f.target, f.path, f.pathBuffer,
+                                     {f.virusFound, virusName, ctx.result, f.flags.removalStatus, f.writeProtected,
+                                      f.cureError, f.virusFound ? ctx.foundIn : FoundIn::Nothing},
+                                     f.quiet);
+  if (f.links > 1 && f.session.checkEachFileOnce) {
+    f.session.filesWithSeveralNames.try_emplace({f.identity.device, f.identity.inode},
+                                                ScanSession::FirstName{f.HostPathOr(f.path), listed});
+  }
   f.file.reset();
   if (f.quiet) OfferToDelete(f, virusName);
 }
@@ -443,6 +477,13 @@ void PresentCheckedFile(ScanSession& session, ScanWindow& window, const FileToCh
   // A file the first check left alone (it could not be opened, an unfinished
   // cure's journal stands for it) takes the whole road here.
   if (!checked.checked) {
+    if (checked.severalNames && session.checkEachFileOnce) {
+      const auto first = session.filesWithSeveralNames.find({checked.identity.device, checked.identity.inode});
+      if (first != session.filesWithSeveralNames.end()) {
+        PresentOtherName(session, target, first->second);
+        return;
+      }
+    }
     CheckAndCure(session, window, target, target.name, pathBuffer);
     return;
   }

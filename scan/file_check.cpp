@@ -42,7 +42,10 @@ CheckedFile CheckFileOnce(const DocumentEngine& engine, const VirusTable& table,
   OpenFailure why = OpenFailure::None;
   struct stat st {};
   std::unique_ptr<PosixFile> handle = OpenUnderMonitorStandAside(target, why, st);
-  if (!handle || st.st_nlink > 1) return checked;
+  if (!handle) return checked;
+  checked.identity = {st.st_dev, st.st_ino};
+  checked.severalNames = st.st_nlink > 1;
+  if (checked.severalNames) return checked;
   CureJournalRecord unfinished;
   if (journal != nullptr &&
       journal->Find({st.st_dev, st.st_ino}, static_cast<uint64_t>(st.st_size), unfinished) != JournalLookup::None) {
@@ -51,7 +54,6 @@ CheckedFile CheckFileOnce(const DocumentEngine& engine, const VirusTable& table,
   checked.checked = true;
   checked.flags = FreshFileFlags(overwriteMacroText);
   engine.decideTemplateClearing(checked.flags, target.name);
-  checked.identity = {st.st_dev, st.st_ino};
   ScanContext ctx(*handle, table, checked.flags);
   CheckDocument(engine, ctx, cache, handle.get(), st.st_size);
   cache.Attach(nullptr);  // the file is closed next

@@ -39,7 +39,8 @@ struct CheckedFile {
   uint8_t hasVbaOrWorkbook = 0;
   std::string virusName;  // "" unless infected
   FoundIn foundIn = FoundIn::Nothing;  // which search found it
-  FileIdentity identity;  // the file checked: a cure must reopen this very file
+  FileIdentity identity;  // the file checked (or left alone): a cure must reopen this very file
+  bool severalNames = false;  // left alone: it has other names (hard links)
   // The engine's state after the check of an infected file: what a cure goes
   // on from, so that the file is not checked a second time before its cure.
   std::shared_ptr<const ScanContext> infectedContext;

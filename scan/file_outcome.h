@@ -22,6 +22,11 @@ struct FileOutcome {
   bool writeProtected = false;
   std::string cureError;    // why a cure was not written ("" when none failed)
   FoundIn foundIn = FoundIn::Nothing;  // which search named the virus
+  // Another name of a file checked under `sameFileAs` earlier in the run
+  // (only that name's outcome counts).
+  std::string sameFileAs;
+  // Why a file counted as not checked was not (a password-protected document).
+  std::string notCheckedReason;
 };
 
 using FileOutcomeObserver = std::function<void(const FileOutcome&)>;

@@ -1,5 +1,7 @@
 #include "scan/scan_run.h"
 
+#include <sys/stat.h>
+
 #include <ctime>
 #include <memory>
 #include <optional>
@@ -62,6 +64,23 @@ std::string HostJoin(const std::string& folder, const std::string& name) {
   return folder.ends_with('/') ? folder + name : folder + "/" + name;
 }
 
+// An entry's path below the scanned folder, folders joined by '/'.
+std::string PathBelowTarget(const WalkFolder& folder, const std::string& name) {
+  std::string below;
+  if (folder.folders) {
+    for (const std::string& f : *folder.folders) below += f + "/";
+  }
+  return below + name;
+}
+
+// The --backup folder, when it exists by now (the first cure makes it): never
+// walked, so a cure never reaches the copies it made.
+std::optional<FileIdentity> BackupFolderIdentity(const ScanSession& session) {
+  struct stat st {};
+  if (session.backupDirectory.empty() || ::stat(session.backupDirectory.c_str(), &st) != 0) return std::nullopt;
+  return FileIdentity{st.st_dev, st.st_ino};
+}
+
 // pathBuffer up to and including the backslash at pathEnd, then `name`.
 void PutNameBehindPathEnd(ScanRunState& rs, const std::string& name) {
   rs.pathBuffer.resize(rs.pathEnd + 1);
@@ -77,6 +96,11 @@ bool ScanFiles(ScanSession& session, ScanWindow& window, const WalkFolder& folde
   ScanRunState& rs = session.runState;
   for (const DirectoryEntry& entry : folder.entries) {
     if (entry.kind == EntryKind::Directory || !MatchesDosMask(entry.name, mask)) continue;
+    const WalkRules& rules = session.walkRules;
+    if (!rules.excludedFiles.empty() &&
+        MatchesAnyPattern(rules.excludedFiles, entry.name, PathBelowTarget(folder, entry.name))) {
+      continue;
+    }
     const std::string hostPath = HostJoin(folder.hostPath, entry.name);
     if (entry.kind != EntryKind::File) {
       WalkNotChecked(session, window, hostPath,
@@ -116,6 +140,7 @@ bool ScanDirectory(ScanSession& session, ScanWindow& window, const WalkFolder& p
     WalkNotChecked(session, window, hostPath, FailureText(OpenFailure::KernelFilesystem));
     return true;
   }
+  if (BackupFolderIdentity(session) == handle.identity()) return true;
   MarkDirectoryEntered(session);
   PutNameBehindPathEnd(rs, entry.name);
   rs.pathBuffer += '\\';
@@ -137,12 +162,18 @@ bool ScanDirectory(ScanSession& session, ScanWindow& window, const WalkFolder& p
 }
 
 // The subdirectories of a folder in byte order, each scanned completely from
-// the one listing of the folder. Folders whose names begin with '.' are left
-// out, and said.
+// the one listing of the folder. Folders the user excluded are left out;
+// so are, by the desktop program's rule, those whose names begin with '.',
+// and said.
 bool ScanSubdirectories(ScanSession& session, ScanWindow& window, const WalkFolder& folder) {
+  const WalkRules& rules = session.walkRules;
   for (const DirectoryEntry& entry : folder.entries) {
     if (entry.kind != EntryKind::Directory) continue;
-    if (entry.name.front() == '.') {
+    if (!rules.excludedFolders.empty() &&
+        MatchesAnyPattern(rules.excludedFolders, entry.name, PathBelowTarget(folder, entry.name))) {
+      continue;
+    }
+    if (!rules.enterDotFolders && entry.name.front() == '.') {
       WalkNotChecked(session, window, HostJoin(folder.hostPath, entry.name), "folder name begins with '.'");
       continue;
     }
@@ -289,6 +320,8 @@ void RunScan(ScanSession& session, ScanWindow& window) {
       ReportNotChecked(session, hostPath, FailureText(why));
     } else if (target.onKernelFilesystem()) {
       ReportNotChecked(session, hostPath, FailureText(OpenFailure::KernelFilesystem));
+    } else if (BackupFolderIdentity(session) == target.identity()) {
+      // The backup folder itself: nothing in it is ever checked or cured.
     } else if (!StopRequested(window)) {
       std::optional<ParallelChecks> parallel;
       if (UsesParallelChecks(session)) parallel.emplace(session, session.jobs);

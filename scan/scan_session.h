@@ -3,6 +3,7 @@
 // values, the counters, the walk state, the report and the DOS services. One
 // object, passed by reference, instead of process-wide variables.
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "scan/scan_options.h"
 #include "scan/scan_run_state.h"
 #include "scan/scan_statistics.h"
+#include "scan/walk_rules.h"
 
 namespace zurn {
 
@@ -33,6 +35,17 @@ struct ScanSession {
   NotCheckedObserver onNotChecked;    // optional; called once per entry met but not checked
   // Files a scan run checks at once (see UsesParallelChecks); 1 checks them one by one.
   unsigned jobs = 1;
+  WalkRules walkRules;
+
+  // A file with several names (hard links) is checked under the first name
+  // the run meets; its other names only say so. Off for the desktop program,
+  // which checks every name.
+  bool checkEachFileOnce = false;
+  struct FirstName {
+    std::string hostPath;
+    bool listed = false;  // its outcome was listed (a virus, or every file with a full report)
+  };
+  std::map<std::pair<dev_t, ino_t>, FirstName> filesWithSeveralNames;
 
   // Where the undo journals of cures live (see platform/cure_journal.h) and,
   // when not empty, where originals are copied before a cure writes.

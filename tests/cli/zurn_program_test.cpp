@@ -416,6 +416,13 @@ TEST(ZurnProgram, LogHoldsTheLinesAsUtf8) {
   ASSERT_FALSE(lines.empty());
   EXPECT_TRUE(lines.back().starts_with("Time         : ")) << text;
   lines.pop_back();
+  // Appended to what was there, behind a header of the run.
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "old contents");
+  EXPECT_TRUE(lines[1].starts_with("==== zurn " ZURN_VERSION " run started ")) << lines[1];
+  EXPECT_EQ(lines[2], "Command line : " + Zurn() + " --log " + log + " --full-report " + d + " " + d + "/absent");
+  EXPECT_EQ(lines[3], "Database     : " + BinDir() + "/PXDRV1.OXD (8 records)");
+  lines.erase(lines.begin(), lines.begin() + 4);
   EXPECT_EQ(lines, (std::vector<std::string>{
                        d + "/clean_letter.doc\tclean\t-\t-",
                        d + "/notes.doc\tnot_compound\t-\t-",

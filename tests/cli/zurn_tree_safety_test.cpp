@@ -224,8 +224,8 @@ TEST_F(ZurnTreeSafety, EntriesMetButNotCheckedAreSaidCountedAndMakeTheExitStatus
   const int fd = open((dir / "t/locked.doc").c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
-  const ProgramRun run = RunProgram(Zurn(), {"--json", dir / "t"});
-  const ProgramRun text = RunProgram(Zurn(), {dir / "t"});
+  const ProgramRun run = RunProgram(Zurn(), {"--json", "--skip-hidden", dir / "t"});
+  const ProgramRun text = RunProgram(Zurn(), {"--skip-hidden", dir / "t"});
   close(fd);
   EXPECT_EQ(run.status, 2) << run.out << run.err;
   EXPECT_THAT(run.err, HasSubstr("zurn: " + (dir / "t/locked.doc") + ": not checked: locked by another process\n"));
@@ -240,7 +240,7 @@ TEST_F(ZurnTreeSafety, EntriesMetButNotCheckedAreSaidCountedAndMakeTheExitStatus
   EXPECT_THAT(text.out, HasSubstr("Not checked  : 4\n"));
   // A virus found still decides the exit status.
   WriteBytes(dir / "t/b.doc", infected);
-  EXPECT_EQ(RunProgram(Zurn(), {dir / "t"}).status, 1);
+  EXPECT_EQ(RunProgram(Zurn(), {"--skip-hidden", dir / "t"}).status, 1);
 }
 
 // Runs zurn where permissions apply: as root, inside a user namespace of its

@@ -35,7 +35,10 @@ def zurn_offers(option):
 def run_single_zurn(*arguments):
     """One zurn process, one job, as the cluster's result must read."""
     jobs = ["--jobs", "1"] if zurn_offers("--jobs") else []
-    run = subprocess.run([ZURN, "--json", *jobs, *arguments], capture_output=True, stdin=subprocess.DEVNULL)
+    # The cluster's walk passes over folders whose names begin with a dot.
+    hidden = ["--skip-hidden"] if zurn_offers("--skip-hidden") else []
+    run = subprocess.run([ZURN, "--json", *jobs, *hidden, *arguments], capture_output=True,
+                         stdin=subprocess.DEVNULL)
     return run.stdout, run.returncode
 
 
@@ -109,8 +112,10 @@ class ClusterTest(unittest.TestCase):
         single_stdout, single_status = run_single_zurn("--full-report", root)
         run = subprocess.run(cluster_command("--workers", "3", "--full-report", root), capture_output=True)
         cluster, summary = self.assert_same_result(run.stdout, run.returncode, single_stdout, single_status)
-        # The tree holds what the comparison is about.
-        self.assertEqual(summary["scanned"], self.checked)
+        # The tree holds what the comparison is about (a password-protected
+        # document is listed and counted as not checked).
+        protected = sum(1 for r in cluster.records if r["result"] == "password_protected")
+        self.assertEqual(summary["scanned"] + protected, self.checked)
         self.assertGreater(summary["infected"], 100)
         results = {r["result"] for r in cluster.records}
         self.assertTrue({"infected", "clean", "no_macros", "not_compound"} <= results, results)
@@ -123,7 +128,7 @@ class ClusterTest(unittest.TestCase):
         self.assertEqual(not_checked, {"/.dotfolder": "folder name begins with '.'",
                                        "/names/link.doc": "symbolic link (not followed)",
                                        "/names/pipe.xls": "not a regular file"})
-        self.assertEqual(summary["not_checked"], 3)
+        self.assertEqual(summary["not_checked"], 3 + protected)
         self.assertIn(b"/names/pipe.xls: not checked: not a regular file", run.stderr)
         self.assertEqual(run.returncode, 1)
 

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "engine/byte_order.h"
+#include "engine/database_diagnosis.h"
 #include "engine/database_keys.h"
 #include "engine/database_writer.h"
 #include "engine/memory_file.h"
@@ -90,18 +91,43 @@ TEST(VirusDatabase, StepsOverSkippedSections) {
   ExpectSameRecords(table, records);
 }
 
-TEST(VirusDatabase, IgnoresUnreadBytesAndWhatFollowsTheRecords) {
+TEST(VirusDatabase, IgnoresUnreadHeaderBytesAndRecordPadding) {
   auto records = SampleRecords();
   auto image = BuildDatabaseImage(records);
   for (size_t off : {8, 12, 20, 22, 26, 40, 47}) image[off] = 0xA5;  // header bytes not read
-  StoreU32(image.data() + 4, 7);  // the record section's length is not used
   // Bytes 44..63 of a record are not used: changing them changes nothing.
   image[48 + 44] ^= 0xFF;
   image[48 + 64 + 63] ^= 0xFF;
-  image.insert(image.end(), {'J', 'U', 'N', 'K'});  // a broken section after the last record
   VirusTable table;
   ASSERT_EQ(Load(image, table), 0);
   ExpectSameRecords(table, records);
+}
+
+// The record section's length, its count and the end of the file must agree.
+TEST(VirusDatabase, LengthCountAndFileEndThatDisagreeAreRefused) {
+  const auto records = SampleRecords();
+  const auto good = BuildDatabaseImage(records);
+  struct Case {
+    const char* what;  // also what the diagnosis names
+    std::vector<uint8_t> image;
+  };
+  std::vector<Case> cases;
+  for (uint32_t length : {0u, 1u, 0xFFFFFFFFu, static_cast<uint32_t>(good.size() + 64)}) {
+    cases.push_back({"length", good});
+    StoreU32(cases.back().image.data() + 4, length);
+  }
+  cases.push_back({"after", good});
+  StoreU16(cases.back().image.data() + 24, 1);
+  StoreU32(cases.back().image.data() + 4, 48 + 64);
+  cases.push_back({"after", good});
+  cases.back().image.insert(cases.back().image.end(), {'J', 'U', 'N', 'K'});
+  for (const Case& c : cases) {
+    VirusTable table;
+    EXPECT_EQ(Load(c.image, table), -1) << c.what;
+    EXPECT_EQ(table.count(), 0) << c.what;
+    MemoryFile file(c.image);
+    EXPECT_NE(DiagnoseVirusDatabase(file).find(c.what), std::string::npos) << DiagnoseVirusDatabase(file);
+  }
 }
 
 TEST(VirusDatabase, EmptyRecordSectionLoadsAnEmptyTable) {

@@ -37,7 +37,7 @@ TEST(CheckAndCureTest, OutcomeLinesForEachKindOfFile) {
       {"DOC VIRUS CRYPT", 2, false, {" A.DOC" + pad + "\t - virus found !", "\t\"Test.Marker\"      - NON-REMOVABLE."}},
       // A remover that reports success but leaves the virus: bounded, then not removed.
       {"DOC STUCK", 2, false, {" A.DOC" + pad + "\t - virus found !", "\t\"Test.Marker\"      - NOT REMOVED !"}},
-      // Listed even in "Only viruses" mode.
+      // Listed even in "Only viruses" mode, and counted as not checked.
       {"DOC PASSWORD", 0, false, {" A.DOC" + pad + "\t - File was not checked."}},
       {"DOC clean", 0, false, {}},
   };
@@ -45,7 +45,9 @@ TEST(CheckAndCureTest, OutcomeLinesForEachKindOfFile) {
     Checked k("a.doc", c.bytes, c.mode, c.readOnly);
     SCOPED_TRACE(c.bytes);
     EXPECT_EQ(k.f.window.lines, c.lines);
-    EXPECT_EQ(k.f.session->stats.filesScanned, 1u);
+    const bool password = c.bytes == "DOC PASSWORD";
+    EXPECT_EQ(k.f.session->stats.filesScanned, password ? 0u : 1u);
+    EXPECT_EQ(k.f.session->stats.notChecked, password ? 1u : 0u);
     EXPECT_EQ(k.f.session->stats.filesInfected, c.lines.size() == 2 ? 1u : 0u);
     EXPECT_EQ(k.f.session->stats.filesRemoved, c.lines.size() == 2 && c.lines[1].ends_with("Removed.") ? 1u : 0u);
   }

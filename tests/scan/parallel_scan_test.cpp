@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <map>
 #include <string>
@@ -230,7 +232,10 @@ TEST(ParallelScan, StopShowsAPrefixOfTheWalkAndCuresNothingAfterIt) {
   }
   ASSERT_LT(shown.size(), allShown.size());
   EXPECT_TRUE(std::equal(shown.begin(), shown.end(), allShown.begin())) << "not the walk's first files";
-  EXPECT_EQ(stopped.session->stats.filesScanned, shown.size());
+  // Password-protected files are listed and counted as not checked.
+  const auto passwordProtected = std::count_if(stopped.window.lines.begin(), stopped.window.lines.end(),
+                                               [](const std::string& l) { return l.ends_with("File was not checked."); });
+  EXPECT_EQ(stopped.session->stats.filesScanned + passwordProtected, shown.size());
   EXPECT_THAT(stopped.window.lines, ::testing::Contains("     Scanning interrupted by user!"));
 
   // Every file changed was shown: nothing the run did not list was cured.
