@@ -110,8 +110,13 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, int& exitStat
   app.add_flag("--no-vba-search", c.noVbaSearch,
                "do not search VBA projects by their published layout (only the classic checks)");
   app.add_flag("--skip-hidden", c.skipHidden, "do not enter folders whose names begin with a dot");
-  app.add_option("--exclude", c.excludes, "do not check files matching GLOB (repeatable)")->type_name("GLOB");
-  app.add_option("--exclude-dir", c.excludeDirs, "do not enter folders matching GLOB (repeatable)")->type_name("GLOB");
+  // One pattern per option given, so that a target may follow it.
+  app.add_option("--exclude", c.excludes, "do not check files matching GLOB (repeatable)")
+      ->type_name("GLOB")
+      ->allow_extra_args(false);
+  app.add_option("--exclude-dir", c.excludeDirs, "do not enter folders matching GLOB (repeatable)")
+      ->type_name("GLOB")
+      ->allow_extra_args(false);
   app.add_flag("--follow-symlinks", c.followSymlinks,
                "follow symbolic links met in the walk (loops are said; a cure never leaves the scanned folders)");
   app.add_flag("--bell", c.bell, "ring the terminal's bell when a virus is found");

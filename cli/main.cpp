@@ -292,8 +292,12 @@ class ZurnRun {
   // it unseen).
   bool CheckNamedFile(const std::string& hostFile) {
     // Opened by its host name relative to its folder's handle, so a name the
-    // DOS view cannot address (a backslash in it) is still checked.
-    const fs::path file(hostFile);
+    // DOS view cannot address (a backslash in it) is still checked. A link
+    // named here is followed, as a named folder's link is: the user chose it.
+    std::error_code ec;
+    fs::path file(hostFile);
+    if (fs::is_symlink(fs::symlink_status(file, ec))) file = fs::canonical(file, ec);
+    if (ec) return false;
     const std::string name = file.filename().string();
     const std::string folderPath = file.parent_path().string();
     const DirectoryHandle folder = DirectoryHandle::OpenPath(folderPath);
