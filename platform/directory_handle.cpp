@@ -137,6 +137,16 @@ DirectoryHandle DirectoryHandle::OpenChild(const std::string& name, const FileId
   return child;
 }
 
+DirectoryHandle DirectoryHandle::OpenChildFollowingLinks(const std::string& name, OpenFailure* why) const {
+  if (fd_ < 0) {
+    Set(why, OpenFailure::Other);
+    return DirectoryHandle();
+  }
+  const int fd = ::openat(fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  Set(why, fd < 0 ? FailureOfErrno(errno, false) : OpenFailure::None);
+  return DirectoryHandle(fd);
+}
+
 std::unique_ptr<PosixFile> DirectoryHandle::OpenFile(const std::string& name, FileAccess access,
                                                      const FileIdentity* expected, OpenFailure* why,
                                                      struct stat* opened) const {

@@ -79,6 +79,10 @@ class DirectoryHandle {
   DirectoryHandle OpenChild(const std::string& name, const FileIdentity* expected,
                             OpenFailure* why = nullptr) const;
 
+  // A subfolder by a name that may be a symbolic link, followed (the user
+  // asked for links to be followed). The caller guards against loops.
+  DirectoryHandle OpenChildFollowingLinks(const std::string& name, OpenFailure* why = nullptr) const;
+
   // A regular file by its name, without following a link, locked without
   // waiting: Read takes a shared flock (other readers may hold the file, a
   // writer may not), ReadWrite an exclusive one (no other holder at all). When `expected` is

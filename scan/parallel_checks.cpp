@@ -56,7 +56,8 @@ ParallelChecks::ParallelChecks(ScanSession& session, unsigned jobs)
 }
 
 void ParallelChecks::Check(ScanSession& session, ScanWindow& window, const FileToCheck& file) {
-  if (file.directory != heldFor_ || !held_) {
+  // The same handle, or (a followed link's folder) a handle of the same folder.
+  if (file.directory != heldFor_ || !held_ || held_->identity() != file.directory->identity()) {
     DirectoryHandle copy = file.directory->Duplicate();
     held_.reset();
     if (copy.IsOpen()) {

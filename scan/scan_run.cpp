@@ -1,8 +1,11 @@
 #include "scan/scan_run.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -23,6 +26,7 @@ struct WalkFolder {
   const std::vector<DirectoryEntry>& entries;
   std::string hostPath;
   std::shared_ptr<const std::vector<std::string>> folders;  // names below the scanned folder
+  const WalkFolder* parent = nullptr;  // null for the target
 };
 
 bool ScanTree(ScanSession& session, ScanWindow& window, const WalkFolder& folder, bool isTarget);
@@ -87,6 +91,65 @@ void PutNameBehindPathEnd(ScanRunState& rs, const std::string& name) {
   rs.pathBuffer += name;
 }
 
+// The real path of an open descriptor; "" when it cannot be told.
+std::string RealPathOf(int fd) {
+  std::error_code ec;
+  const auto path = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+  return ec ? std::string() : path.string();
+}
+
+bool IsWithin(const std::string& path, const std::string& root) {
+  return path == root || (path.starts_with(root) && (root.ends_with('/') || path[root.size()] == '/'));
+}
+
+// A link the walk follows may not take a cure out of the scanned tree.
+bool LeavesTheTreeWhenCuring(const ScanSession& session, const std::string& realPath) {
+  if (session.options.scanMode == kScanOnly) return false;
+  return realPath.empty() || !IsWithin(realPath, session.runState.targetRealPath);
+}
+
+constexpr const char* kLinkLeavesTheTree = "symbolic link out of the scanned folder (not followed when curing)";
+
+// A regular file a followed link leads to: its folder and its name there.
+struct LinkedFile {
+  DirectoryHandle folder;
+  std::string name;
+  FileIdentity identity;
+};
+
+// Where the link `name` in `folder` leads, when that is a file to check.
+// nullopt with `problem` empty when it leads to a folder (the folder loop
+// takes it); with the reason when it is not checked.
+std::optional<LinkedFile> ResolveLinkedFile(const ScanSession& session, const WalkFolder& folder,
+                                            const std::string& name, std::string& problem) {
+  const int fd = ::openat(folder.handle.fd(), name.c_str(), O_PATH | O_CLOEXEC);
+  if (fd < 0) {
+    problem = "symbolic link to nothing";
+    return std::nullopt;
+  }
+  struct stat st {};
+  const bool statted = ::fstat(fd, &st) == 0;
+  const std::string real = RealPathOf(fd);
+  ::close(fd);
+  if (statted && S_ISDIR(st.st_mode)) return std::nullopt;
+  if (!statted || !S_ISREG(st.st_mode) || real.empty()) {
+    problem = "symbolic link to what is not a regular file";
+    return std::nullopt;
+  }
+  if (LeavesTheTreeWhenCuring(session, real)) {
+    problem = kLinkLeavesTheTree;
+    return std::nullopt;
+  }
+  const size_t slash = real.find_last_of('/');
+  LinkedFile linked{DirectoryHandle::OpenPath(slash == 0 ? "/" : real.substr(0, slash)), real.substr(slash + 1),
+                    FileIdentity{st.st_dev, st.st_ino}};
+  if (!linked.folder.IsOpen()) {
+    problem = "symbolic link to what can not be opened";
+    return std::nullopt;
+  }
+  return linked;
+}
+
 // The files of one mask in the folder, in byte order of their names. The
 // target directory polls after each file, a subdirectory before each one.
 // False on a stop request. A link or special file of the mask is said, never
@@ -102,20 +165,30 @@ bool ScanFiles(ScanSession& session, ScanWindow& window, const WalkFolder& folde
       continue;
     }
     const std::string hostPath = HostJoin(folder.hostPath, entry.name);
-    if (entry.kind != EntryKind::File) {
+    const bool followed = entry.kind == EntryKind::Link && rules.followLinks;
+    if (entry.kind != EntryKind::File && !followed) {
       WalkNotChecked(session, window, hostPath,
                      entry.kind == EntryKind::Link ? "symbolic link (not followed)" : "not a regular file");
       continue;
+    }
+    std::optional<LinkedFile> linked;
+    if (followed) {
+      std::string problem;
+      linked = ResolveLinkedFile(session, folder, entry.name, problem);
+      if (!linked) {
+        if (!problem.empty()) WalkNotChecked(session, window, hostPath, problem);
+        continue;
+      }
     }
     PutNameBehindPathEnd(rs, entry.name);
     rs.hostPath = hostPath;
     window.RepaintPathPanel();
     if (pollFirst && StopRequested(window)) return false;
     FileToCheck file;
-    file.directory = &folder.handle;
-    file.name = entry.name;
+    file.directory = linked ? &linked->folder : &folder.handle;
+    file.name = linked ? linked->name : entry.name;
     file.hostPath = hostPath;
-    file.listed = &entry.identity;
+    file.listed = linked ? &linked->identity : &entry.identity;
     file.folders = folder.folders;
     CheckWalkedFile(session, window, file);
     if (!pollFirst && StopRequested(window)) return false;
@@ -124,13 +197,48 @@ bool ScanFiles(ScanSession& session, ScanWindow& window, const WalkFolder& folde
   return true;
 }
 
+bool EnterFolder(ScanSession& session, ScanWindow& window, const WalkFolder& parent, const std::string& name,
+                 const DirectoryHandle& handle, OpenFailure why);
+
 // A subdirectory and everything below it, opened relative to its parent
 // without following a link, and only when it is still the folder listed.
 bool ScanDirectory(ScanSession& session, ScanWindow& window, const WalkFolder& parent, const DirectoryEntry& entry) {
-  ScanRunState& rs = session.runState;
-  const std::string hostPath = HostJoin(parent.hostPath, entry.name);
   OpenFailure why = OpenFailure::None;
   const DirectoryHandle handle = parent.handle.OpenChild(entry.name, &entry.identity, &why);
+  return EnterFolder(session, window, parent, entry.name, handle, why);
+}
+
+// A folder a followed link leads to, unless it is one the walk is already
+// in (a loop) or, when curing, lies outside the scanned folder.
+bool ScanLinkedDirectory(ScanSession& session, ScanWindow& window, const WalkFolder& parent,
+                         const DirectoryEntry& entry) {
+  OpenFailure why = OpenFailure::None;
+  const DirectoryHandle handle = parent.handle.OpenChildFollowingLinks(entry.name, &why);
+  if (!handle.IsOpen()) return true;  // not a folder: the files' loop took it, when it was one to check
+  const std::string hostPath = HostJoin(parent.hostPath, entry.name);
+  // A folder the walk is inside, or one holding the scanned folder: the walk
+  // would come back here.
+  bool loop = false;
+  for (const WalkFolder* up = &parent; up != nullptr && !loop; up = up->parent) {
+    loop = up->handle.identity() == handle.identity();
+  }
+  const std::string real = RealPathOf(handle.fd());
+  if (loop || (!real.empty() && IsWithin(session.runState.targetRealPath, real))) {
+    WalkNotChecked(session, window, hostPath, "symbolic link loop (a folder it is inside)");
+    return true;
+  }
+  if (LeavesTheTreeWhenCuring(session, real)) {
+    WalkNotChecked(session, window, hostPath, kLinkLeavesTheTree);
+    return true;
+  }
+  return EnterFolder(session, window, parent, entry.name, handle, why);
+}
+
+// The walk goes into a subfolder just opened (or said why it could not).
+bool EnterFolder(ScanSession& session, ScanWindow& window, const WalkFolder& parent, const std::string& name,
+                 const DirectoryHandle& handle, OpenFailure why) {
+  ScanRunState& rs = session.runState;
+  const std::string hostPath = HostJoin(parent.hostPath, name);
   const auto entries = handle.IsOpen() ? handle.List(&why) : std::nullopt;
   if (!entries) {
     WalkNotChecked(session, window, hostPath, FailureText(why));
@@ -142,7 +250,7 @@ bool ScanDirectory(ScanSession& session, ScanWindow& window, const WalkFolder& p
   }
   if (BackupFolderIdentity(session) == handle.identity()) return true;
   MarkDirectoryEntered(session);
-  PutNameBehindPathEnd(rs, entry.name);
+  PutNameBehindPathEnd(rs, name);
   rs.pathBuffer += '\\';
   rs.pathEnd = rs.pathBuffer.size() - 1;
   rs.hostPath = hostPath;
@@ -151,8 +259,8 @@ bool ScanDirectory(ScanSession& session, ScanWindow& window, const WalkFolder& p
 
   auto folders = std::make_shared<std::vector<std::string>>();
   if (parent.folders) *folders = *parent.folders;
-  folders->push_back(entry.name);
-  WalkFolder folder{handle, *entries, hostPath, std::move(folders)};
+  folders->push_back(name);
+  WalkFolder folder{handle, *entries, hostPath, std::move(folders), &parent};
   if (!ScanTree(session, window, folder, /*isTarget=*/false)) return false;
 
   // pathEnd back to the backslash before this directory's name.
@@ -168,7 +276,8 @@ bool ScanDirectory(ScanSession& session, ScanWindow& window, const WalkFolder& p
 bool ScanSubdirectories(ScanSession& session, ScanWindow& window, const WalkFolder& folder) {
   const WalkRules& rules = session.walkRules;
   for (const DirectoryEntry& entry : folder.entries) {
-    if (entry.kind != EntryKind::Directory) continue;
+    const bool followed = entry.kind == EntryKind::Link && rules.followLinks;
+    if (entry.kind != EntryKind::Directory && !followed) continue;
     if (!rules.excludedFolders.empty() &&
         MatchesAnyPattern(rules.excludedFolders, entry.name, PathBelowTarget(folder, entry.name))) {
       continue;
@@ -177,7 +286,9 @@ bool ScanSubdirectories(ScanSession& session, ScanWindow& window, const WalkFold
       WalkNotChecked(session, window, HostJoin(folder.hostPath, entry.name), "folder name begins with '.'");
       continue;
     }
-    if (!ScanDirectory(session, window, folder, entry)) return false;
+    const bool goOn = followed ? ScanLinkedDirectory(session, window, folder, entry)
+                               : ScanDirectory(session, window, folder, entry);
+    if (!goOn) return false;
   }
   return true;
 }
@@ -326,6 +437,7 @@ void RunScan(ScanSession& session, ScanWindow& window) {
       std::optional<ParallelChecks> parallel;
       if (UsesParallelChecks(session)) parallel.emplace(session, session.jobs);
       rs.parallelChecks = parallel ? &*parallel : nullptr;
+      rs.targetRealPath = RealPathOf(target.fd());
       ScanTree(session, window, WalkFolder{target, *entries, hostPath, {}}, /*isTarget=*/true);
       rs.parallelChecks = nullptr;
       if (parallel && window.abortRequested != 0) parallel->Abandon();

@@ -24,6 +24,9 @@ struct ScanRunState {
   std::string hostTarget;
   // The folder or file the walk is at, as a host path (the progress line).
   std::string hostPath;
+  // The target folder with every link resolved: followed links may not lead
+  // a cure out of it.
+  std::string targetRealPath;
   // While a run checks its files on workers, where the walk hands them.
   ParallelChecks* parallelChecks = nullptr;
 };

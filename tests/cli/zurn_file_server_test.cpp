@@ -182,6 +182,35 @@ TEST_F(ZurnFileServer, ALinkNamedOnTheCommandLineIsFollowedAsAFolderLinkIs) {
   EXPECT_THAT(run.out, HasSubstr("Not checked  : 0\nErrors       : 0\n"));
 }
 
+TEST_F(ZurnFileServer, FollowedLinksAreCheckedLoopsSaidAndACureStaysInTheTree) {
+  WriteBytes(dir_ / "t/in.doc", docs_.infected);
+  WriteBytes(dir_ / "outside/o.doc", docs_.infected);
+  fs::create_symlink("../outside/o.doc", dir_ / "t/file-link.doc");
+  fs::create_symlink("../outside", dir_ / "t/dir-link");
+  fs::create_symlink(".", dir_ / "t/sub-loop");
+  fs::create_directories(dir_ / "t/deeper");
+  fs::create_symlink("../..", dir_ / "t/deeper/up");  // leads above the target, where t is again
+  const std::string t = dir_ / "t";
+
+  const ProgramRun plain = RunProgram(Zurn(), {t});
+  EXPECT_THAT(plain.err, HasSubstr(t + "/file-link.doc: not checked: symbolic link (not followed)"));
+  EXPECT_THAT(plain.out, Not(HasSubstr("dir-link")));
+
+  const ProgramRun followed = RunProgram(Zurn(), {"--follow-symlinks", t});
+  EXPECT_EQ(followed.status, 1) << followed.err;
+  EXPECT_THAT(followed.out, HasSubstr(t + "/file-link.doc\tinfected"));
+  EXPECT_THAT(followed.out, HasSubstr(t + "/dir-link/o.doc\tinfected"));
+  EXPECT_THAT(followed.err, HasSubstr(t + "/sub-loop: not checked: symbolic link loop"));
+  EXPECT_THAT(followed.err, HasSubstr(t + "/deeper/up: not checked: symbolic link loop"));
+
+  const ProgramRun cured = RunProgram(Zurn(), {"--follow-symlinks", "--mode", "remove", t});
+  EXPECT_EQ(cured.status, 1) << cured.err;
+  EXPECT_THAT(cured.out, HasSubstr(t + "/in.doc\tinfected\t" + docs_.virus + "\tremoved"));
+  EXPECT_THAT(cured.err, HasSubstr(t + "/file-link.doc: not checked: symbolic link out of the scanned folder"));
+  EXPECT_THAT(cured.err, HasSubstr(t + "/dir-link: not checked: symbolic link out of the scanned folder"));
+  EXPECT_EQ(ReadBytes(dir_ / "outside/o.doc"), docs_.infected);
+}
+
 TEST_F(ZurnFileServer, OutputThatCannotBeWrittenEndsTheRunWithAnError) {
   WriteBytes(dir_ / "t/a.doc", docs_.infected);
   for (const char* format : {"--json", "--full-report"}) {
