@@ -43,15 +43,24 @@ void OnInterrupt(int) {
   errno = saved;
 }
 
-// From here on Ctrl-C asks the run to stop, also while the list is awaited.
-// Returns the descriptor that becomes readable on Ctrl-C (-1 without one).
+// Ctrl-C asks the run to stop. With `restart`, a write held up by a slow
+// terminal or pipe goes on after the signal (never a failure of the output);
+// without it, a blocking open (a FIFO waiting for its writer) ends.
+void HandleInterrupts(bool restart) {
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  action.sa_flags = restart ? SA_RESTART : 0;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+}
+
+// From here on Ctrl-C asks the run to stop, also while the list is awaited
+// (its wait ends by a wake-up). Returns the descriptor that becomes readable
+// on Ctrl-C (-1 without one).
 int CatchInterrupts() {
   int interruptWake[2] = {-1, -1};
   if (pipe2(interruptWake, O_CLOEXEC | O_NONBLOCK) == 0) interruptWakeWrite = interruptWake[1];
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
+  HandleInterrupts(/*restart=*/false);
   return interruptWake[0];
 }
 
@@ -369,6 +378,8 @@ int main(int argc, char** argv) {
       return kExitError;
     }
   }
+
+  HandleInterrupts(/*restart=*/true);
 
   ZurnRun run(*c, session);
   if (!run.OpenRecords()) return kExitError;

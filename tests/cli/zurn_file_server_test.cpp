@@ -283,6 +283,28 @@ TEST_F(ZurnFileServer, CommandLineErrorsAreSaidAsZurnsAndStopTheRun) {
   }
 }
 
+// The terminal holds zurn's lines until the test reads them, so the scan
+// waits while the test types.
+TEST_F(ZurnFileServer, EveryCtrlCAsksAgainAfterACancel) {
+  WriteBytes(dir_ / "t/a.doc", docs_.clean);
+  for (int i = 0; i < 4000; ++i) fs::create_hard_link(dir_ / "t/a.doc", dir_ / ("t/n" + std::to_string(i) + ".doc"));
+  TerminalSession zurn(Zurn(), {"--full-report", "--jobs", "1", dir_ / "t"}, 200);
+  const std::string question = "Abort current scanning? [o]k, [c]ancel: ";
+  ASSERT_TRUE(zurn.WaitFor("\tsame_file", 1, 30)) << zurn.screen();
+  zurn.Type("\x03");
+  ASSERT_TRUE(zurn.WaitFor(question, 1, 30)) << zurn.screen();
+  zurn.Type("c\n");
+  // The scan went on after the answer...
+  const size_t listed = std::count(zurn.screen().begin(), zurn.screen().end(), '\t');
+  ASSERT_TRUE(zurn.WaitFor("\tsame_file", listed / 3 + 5, 30)) << zurn.screen();
+  // ...and the next Ctrl-C asks again.
+  zurn.Type("\x03");
+  ASSERT_TRUE(zurn.WaitFor(question, 2, 30)) << zurn.screen();
+  zurn.Type("o\n");
+  EXPECT_EQ(zurn.Finish(), 130);
+  EXPECT_THAT(zurn.screen(), HasSubstr("Scanning interrupted by user!"));
+}
+
 TEST_F(ZurnFileServer, TheBackupFolderInsideTheTreeIsNeverWalkedNorCured) {
   for (const char* jobs : {"1", "2"}) {
     TempDir dir;
