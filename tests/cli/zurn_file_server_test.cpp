@@ -305,19 +305,34 @@ TEST_F(ZurnFileServer, EveryCtrlCAsksAgainAfterACancel) {
   EXPECT_THAT(zurn.screen(), HasSubstr("Scanning interrupted by user!"));
 }
 
+// The backup folder lies in a folder the walk enters after the first cure made it.
 TEST_F(ZurnFileServer, TheBackupFolderInsideTheTreeIsNeverWalkedNorCured) {
+  const auto check = [&](const TempDir& dir, const std::string& counts, const std::string& shown) {
+    EXPECT_THAT(shown, HasSubstr(counts));
+    EXPECT_EQ(ReadBytes(dir / "t/b/saved/a/x.doc"), docs_.infected);
+    EXPECT_EQ(ReadBytes(dir / "t/b/saved/c/y.doc"), docs_.infected);
+    EXPECT_FALSE(fs::exists(dir / "t/b/saved/b"));
+  };
   for (const char* jobs : {"1", "2"}) {
+    SCOPED_TRACE(jobs);
     TempDir dir;
-    WriteBytes(dir / "t/a.doc", docs_.infected);
-    WriteBytes(dir / "t/z/b.doc", docs_.infected);
+    WriteBytes(dir / "t/a/x.doc", docs_.infected);
+    WriteBytes(dir / "t/b/clean.doc", docs_.clean);
+    WriteBytes(dir / "t/c/y.doc", docs_.infected);
     const ProgramRun run =
-        RunProgram(Zurn(), {"--mode", "remove", "--jobs", jobs, "--backup", dir / "t/saved", dir / "t"});
+        RunProgram(Zurn(), {"--mode", "remove", "--jobs", jobs, "--backup", dir / "t/b/saved", dir / "t"});
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_THAT(run.out, HasSubstr("Files scanned: 2\nInfected     : 2\nVirus removed: 2\n")) << jobs;
-    EXPECT_EQ(ReadBytes(dir / "t/saved/a.doc"), docs_.infected) << jobs;
-    EXPECT_EQ(ReadBytes(dir / "t/saved/z/b.doc"), docs_.infected) << jobs;
-    EXPECT_FALSE(fs::exists(dir / "t/saved/saved")) << jobs;
+    check(dir, "Files scanned: 3\nInfected     : 2\nVirus removed: 2\n", run.out);
   }
+  // Asked on a terminal, answered "yes to all".
+  TempDir dir;
+  WriteBytes(dir / "t/a/x.doc", docs_.infected);
+  WriteBytes(dir / "t/b/clean.doc", docs_.clean);
+  WriteBytes(dir / "t/c/y.doc", docs_.infected);
+  const TerminalRun asked =
+      RunOnTerminal(Zurn(), {"--mode", "ask", "--backup", dir / "t/b/saved", dir / "t"}, 200, "a\n");
+  EXPECT_EQ(asked.status, 1) << asked.screen;
+  check(dir, "Files scanned: 3\r\nInfected     : 2\r\nVirus removed: 2\r\n", asked.screen);
 }
 
 TEST_F(ZurnFileServer, ADatabaseWhoseCountDisagreesWithTheFileIsNotLoaded) {
