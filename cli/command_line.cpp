@@ -32,14 +32,16 @@ extension), the name split at its last dot, at most 8 characters before and
 
 Output: one line per listed file (infected files; every file with
 --full-report), four columns separated by a tab: path, result (infected,
-clean, no_macros, not_compound, password_protected, file_error), virus name
-and action (removed, not_removed, non_removable, write_protected); '-' where
-there is none. In a path, a backslash is doubled and a control character is
+clean, no_macros, not_compound, password_protected (not checked), file_error,
+same_file (another name of a file listed before)), virus name and action
+(removed, not_removed, non_removable, write_protected); '-' where there is
+none. In a path, a backslash is doubled and a control character is
 written as \xHH. A summary over all targets follows. Errors go to standard
 error. With --json: JSON lines as described in the JSON lines document.
 
 Exit status: 0 no virus found, 1 a virus found, 2 an error or a file that
-could not be checked (and no virus found), 130 the scan was interrupted.)";
+could not be checked (and no virus found) or standard output that failed,
+130 the scan was interrupted.)";
 
 // Checks what the parser alone cannot. False, said on standard error, when
 // the run must not start.
@@ -92,7 +94,7 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, int& exitStat
   app.add_flag("-0,--null", c.nulSeparated, "entries of the --files-from list end with a NUL byte, not a newline");
   app.add_option("--report", c.reportFile, "write the report file (the desktop program's form) to FILE")
       ->type_name("FILE");
-  app.add_option("--log", c.logFile, "write the output lines and the summary to FILE (UTF-8)")->type_name("FILE");
+  app.add_option("--log", c.logFile, "append the output lines and the summary to FILE (UTF-8), behind a header per run")->type_name("FILE");
   app.add_flag("--full-report", c.fullReport, "list and report every file, not only viruses");
   app.add_flag("--json", c.json, "JSON lines on standard output instead of text");
   app.add_flag("-q,--quiet", c.quiet, "print only infected files and errors: no summary, no progress");

@@ -20,7 +20,8 @@ inline constexpr int kMaxCurePasses = 256;
 
 // Checks and cures a file relative to its folder's handle, never following a
 // link; the cure writes only through a handle of the file that was checked.
-// Lists, dialogs and the report show the name upper-cased.
+// Lists, dialogs and the report show the name upper-cased. In normal mode the
+// first check is CheckFileOnce, as on the workers, then PresentCheckedFile.
 void CheckAndCureFileAt(ScanSession& session, ScanWindow& window, const FileToCheck& target);
 
 // `path`: a DOS path (a bare name in the current directory or, in quiet mode,
@@ -28,11 +29,13 @@ void CheckAndCureFileAt(ScanSession& session, ScanWindow& window, const FileToCh
 // mode deletes by that path. Normal or quiet mode is session.startup.interactive.
 void CheckAndCureFile(ScanSession& session, ScanWindow& window, const std::string& path);
 
-// Normal mode, for a file checked once already by CheckFileOnce (on another
-// thread, while the walk went on): lists, reports, counts and tells the
-// observer exactly what CheckAndCureFileAt would have. `pathBuffer` is the
-// run's path buffer when the walk met the file. A file that must be cured, or
-// that the check left alone, goes through the whole per-file check here.
+// Normal mode, for a file checked once already by CheckFileOnce (on a worker
+// while the walk went on, or just now by CheckAndCureFileAt): lists, reports,
+// counts and tells the observer. `pathBuffer` is the run's path buffer when
+// the walk met the file. A virus the mode lets us remove is cured from that
+// check's state (the cure reopens the very file checked); a file the check
+// left alone goes through the whole per-file check here, unless it is another
+// name of a file checked before in this run (session.checkEachFileOnce).
 void PresentCheckedFile(ScanSession& session, ScanWindow& window, const FileToCheck& target,
                         const std::string& pathBuffer, const CheckedFile& checked);
 
