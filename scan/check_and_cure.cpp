@@ -394,7 +394,7 @@ void Conclude(FileOnRoad& f) {
                                      f.quiet);
   if (f.links > 1 && f.session.checkEachFileOnce) {
     f.session.filesWithSeveralNames.try_emplace({f.identity.device, f.identity.inode},
-                                                ScanSession::FirstName{f.HostPathOr(f.path), listed});
+                                                ScanSession::FirstName{f.HostPathOr(f.path), listed, f.links - 1});
   }
   f.file.reset();
   if (f.quiet) OfferToDelete(f, virusName);
@@ -481,6 +481,7 @@ void PresentCheckedFile(ScanSession& session, ScanWindow& window, const FileToCh
       const auto first = session.filesWithSeveralNames.find({checked.identity.device, checked.identity.inode});
       if (first != session.filesWithSeveralNames.end()) {
         PresentOtherName(session, target, first->second);
+        if (--first->second.namesLeft == 0) session.filesWithSeveralNames.erase(first);
         return;
       }
     }

@@ -44,6 +44,7 @@ struct ScanSession {
   struct FirstName {
     std::string hostPath;
     bool listed = false;  // its outcome was listed (a virus, or every file with a full report)
+    nlink_t namesLeft = 0;  // other names not met yet: the entry goes once all were
   };
   std::map<std::pair<dev_t, ino_t>, FirstName> filesWithSeveralNames;
 
