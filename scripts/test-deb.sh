@@ -39,28 +39,33 @@ lintian --fail-on error --display-info "$cli_deb" "$gui_deb" || fail "lintian re
 # The package contents as Debian wants them.
 dpkg-deb -f "$gui_deb" Depends | grep -q "zurn (= $version)" || fail "zurn-gui does not depend on zurn (= $version)"
 ! dpkg-deb -f "$cli_deb" Depends | grep -qi "qt" || fail "zurn depends on Qt: $(dpkg-deb -f "$cli_deb" Depends)"
-for page in zurn zurn-db daygate; do
-  dpkg-deb -c "$cli_deb" | grep -q "usr/share/man/man1/$page.1.gz$" || fail "no compressed man page $page.1.gz"
-done
-for file in usr/share/doc/zurn/copyright usr/share/doc/zurn/changelog.gz \
+cli_files=$(dpkg-deb -c "$cli_deb")
+for file in usr/share/man/man1/zurn.1.gz usr/share/man/man1/zurn-db.1.gz usr/share/man/man1/daygate.1.gz \
+            usr/share/doc/zurn/copyright usr/share/doc/zurn/changelog.gz \
             usr/share/bash-completion/completions/zurn-db etc/zurn/scan-folders \
             usr/lib/systemd/system/zurn-scan.timer; do
-  dpkg-deb -c "$cli_deb" | grep -q " \./$file$" || fail "zurn has no /$file"
+  grep -q " \./$file$" <<<"$cli_files" || fail "zurn has no /$file"
 done
 unpacked=$build/unpacked
 rm -rf "$unpacked"
 dpkg-deb -x "$cli_deb" "$unpacked"
 dpkg-deb -x "$gui_deb" "$unpacked"
 # Stripped, and built with the hardening flags: PIE, full relro (relro and
-# bindnow), the stack protector and fortified functions.
+# bindnow), the stack protector, and fortified functions where a program calls
+# one that has a fortified form (daygate and zurn-db call none).
 for program in zurn zurn-db daygate wzurn; do
   elf=$unpacked/usr/bin/$program
-  readelf -S "$elf" | grep -q '\.symtab\|\.debug_info' && fail "$program is not stripped"
-  readelf -h "$elf" | grep -q 'Type:.*DYN' || fail "$program is not position independent"
-  readelf -l "$elf" | grep -q GNU_RELRO || fail "$program has no relro segment"
-  readelf -d "$elf" | grep -q 'BIND_NOW\|FLAGS_1.*NOW' || fail "$program is not linked with bindnow"
-  readelf --dyn-syms "$elf" | grep -q __stack_chk_fail || fail "$program has no stack protector"
-  readelf --dyn-syms "$elf" | grep -q '__[a-z_]*_chk' || fail "$program calls no fortified function"
+  # Whole outputs first: grep -q ending a pipe early would fail the pipe.
+  headers=$(readelf -W -h -l -d -S "$elf")
+  symbols=$(readelf -W --dyn-syms "$elf")
+  ! grep -q '\.symtab\|\.debug_info' <<<"$headers" || fail "$program is not stripped"
+  grep -q 'Type:.*DYN' <<<"$headers" || fail "$program is not position independent"
+  grep -q GNU_RELRO <<<"$headers" || fail "$program has no relro segment"
+  grep -q 'BIND_NOW\|FLAGS_1.*NOW' <<<"$headers" || fail "$program is not linked with bindnow"
+  grep -q __stack_chk_fail <<<"$symbols" || fail "$program has no stack protector"
+  case $program in
+    zurn | wzurn) grep -q '__[a-z_]*_chk' <<<"$symbols" || fail "$program calls no fortified function" ;;
+  esac
 done
 echo "test-deb: stripped, hardened binaries"
 
@@ -85,7 +90,7 @@ fi
 
 # Sample documents from the repository's own generator.
 cmake -S "$root" -B "$build/samples-build" -G Ninja -DZURN_GUI=OFF -DZURN_BENCH=OFF >/dev/null
-cmake --build "$build/samples-build" -j"$jobs" --target zurn-samples >/dev/null
+cmake --build "$build/samples-build" -j"$jobs" --target zurn-samples zurn_database >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 chmod 755 "$work"
