@@ -2,7 +2,8 @@
 // Where the settings file and the default report live. Beside the program
 // when the user may write in its folder (a program run where it was built or
 // unpacked); for an installed program (a folder the user can not write, or a
-// system folder such as /usr/bin, which root can write), in the user's own folders: the settings in CONFIG/zurn, the report in
+// system folder such as /usr/bin, which root can write), in the user's own
+// folders: the settings in CONFIG/zurn, the report in
 // STATE/zurn (CONFIG: $XDG_CONFIG_HOME, else ~/.config; STATE:
 // $XDG_STATE_HOME, else ~/.local/state). Those folders are made, 0700 and
 // checked as the undo journals' folder is, only when a file is written there.
