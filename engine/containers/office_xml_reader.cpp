@@ -2,8 +2,8 @@
 // the VBA project) and Flat OPC XML (pkg:binaryData of a pkg:part, such as
 // /word/vbaProject.bin): base64 parts of one XML file. libxml2's streaming
 // reader parses the file; it loads no DTD, reaches no network and leaves
-// entities unexpanded, and a text node longer than its default limit ends
-// the read as damaged.
+// entities unexpanded, and a text node longer than its default limit (10 MB)
+// ends the read as damaged.
 #include <libxml/xmlreader.h>
 
 #include <cstring>
@@ -81,14 +81,21 @@ ReadOutcome Read(FileIO& source, ContainerBudget& budget, const InnerVisitor& vi
   }
   const std::unique_ptr<xmlTextReader, decltype(&xmlFreeTextReader)> reader(
       xmlReaderForIO(ReadFromSource, nullptr, &source, nullptr, nullptr,
-                     XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
+                     XML_PARSE_NONET | XML_PARSE_RECOVER | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
       xmlFreeTextReader);
   if (!reader) {
     sink.Damaged("the XML reader cannot start");
     return sink.outcome();
   }
-  xmlTextReaderSetErrorHandler(reader.get(), [](void*, const char*, xmlParserSeverities, xmlTextReaderLocatorPtr) {},
-                               nullptr);
+  // The parser recovers from errors so that what was read still counts; an
+  // error makes the file damaged.
+  bool broken = false;
+  xmlTextReaderSetErrorHandler(
+      reader.get(),
+      [](void* flag, const char*, xmlParserSeverities severity, xmlTextReaderLocatorPtr) {
+        if (severity == XML_PARSER_SEVERITY_ERROR) *static_cast<bool*>(flag) = true;
+      },
+      &broken);
   std::string partName;  // the pkg:part being read
   Part part;
   int status;
@@ -116,7 +123,9 @@ ReadOutcome Read(FileIO& source, ContainerBudget& budget, const InnerVisitor& vi
       Finish(part, sink);
     }
   }
-  if (status == -1) sink.Damaged("the XML is not well-formed");
+  if (status == -1 || broken) sink.Damaged("the XML is not well-formed");
+  // A part the broken file left open is handed over as far as it was read.
+  if (part.depth >= 0 && !sink.stopped()) Finish(part, sink);
   return sink.outcome();
 }
 

@@ -1,0 +1,227 @@
+// Readers of containers told by their first bytes: ActiveMime blobs, Word
+// 2003 and Flat OPC XML, RTF objects.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/containers/reader_run.h"
+#include "tests/support/le_append.h"
+
+namespace zurn::containers::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using zurn::test::Append16;
+using zurn::test::Append32;
+
+// An ActiveMime blob as Word writes it: the zlib data at 0x32, which the
+// 16-bit field at 0x1E names (plus 46).
+std::vector<uint8_t> ActiveMime(const std::vector<uint8_t>& content, size_t payloadAt = 0x32) {
+  std::vector<uint8_t> blob = Bytes("ActiveMime");
+  blob.resize(payloadAt, 0);
+  blob[0x1E] = static_cast<uint8_t>(payloadAt - 46);
+  blob[0x1F] = static_cast<uint8_t>((payloadAt - 46) >> 8);
+  const std::vector<uint8_t> packed = ZlibCompress(content);
+  blob.insert(blob.end(), packed.begin(), packed.end());
+  return blob;
+}
+
+TEST(ActiveMimeReader, InflatesThePayloadWhereverTheHeaderPutsIt) {
+  const std::vector<uint8_t> project = SmallCompound("MSO-MACRO");
+  for (size_t at : {size_t{0x32}, size_t{0x22A}, size_t{0x40}}) {
+    std::vector<uint8_t> blob = ActiveMime(project, at);
+    if (at == 0x40) blob[0x1E] = blob[0x1F] = 0xFF;  // a wrong field: found by the search
+    const ReaderRun run = RunReader("activemime", blob);
+    EXPECT_EQ(run.outcome.status, ReadStatus::Done) << at << ": " << run.outcome.reason;
+    ASSERT_THAT(run.Names(), ElementsAre("content")) << at;
+    EXPECT_EQ(run.documents[0].bytes, project);
+  }
+  EXPECT_TRUE(ReaderOfKind("activemime").recognise(ActiveMime(project)));
+  EXPECT_FALSE(ReaderOfKind("activemime").recognise(Bytes("ActiveMim")));
+}
+
+TEST(ActiveMimeReader, NoPayloadCutPayloadAndBombsAreReported) {
+  const std::vector<uint8_t> project = SmallCompound("MSO-MACRO");
+  std::vector<uint8_t> cut = ActiveMime(project);
+  cut.resize(cut.size() - 20);
+  const std::vector<uint8_t> bomb = ActiveMime(std::vector<uint8_t>(4u << 20, 0));
+  ContainerLimits limits;
+  limits.maxRatio = 50;
+  const struct {
+    const char* what;
+    std::vector<uint8_t> blob;
+    ReadStatus status;
+    const char* reason;
+    size_t documents;
+  } cases[] = {
+      {"no zlib", Bytes("ActiveMime and then plain text that is no zlib stream"), ReadStatus::Damaged, "no zlib", 0},
+      {"cut", cut, ReadStatus::Damaged, "cut short", 1},
+      {"bomb", bomb, ReadStatus::OverLimit, "times its stored size", 0},
+  };
+  for (const auto& c : cases) {
+    const ReaderRun run = RunReader("activemime", c.blob, limits);
+    EXPECT_EQ(run.outcome.status, c.status) << c.what;
+    EXPECT_THAT(run.outcome.reason, HasSubstr(c.reason)) << c.what;
+    EXPECT_EQ(run.documents.size(), c.documents) << c.what;
+  }
+}
+
+std::string WordXml(const std::string& body) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+         "<?mso-application progid=\"Word.Document\"?>\n"
+         "<w:wordDocument xmlns:w=\"http://schemas.microsoft.com/office/word/2003/wordml\">" +
+         body + "</w:wordDocument>";
+}
+
+std::string FlatOpc(const std::string& parts) {
+  return "<?xml version=\"1.0\"?><pkg:package xmlns:pkg=\"http://schemas.microsoft.com/office/2006/xmlPackage\">" +
+         parts + "</pkg:package>";
+}
+
+TEST(OfficeXmlReader, Base64PartsThatMayHoldMacrosAreHandedOverByName) {
+  const std::vector<uint8_t> project = SmallCompound("XML-MACRO");
+  const std::vector<uint8_t> mso = ActiveMime(project);
+  const std::string word = WordXml("<w:body><w:p/></w:body><w:docSuppData><w:binData w:name=\"editdata.mso\">" +
+                                   Base64(mso) + "</w:binData></w:docSuppData>" +
+                                   "<w:pict><w:binData w:name=\"wordml://1.png\">iVBORw0KGgo=</w:binData></w:pict>");
+  ReaderRun run = RunReader("officexml", Bytes(word));
+  EXPECT_EQ(run.outcome.status, ReadStatus::Done) << run.outcome.reason;
+  ASSERT_THAT(run.Names(), ElementsAre("editdata.mso"));
+  EXPECT_EQ(run.documents[0].bytes, mso);
+
+  const std::string opc = FlatOpc(
+      "<pkg:part pkg:name=\"/word/document.xml\"><pkg:xmlData><w:document xmlns:w=\"urn:w\"/></pkg:xmlData></pkg:part>"
+      "<pkg:part pkg:name=\"/word/vbaProject.bin\" pkg:contentType=\"application/vnd.ms-office.vbaProject\">"
+      "<pkg:binaryData><![CDATA[" + Base64(project) + "]]></pkg:binaryData></pkg:part>");
+  run = RunReader("officexml", Bytes(opc));
+  EXPECT_EQ(run.outcome.status, ReadStatus::Done) << run.outcome.reason;
+  ASSERT_THAT(run.Names(), ElementsAre("word/vbaProject.bin"));
+  EXPECT_EQ(run.documents[0].bytes, project);
+
+  EXPECT_TRUE(ReaderOfKind("officexml").recognise(Bytes("\xEF\xBB\xBF" + word)));
+  EXPECT_TRUE(ReaderOfKind("officexml").recognise(Bytes(opc)));
+  EXPECT_FALSE(ReaderOfKind("officexml").recognise(Bytes("<?xml version=\"1.0\"?><html/>")));
+}
+
+TEST(OfficeXmlReader, BrokenXmlBadBase64AndEntitiesEndCleanly) {
+  const std::vector<uint8_t> mso = ActiveMime(SmallCompound("X"));
+  const std::string good = "<w:binData w:name=\"editdata.mso\">" + Base64(mso) + "</w:binData>";
+  // Cut well after the part: the parser hands over what lies before a cut.
+  std::string paragraphs;
+  for (int k = 0; k < 3000; ++k) paragraphs += "<w:p/>";
+  const std::string cut = WordXml(good + "<w:body>" + paragraphs + "</w:body>").substr(0, good.size() + 9000);
+  const struct {
+    const char* what;
+    std::string xml;
+    ReadStatus status;
+    const char* reason;
+    size_t documents;
+  } cases[] = {
+      {"cut XML", cut, ReadStatus::Damaged, "not well-formed", 1},
+      {"bad base64", WordXml("<w:binData w:name=\"editdata.mso\">QWN0$$$$</w:binData>"), ReadStatus::Damaged,
+       "base64", 0},
+      {"entity expansion",
+       "<?xml version=\"1.0\"?><!DOCTYPE w [<!ENTITY a \"AAAAAAAAAAAAAAAA\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
+       "<w:wordDocument xmlns:w=\"http://schemas.microsoft.com/office/word/2003/wordml\">"
+       "<w:binData w:name=\"x\">&b;&b;&b;&b;</w:binData></w:wordDocument>",
+       ReadStatus::Done, "", 0},
+  };
+  for (const auto& c : cases) {
+    const ReaderRun run = RunReader("officexml", Bytes(c.xml));
+    EXPECT_EQ(run.outcome.status, c.status) << c.what << ": " << run.outcome.reason;
+    EXPECT_THAT(run.outcome.reason, HasSubstr(c.reason)) << c.what;
+    EXPECT_EQ(run.documents.size(), c.documents) << c.what;
+  }
+}
+
+std::string Hex(std::span<const uint8_t> bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (size_t k = 0; k < bytes.size(); ++k) {
+    out.push_back(kDigits[bytes[k] >> 4]);
+    out.push_back(kDigits[bytes[k] & 15]);
+    if (k % 64 == 63) out += "\r\n";
+  }
+  return out;
+}
+
+// An OLE 1.0 EmbeddedObject: version, format 2, class, topic, item, native data.
+std::vector<uint8_t> Ole1(const std::string& className, const std::vector<uint8_t>& native) {
+  std::vector<uint8_t> v;
+  Append32(v, 0x00000501);
+  Append32(v, 2);
+  for (const std::string& s : {className, std::string(), std::string()}) {
+    Append32(v, static_cast<uint32_t>(s.size() + 1));
+    v.insert(v.end(), s.begin(), s.end());
+    v.push_back(0);
+  }
+  Append32(v, static_cast<uint32_t>(native.size()));
+  v.insert(v.end(), native.begin(), native.end());
+  return v;
+}
+
+std::vector<uint8_t> PackageNative(const std::string& label, const std::vector<uint8_t>& file) {
+  std::vector<uint8_t> v;
+  Append16(v, 2);
+  for (const std::string& s : {label, "C:\\x\\" + label}) {
+    v.insert(v.end(), s.begin(), s.end());
+    v.push_back(0);
+  }
+  Append32(v, 0x00030000);
+  Append32(v, 4);
+  v.insert(v.end(), {'C', ':', '\\', 0});
+  Append32(v, static_cast<uint32_t>(file.size()));
+  v.insert(v.end(), file.begin(), file.end());
+  return v;
+}
+
+TEST(RtfReader, ObjectsInHexInBinaryAndInPackagesAreHandedOverThroughJunk) {
+  const std::vector<uint8_t> doc = SmallCompound("RTF-OBJECT");
+  const std::vector<uint8_t> word = Ole1("Word.Document.8", doc);
+  const std::vector<uint8_t> package = Ole1("Package", PackageNative("evil.doc", doc));
+  std::vector<uint8_t> broken = Bytes("junk before the object ");  // no OLE1 framing at all
+  broken.insert(broken.end(), doc.begin(), doc.end());
+  std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard Hello\\par"
+                    "{\\object\\objemb{\\*\\objclass Word.Document.8}{\\*\\objdata " + Hex(word) + "}}"
+                    "{\\object{\\*\\objdata\n" + Hex(package).insert(10, "{\\*\\junk 4142}") + " }}"
+                    "{\\object{\\*\\objdata \\bin" + std::to_string(broken.size()) + " ";
+  rtf.append(broken.begin(), broken.end());
+  rtf += "}}{\\object{\\*\\objdata 0102 zz}}}";  // too short to be anything
+  const ReaderRun run = RunReader("rtf", Bytes(rtf));
+  EXPECT_EQ(run.outcome.status, ReadStatus::Damaged);  // the third object's framing
+  EXPECT_THAT(run.outcome.reason, HasSubstr("object3"));
+  ASSERT_THAT(run.Names(), ElementsAre("object1", "object2/evil.doc", "object3"));
+  for (const auto& d : run.documents) EXPECT_EQ(d.bytes, doc) << d.name;
+
+  EXPECT_TRUE(ReaderOfKind("rtf").recognise(Bytes("{\\rtf1")));
+  EXPECT_TRUE(ReaderOfKind("rtf").recognise(Bytes("{\\rtxyz")));  // Word reads these too
+  EXPECT_FALSE(ReaderOfKind("rtf").recognise(Bytes("{\\r")));
+}
+
+TEST(RtfReader, UnclosedGroupsHugeBinCountsAndTheByteBudgetEndCleanly) {
+  const std::vector<uint8_t> doc = SmallCompound("RTF-OBJECT");
+  const std::string hex = Hex(Ole1("Word.Document.8", doc));
+  ContainerLimits small;
+  small.maxBytesPerFile = 1024;
+  const struct {
+    const char* what;
+    std::string rtf;
+    ContainerLimits limits;
+    ReadStatus status;
+    size_t documents;
+  } cases[] = {
+      {"unclosed object", "{\\rtf1{\\object{\\*\\objdata " + hex, {}, ReadStatus::Done, 1},
+      {"bin past the end", "{\\rtf1{\\*\\objdata \\bin99999999999999 abc}}", {}, ReadStatus::Done, 0},
+      {"negative bin", "{\\rtf1{\\*\\objdata \\bin-5 " + hex + "}}", {}, ReadStatus::Done, 1},
+      {"more closing braces", "}}}}{\\rtf1}}}}{\\*\\objdata " + hex + "}", {}, ReadStatus::Done, 1},
+      {"over budget", "{\\rtf1{\\*\\objdata " + hex + "}}", small, ReadStatus::OverLimit, 0},
+  };
+  for (const auto& c : cases) {
+    const ReaderRun run = RunReader("rtf", Bytes(c.rtf), c.limits);
+    EXPECT_EQ(run.outcome.status, c.status) << c.what << ": " << run.outcome.reason;
+    EXPECT_EQ(run.documents.size(), c.documents) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace zurn::containers::test
