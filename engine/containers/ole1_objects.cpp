@@ -48,6 +48,7 @@ std::optional<Ole1Object> ParseOle1Object(std::span<const uint8_t> bytes) {
   if (!ReadU32(bytes, pos, size)) return std::nullopt;
   pos += 4;
   object.nativeData = bytes.subspan(pos, std::min<size_t>(size, bytes.size() - pos));
+  object.cut = object.nativeData.size() < size;
   return object;
 }
 

@@ -13,6 +13,7 @@ namespace zurn::containers {
 struct Ole1Object {
   std::string className;               // "Package", "Word.Document.8", ...
   std::span<const uint8_t> nativeData;  // the object's own bytes (a compound file, a package)
+  bool cut = false;                     // the native data size points past the end
 };
 
 // The embedded object at the start of `bytes`, or nothing when the framing

@@ -166,6 +166,7 @@ class RtfScanner {
     std::string innerName = name;
     if (const auto object = ParseOle1Object(data)) {
       inner = object->nativeData;
+      if (object->cut) sink_.Damaged("the data of " + name + " is cut short");
       if (object->className == "Package") {
         if (const auto packaged = ParsePackage(object->nativeData)) {
           inner = packaged->data;
