@@ -16,6 +16,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using zurn::test::Append16;
+using zurn::test::Append16;
 using zurn::test::Append32;
 using zurn::test::CompoundBuilder;
 
@@ -23,32 +24,6 @@ std::vector<uint8_t> Cat(std::initializer_list<std::vector<uint8_t>> parts) {
   std::vector<uint8_t> out;
   for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
   return out;
-}
-
-// Packager native data: type 2, label, source path, 0x00030000, temp path, size, file.
-std::vector<uint8_t> PackageNative(const std::string& label, const std::vector<uint8_t>& file) {
-  std::vector<uint8_t> v;
-  Append16(v, 2);
-  v.insert(v.end(), label.begin(), label.end());
-  v.push_back(0);
-  const std::string source = "C:\\docs\\" + label;
-  v.insert(v.end(), source.begin(), source.end());
-  v.push_back(0);
-  Append32(v, 0x00030000);
-  const std::string temp = "C:\\temp\\" + label;
-  Append32(v, static_cast<uint32_t>(temp.size() + 1));
-  v.insert(v.end(), temp.begin(), temp.end());
-  v.push_back(0);
-  Append32(v, static_cast<uint32_t>(file.size()));
-  v.insert(v.end(), file.begin(), file.end());
-  return v;
-}
-
-std::vector<uint8_t> Ole10Native(const std::vector<uint8_t>& native) {
-  std::vector<uint8_t> v;
-  Append32(v, static_cast<uint32_t>(native.size()));
-  v.insert(v.end(), native.begin(), native.end());
-  return v;
 }
 
 TEST(CompoundStreams, ListsStreamsWithTheirPathsAndReadsThemWhole) {
@@ -76,12 +51,12 @@ TEST(PackagerReader, HandsOverThePackagedDocumentUnderItsStreamPath) {
   const std::vector<uint8_t> inner = SmallCompound("PACKAGED-MACRO");
   CompoundBuilder b;
   b.AddStream("WordDocument", Bytes("text"));
-  b.AddStream("ObjectPool/_1234/\x01Ole10Native", Ole10Native(PackageNative("invoice.doc", inner)));
+  b.AddStream("ObjectPool/_1234/\x01Ole10Native", Ole10NativeStream(PackageNative("invoice.doc", inner)));
   // A picture in a package and a non-package object's image data are no documents.
-  b.AddStream("ObjectPool/_99/\x01Ole10Native", Ole10Native(PackageNative("a.png", Bytes("\x89PNG...."))));
-  b.AddStream("ObjectPool/_7/\x01Ole10Native", Ole10Native(Bytes("BM raw bitmap bytes")));
+  b.AddStream("ObjectPool/_99/\x01Ole10Native", Ole10NativeStream(PackageNative("a.png", Bytes("\x89PNG...."))));
+  b.AddStream("ObjectPool/_7/\x01Ole10Native", Ole10NativeStream(Bytes("BM raw bitmap bytes")));
   // A native stream that is an embedded compound file without a package.
-  b.AddStream("ObjectPool/_8/\x01Ole10Native", Ole10Native(inner));
+  b.AddStream("ObjectPool/_8/\x01Ole10Native", Ole10NativeStream(inner));
   const ReaderRun run = RunReader("packager", b.Build());
   EXPECT_EQ(run.outcome.status, ReadStatus::Done) << run.outcome.reason;
   ASSERT_THAT(run.Names(), ::testing::UnorderedElementsAre("ObjectPool/_1234/\x01Ole10Native",
@@ -94,7 +69,7 @@ TEST(PackagerReader, ShortOrLyingStreamsAreDamagedNotFatal) {
   std::vector<uint8_t> native = PackageNative("a.doc", inner);
   CompoundBuilder b;
   b.AddStream("A/\x01Ole10Native", Bytes("\x01"));  // no size field
-  std::vector<uint8_t> lying = Ole10Native(native);
+  std::vector<uint8_t> lying = Ole10NativeStream(native);
   lying[0] = 0xFF, lying[1] = 0xFF, lying[2] = 0xFF, lying[3] = 0x7F;  // size beyond the stream
   b.AddStream("B/\x01Ole10Native", lying);
   const ReaderRun run = RunReader("packager", b.Build());
@@ -129,28 +104,21 @@ TEST(OutlookMsgReader, AttachmentsAreNamedByTheirStorageAndFileNameAtAnyDepth) {
   for (const auto& d : run.documents) EXPECT_EQ(d.bytes, doc);
 }
 
-// A PowerPoint record header: version and instance, type, length.
-void Record(std::vector<uint8_t>& v, uint16_t version, uint16_t instance, uint16_t type, uint32_t length) {
-  Append16(v, static_cast<uint16_t>(version | instance << 4));
-  Append16(v, type);
-  Append32(v, length);
-}
-
 TEST(PowerPointReader, CompressedAndPlainStoragesInAndOutsideContainersAreHandedOver) {
   const std::vector<uint8_t> vba = SmallCompound("PPT-VBA");
   const std::vector<uint8_t> object = SmallCompound("PPT-OBJECT");
   std::vector<uint8_t> stream;
   // A document container with an atom inside, then a compressed VBA storage.
-  Record(stream, 0xF, 0, 0x03E8, 8 + 4);
-  Record(stream, 0, 0, 0x03E9, 4);
+  AppendPptRecord(stream, 0xF, 0, 0x03E8, 8 + 4);
+  AppendPptRecord(stream, 0, 0, 0x03E9, 4);
   Append32(stream, 0);
   const std::vector<uint8_t> packed = ZlibCompress(vba);
-  Record(stream, 0, 1, 0x1011, static_cast<uint32_t>(4 + packed.size()));
+  AppendPptRecord(stream, 0, 1, 0x1011, static_cast<uint32_t>(4 + packed.size()));
   Append32(stream, static_cast<uint32_t>(vba.size()));
   const size_t compressedAt = stream.size() - 12;
   stream.insert(stream.end(), packed.begin(), packed.end());
   const size_t plainAt = stream.size();
-  Record(stream, 0, 0, 0x1011, static_cast<uint32_t>(object.size()));
+  AppendPptRecord(stream, 0, 0, 0x1011, static_cast<uint32_t>(object.size()));
   stream.insert(stream.end(), object.begin(), object.end());
   CompoundBuilder b;
   b.AddStream("PowerPoint Document", stream);
@@ -177,14 +145,14 @@ TEST(PowerPointReader, BrokenRecordsBombsAndEncryptionEachSayWhy) {
   std::vector<Case> cases;
   {
     std::vector<uint8_t> s;
-    Record(s, 0, 0, 0x1011, 1000);  // runs past the end
+    AppendPptRecord(s, 0, 0, 0x1011, 1000);  // runs past the end
     cases.push_back({"record past the end", s, false, {}, ReadStatus::Damaged, "runs past"});
   }
   {
     std::vector<uint8_t> s;
     std::vector<uint8_t> packed = ZlibCompress(vba);
     packed.resize(packed.size() / 2);
-    Record(s, 0, 1, 0x1011, static_cast<uint32_t>(4 + packed.size()));
+    AppendPptRecord(s, 0, 1, 0x1011, static_cast<uint32_t>(4 + packed.size()));
     Append32(s, static_cast<uint32_t>(vba.size()));
     s.insert(s.end(), packed.begin(), packed.end());
     cases.push_back({"cut zlib", s, false, {}, ReadStatus::Damaged, "cut short"});
@@ -193,7 +161,7 @@ TEST(PowerPointReader, BrokenRecordsBombsAndEncryptionEachSayWhy) {
     std::vector<uint8_t> s;
     const std::vector<uint8_t> zeros(8u << 20, 0);
     const std::vector<uint8_t> packed = ZlibCompress(zeros);
-    Record(s, 0, 1, 0x1011, static_cast<uint32_t>(4 + packed.size()));
+    AppendPptRecord(s, 0, 1, 0x1011, static_cast<uint32_t>(4 + packed.size()));
     Append32(s, static_cast<uint32_t>(zeros.size()));
     s.insert(s.end(), packed.begin(), packed.end());
     ContainerLimits limits;
@@ -209,26 +177,6 @@ TEST(PowerPointReader, BrokenRecordsBombsAndEncryptionEachSayWhy) {
     EXPECT_EQ(run.outcome.status, c.status) << c.what;
     EXPECT_THAT(run.outcome.reason, HasSubstr(c.reason)) << c.what;
   }
-}
-
-// A sheet's BoundSheet8 record data: position, hidden state, type, name.
-std::vector<uint8_t> BoundSheet(uint32_t at, uint8_t hidden, uint8_t type, const std::string& name, bool biff8) {
-  std::vector<uint8_t> d;
-  Append32(d, at);
-  d.push_back(hidden);
-  d.push_back(type);
-  d.push_back(static_cast<uint8_t>(name.size()));
-  if (biff8) d.push_back(0);
-  d.insert(d.end(), name.begin(), name.end());
-  return d;
-}
-
-std::vector<uint8_t> BofData(uint16_t version, uint16_t sheetType) {
-  std::vector<uint8_t> d;
-  Append16(d, version);
-  Append16(d, sheetType);
-  d.resize(16, 0);
-  return d;
 }
 
 struct Workbook {
@@ -254,9 +202,9 @@ Workbook BuildWorkbook(uint16_t version) {
   auto globals = [&](uint32_t a, uint32_t b, uint32_t c) {
     zurn::test::BiffStream g;
     g.Record(zurn::test::kBiffBof, BofData(version, 0x0005));
-    g.Record(0x0085, BoundSheet(a, 0, 0, "Sheet1", biff8));
-    g.Record(0x0085, BoundSheet(b, 0, 1, "Macro1", biff8));
-    g.Record(0x0085, BoundSheet(c, 2, 1, "Auto/Open", biff8));
+    g.Record(0x0085, BoundSheetData(a, 0, 0, "Sheet1", biff8));
+    g.Record(0x0085, BoundSheetData(b, 0, 1, "Macro1", biff8));
+    g.Record(0x0085, BoundSheetData(c, 2, 1, "Auto/Open", biff8));
     g.Eof();
     return g.bytes();
   };
@@ -307,7 +255,7 @@ TEST(Excel4MacroReader, CutSheetsEncryptedWorkbooksAndRepeatedSheetsAreBounded) 
   many.Record(zurn::test::kBiffBof, BofData(0x0600, 5));
   const size_t records = 3000;
   const uint32_t sheetAt = static_cast<uint32_t>(20 + records * (4 + 9) + 4);  // BOF, BoundSheets, EOF
-  for (size_t k = 0; k < records; ++k) many.Record(0x0085, BoundSheet(sheetAt, 0, 1, "M", true));
+  for (size_t k = 0; k < records; ++k) many.Record(0x0085, BoundSheetData(sheetAt, 0, 1, "M", true));
   many.Eof();
   ASSERT_EQ(many.size(), sheetAt);
   many.Record(zurn::test::kBiffBof, BofData(0x0600, 0x40)).Eof();
@@ -322,7 +270,7 @@ TEST(CompoundPartReaders, EveryReaderStopsWhenAskedAndOnThePartLimit) {
   const std::vector<uint8_t> inner = SmallCompound("X");
   CompoundBuilder b;
   for (int k = 0; k < 3; ++k) {
-    b.AddStream("O" + std::to_string(k) + "/\x01Ole10Native", Ole10Native(inner));
+    b.AddStream("O" + std::to_string(k) + "/\x01Ole10Native", Ole10NativeStream(inner));
     b.AddStream("__attach_version1.0_#0000000" + std::to_string(k) + "/__substg1.0_37010102", inner);
   }
   const std::vector<uint8_t> file = b.Build();

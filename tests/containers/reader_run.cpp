@@ -1,10 +1,8 @@
 #include "tests/containers/reader_run.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include "engine/memory_file.h"
-#include "tests/support/compound_builder.h"
 #include "tests/support/test_paths.h"
 
 namespace zurn::containers::test {
@@ -46,37 +44,6 @@ ReaderRun RunReader(std::string_view kind, std::vector<uint8_t> bytes, Container
 
 ReaderRun RunReaderStopping(std::string_view kind, std::vector<uint8_t> bytes, size_t keep) {
   return Run(kind, std::move(bytes), {}, keep);
-}
-
-std::vector<uint8_t> ZlibCompress(std::span<const uint8_t> bytes) {
-  uLongf size = compressBound(bytes.size());
-  std::vector<uint8_t> out(size);
-  EXPECT_EQ(compress2(out.data(), &size, bytes.data(), bytes.size(), 9), Z_OK);
-  out.resize(size);
-  return out;
-}
-
-std::vector<uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
-
-std::string Base64(std::span<const uint8_t> bytes) {
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (size_t k = 0; k < bytes.size(); k += 3) {
-    const uint32_t b = bytes[k] << 16 | (k + 1 < bytes.size() ? bytes[k + 1] << 8 : 0) |
-                       (k + 2 < bytes.size() ? bytes[k + 2] : 0);
-    out.push_back(kAlphabet[b >> 18 & 63]);
-    out.push_back(kAlphabet[b >> 12 & 63]);
-    out.push_back(k + 1 < bytes.size() ? kAlphabet[b >> 6 & 63] : '=');
-    out.push_back(k + 2 < bytes.size() ? kAlphabet[b & 63] : '=');
-    if (k % 57 == 54) out.push_back('\n');  // lines as the XML forms break them
-  }
-  return out;
-}
-
-std::vector<uint8_t> SmallCompound(std::string_view marker) {
-  zurn::test::CompoundBuilder b;
-  b.AddStream("Macros/VBA/Module1", Bytes(marker));
-  return b.Build();
 }
 
 std::string ContainersDir() { return zurn::test::CorpusDir() + "/../containers"; }

@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "engine/containers/container_reader.h"
+#include "tests/support/container_builder.h"
 
 namespace zurn::containers::test {
+
+using namespace zurn::test;  // the container builders
 
 struct ReaderRun {
   ReadOutcome outcome;
@@ -22,11 +25,6 @@ ReaderRun RunReader(std::string_view kind, std::vector<uint8_t> bytes, Container
 // Stops the reader after `keep` documents.
 ReaderRun RunReaderStopping(std::string_view kind, std::vector<uint8_t> bytes, size_t keep);
 
-std::vector<uint8_t> ZlibCompress(std::span<const uint8_t> bytes);
-std::vector<uint8_t> Bytes(std::string_view text);
-std::string Base64(std::span<const uint8_t> bytes);
-// A small compound file with one VBA-like stream holding `marker`.
-std::vector<uint8_t> SmallCompound(std::string_view marker);
 std::string ContainersDir();  // the real files beside the corpus
 
 }  // namespace zurn::containers::test

@@ -11,40 +11,26 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using zurn::test::Append16;
-using zurn::test::Append32;
-
-// An ActiveMime blob as Word writes it: the zlib data at 0x32, which the
-// 16-bit field at 0x1E names (plus 46).
-std::vector<uint8_t> ActiveMime(const std::vector<uint8_t>& content, size_t payloadAt = 0x32) {
-  std::vector<uint8_t> blob = Bytes("ActiveMime");
-  blob.resize(payloadAt, 0);
-  blob[0x1E] = static_cast<uint8_t>(payloadAt - 46);
-  blob[0x1F] = static_cast<uint8_t>((payloadAt - 46) >> 8);
-  const std::vector<uint8_t> packed = ZlibCompress(content);
-  blob.insert(blob.end(), packed.begin(), packed.end());
-  return blob;
-}
 
 TEST(ActiveMimeReader, InflatesThePayloadWhereverTheHeaderPutsIt) {
   const std::vector<uint8_t> project = SmallCompound("MSO-MACRO");
   for (size_t at : {size_t{0x32}, size_t{0x22A}, size_t{0x40}}) {
-    std::vector<uint8_t> blob = ActiveMime(project, at);
+    std::vector<uint8_t> blob = ActiveMimeBlob(project, at);
     if (at == 0x40) blob[0x1E] = blob[0x1F] = 0xFF;  // a wrong field: found by the search
     const ReaderRun run = RunReader("activemime", blob);
     EXPECT_EQ(run.outcome.status, ReadStatus::Done) << at << ": " << run.outcome.reason;
     ASSERT_THAT(run.Names(), ElementsAre("content")) << at;
     EXPECT_EQ(run.documents[0].bytes, project);
   }
-  EXPECT_TRUE(ReaderOfKind("activemime").recognise(ActiveMime(project)));
+  EXPECT_TRUE(ReaderOfKind("activemime").recognise(ActiveMimeBlob(project)));
   EXPECT_FALSE(ReaderOfKind("activemime").recognise(Bytes("ActiveMim")));
 }
 
 TEST(ActiveMimeReader, NoPayloadCutPayloadAndBombsAreReported) {
   const std::vector<uint8_t> project = SmallCompound("MSO-MACRO");
-  std::vector<uint8_t> cut = ActiveMime(project);
+  std::vector<uint8_t> cut = ActiveMimeBlob(project);
   cut.resize(cut.size() - 20);
-  const std::vector<uint8_t> bomb = ActiveMime(std::vector<uint8_t>(4u << 20, 0));
+  const std::vector<uint8_t> bomb = ActiveMimeBlob(std::vector<uint8_t>(4u << 20, 0));
   ContainerLimits limits;
   limits.maxRatio = 50;
   const struct {
@@ -66,33 +52,21 @@ TEST(ActiveMimeReader, NoPayloadCutPayloadAndBombsAreReported) {
   }
 }
 
-std::string WordXml(const std::string& body) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-         "<?mso-application progid=\"Word.Document\"?>\n"
-         "<w:wordDocument xmlns:w=\"http://schemas.microsoft.com/office/word/2003/wordml\">" +
-         body + "</w:wordDocument>";
-}
-
-std::string FlatOpc(const std::string& parts) {
-  return "<?xml version=\"1.0\"?><pkg:package xmlns:pkg=\"http://schemas.microsoft.com/office/2006/xmlPackage\">" +
-         parts + "</pkg:package>";
-}
-
 TEST(OfficeXmlReader, Base64PartsThatMayHoldMacrosAreHandedOverByName) {
   const std::vector<uint8_t> project = SmallCompound("XML-MACRO");
-  const std::vector<uint8_t> mso = ActiveMime(project);
+  const std::vector<uint8_t> mso = ActiveMimeBlob(project);
   const std::string word = WordXml("<w:body><w:p/></w:body><w:docSuppData><w:binData w:name=\"editdata.mso\">" +
-                                   Base64(mso) + "</w:binData></w:docSuppData>" +
+                                   Base64Lines(mso) + "</w:binData></w:docSuppData>" +
                                    "<w:pict><w:binData w:name=\"wordml://1.png\">iVBORw0KGgo=</w:binData></w:pict>");
   ReaderRun run = RunReader("officexml", Bytes(word));
   EXPECT_EQ(run.outcome.status, ReadStatus::Done) << run.outcome.reason;
   ASSERT_THAT(run.Names(), ElementsAre("editdata.mso"));
   EXPECT_EQ(run.documents[0].bytes, mso);
 
-  const std::string opc = FlatOpc(
+  const std::string opc = FlatOpcXml(
       "<pkg:part pkg:name=\"/word/document.xml\"><pkg:xmlData><w:document xmlns:w=\"urn:w\"/></pkg:xmlData></pkg:part>"
       "<pkg:part pkg:name=\"/word/vbaProject.bin\" pkg:contentType=\"application/vnd.ms-office.vbaProject\">"
-      "<pkg:binaryData><![CDATA[" + Base64(project) + "]]></pkg:binaryData></pkg:part>");
+      "<pkg:binaryData><![CDATA[" + Base64Lines(project) + "]]></pkg:binaryData></pkg:part>");
   run = RunReader("officexml", Bytes(opc));
   EXPECT_EQ(run.outcome.status, ReadStatus::Done) << run.outcome.reason;
   ASSERT_THAT(run.Names(), ElementsAre("word/vbaProject.bin"));
@@ -104,8 +78,8 @@ TEST(OfficeXmlReader, Base64PartsThatMayHoldMacrosAreHandedOverByName) {
 }
 
 TEST(OfficeXmlReader, BrokenXmlBadBase64AndEntitiesEndCleanly) {
-  const std::vector<uint8_t> mso = ActiveMime(SmallCompound("X"));
-  const std::string good = "<w:binData w:name=\"editdata.mso\">" + Base64(mso) + "</w:binData>";
+  const std::vector<uint8_t> mso = ActiveMimeBlob(SmallCompound("X"));
+  const std::string good = "<w:binData w:name=\"editdata.mso\">" + Base64Lines(mso) + "</w:binData>";
   // Cut well after the part: the parser hands over what lies before a cut.
   std::string paragraphs;
   for (int k = 0; k < 3000; ++k) paragraphs += "<w:p/>";
@@ -134,56 +108,15 @@ TEST(OfficeXmlReader, BrokenXmlBadBase64AndEntitiesEndCleanly) {
   }
 }
 
-std::string Hex(std::span<const uint8_t> bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (size_t k = 0; k < bytes.size(); ++k) {
-    out.push_back(kDigits[bytes[k] >> 4]);
-    out.push_back(kDigits[bytes[k] & 15]);
-    if (k % 64 == 63) out += "\r\n";
-  }
-  return out;
-}
-
-// An OLE 1.0 EmbeddedObject: version, format 2, class, topic, item, native data.
-std::vector<uint8_t> Ole1(const std::string& className, const std::vector<uint8_t>& native) {
-  std::vector<uint8_t> v;
-  Append32(v, 0x00000501);
-  Append32(v, 2);
-  for (const std::string& s : {className, std::string(), std::string()}) {
-    Append32(v, static_cast<uint32_t>(s.size() + 1));
-    v.insert(v.end(), s.begin(), s.end());
-    v.push_back(0);
-  }
-  Append32(v, static_cast<uint32_t>(native.size()));
-  v.insert(v.end(), native.begin(), native.end());
-  return v;
-}
-
-std::vector<uint8_t> PackageNative(const std::string& label, const std::vector<uint8_t>& file) {
-  std::vector<uint8_t> v;
-  Append16(v, 2);
-  for (const std::string& s : {label, "C:\\x\\" + label}) {
-    v.insert(v.end(), s.begin(), s.end());
-    v.push_back(0);
-  }
-  Append32(v, 0x00030000);
-  Append32(v, 4);
-  v.insert(v.end(), {'C', ':', '\\', 0});
-  Append32(v, static_cast<uint32_t>(file.size()));
-  v.insert(v.end(), file.begin(), file.end());
-  return v;
-}
-
 TEST(RtfReader, ObjectsInHexInBinaryAndInPackagesAreHandedOverThroughJunk) {
   const std::vector<uint8_t> doc = SmallCompound("RTF-OBJECT");
-  const std::vector<uint8_t> word = Ole1("Word.Document.8", doc);
-  const std::vector<uint8_t> package = Ole1("Package", PackageNative("evil.doc", doc));
+  const std::vector<uint8_t> word = Ole1EmbeddedObject("Word.Document.8", doc);
+  const std::vector<uint8_t> package = Ole1EmbeddedObject("Package", PackageNative("evil.doc", doc));
   std::vector<uint8_t> broken = Bytes("junk before the object ");  // no OLE1 framing at all
   broken.insert(broken.end(), doc.begin(), doc.end());
   std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard Hello\\par"
-                    "{\\object\\objemb{\\*\\objclass Word.Document.8}{\\*\\objdata " + Hex(word) + "}}"
-                    "{\\object{\\*\\objdata\n" + Hex(package).insert(10, "{\\*\\junk 4142}") + " }}"
+                    "{\\object\\objemb{\\*\\objclass Word.Document.8}{\\*\\objdata " + HexLines(word) + "}}"
+                    "{\\object{\\*\\objdata\n" + HexLines(package).insert(10, "{\\*\\junk 4142}") + " }}"
                     "{\\object{\\*\\objdata \\bin" + std::to_string(broken.size()) + " ";
   rtf.append(broken.begin(), broken.end());
   rtf += "}}{\\object{\\*\\objdata 0102 zz}}}";  // too short to be anything
@@ -200,7 +133,7 @@ TEST(RtfReader, ObjectsInHexInBinaryAndInPackagesAreHandedOverThroughJunk) {
 
 TEST(RtfReader, UnclosedGroupsHugeBinCountsAndTheByteBudgetEndCleanly) {
   const std::vector<uint8_t> doc = SmallCompound("RTF-OBJECT");
-  const std::string hex = Hex(Ole1("Word.Document.8", doc));
+  const std::string hex = HexLines(Ole1EmbeddedObject("Word.Document.8", doc));
   ContainerLimits small;
   small.maxBytesPerFile = 1024;
   const struct {
