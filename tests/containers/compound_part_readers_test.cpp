@@ -16,7 +16,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using zurn::test::Append16;
-using zurn::test::Append16;
 using zurn::test::Append32;
 using zurn::test::CompoundBuilder;
 
