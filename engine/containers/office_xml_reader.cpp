@@ -59,10 +59,23 @@ struct Part {
   Base64Text text;
   std::vector<uint8_t> bytes;
   uint64_t stored = 0;
+  bool judged = false;    // the first bytes were looked at
+  bool skipping = false;  // they showed no document: the rest is passed over
 };
 
+// Once the first bytes are in, a part that cannot hold macros is dropped.
+void Judge(Part& part) {
+  if (part.judged || part.bytes.size() < kRecogniseBytes) return;
+  part.judged = true;
+  if (WorthReading(std::span<const uint8_t>(part.bytes).first(kRecogniseBytes))) return;
+  part.skipping = true;
+  std::vector<uint8_t>().swap(part.bytes);
+}
+
 void Finish(Part& part, PartSink& sink) {
-  if (part.text.damaged()) {
+  if (part.skipping) {
+    // A picture or the like: nothing to hand over.
+  } else if (part.text.damaged()) {
     sink.Damaged("the base64 data of " + part.name + " is damaged");
   } else {
     part.text.Finish(part.bytes);
@@ -115,10 +128,15 @@ ReadOutcome Read(FileIO& source, ContainerBudget& budget, const InnerVisitor& vi
       }
     } else if ((type == XML_READER_TYPE_TEXT || type == XML_READER_TYPE_CDATA ||
                 type == XML_READER_TYPE_SIGNIFICANT_WHITESPACE) && part.depth >= 0) {
+      if (part.skipping) continue;
       const std::string_view text = Str(xmlTextReaderConstValue(reader.get()));
       part.stored += text.size();
-      if (!sink.Allow(part.bytes.size(), text.size() / 4 * 3 + 3, part.stored)) break;
+      // One text node is at most libxml2's text limit: decoded first, then
+      // counted, unless its first bytes showed it holds no document.
+      const size_t before = part.bytes.size();
       part.text.Add(text, part.bytes);
+      Judge(part);
+      if (!part.skipping && !sink.Allow(before, part.bytes.size() - before, part.stored)) break;
     } else if (type == XML_READER_TYPE_END_ELEMENT && depth == part.depth) {
       Finish(part, sink);
     }

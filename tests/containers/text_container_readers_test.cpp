@@ -72,6 +72,19 @@ TEST(OfficeXmlReader, Base64PartsThatMayHoldMacrosAreHandedOverByName) {
   ASSERT_THAT(run.Names(), ElementsAre("word/vbaProject.bin"));
   EXPECT_EQ(run.documents[0].bytes, project);
 
+  // Pictures are passed over without costing the budget.
+  std::vector<uint8_t> picture = Bytes("\x89PNG\r\n\x1a\n");
+  picture.resize(256 * 1024, 0x11);
+  ContainerLimits tight;
+  tight.maxBytesPerFile = 64 * 1024;
+  run = RunReader("officexml",
+                  Bytes(WordXml("<w:pict><w:binData w:name=\"wordml://1.png\">" + Base64Lines(picture) +
+                                "</w:binData></w:pict><w:binData w:name=\"editdata.mso\">" + Base64Lines(mso) +
+                                "</w:binData>")),
+                  tight);
+  EXPECT_EQ(run.outcome.status, ReadStatus::Done) << run.outcome.reason;
+  EXPECT_THAT(run.Names(), ElementsAre("editdata.mso"));
+
   EXPECT_TRUE(ReaderOfKind("officexml").recognise(Bytes("\xEF\xBB\xBF" + word)));
   EXPECT_TRUE(ReaderOfKind("officexml").recognise(Bytes(opc)));
   EXPECT_FALSE(ReaderOfKind("officexml").recognise(Bytes("<?xml version=\"1.0\"?><html/>")));
