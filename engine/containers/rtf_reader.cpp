@@ -42,6 +42,15 @@ class ByteStream {
     return buffer_[at_++];
   }
   void Back() { --at_; }  // only right after a Next() that gave a byte
+  // Passes over text up to the next brace or backslash: outside an object
+  // nothing else matters, and most of a file is such text.
+  void SkipText() {
+    for (;;) {
+      while (at_ < size_ && buffer_[at_] != '{' && buffer_[at_] != '}' && buffer_[at_] != '\\') ++at_;
+      if (at_ < size_ || Next() < 0) return;
+      Back();
+    }
+  }
   uint64_t consumed() const { return consumed_; }
   bool failed() const { return failed_; }
 
@@ -68,7 +77,9 @@ class RtfScanner {
 
   ReadOutcome Run() {
     int c;
-    while (!sink_.stopped() && (c = in_.Next()) >= 0) {
+    for (;;) {
+      if (!capturing_) in_.SkipText();
+      if (sink_.stopped() || (c = in_.Next()) < 0) break;
       if (c == '{') {
         ++depth_;
       } else if (c == '}') {
