@@ -41,19 +41,22 @@ std::string SheetName(std::span<const uint8_t> data, bool biff8) {
   return name;
 }
 
+// Whether a BOF record at `at` says its substream is a macro sheet.
+bool IsMacroBof(std::span<const uint8_t> stream, size_t at) {
+  return at <= stream.size() && stream.size() - at >= 8 && LoadU16(stream.data() + at) == kBof &&
+         LoadU16(stream.data() + at + 2) >= 4 && LoadU16(stream.data() + at + 6) == kBofMacroSheet;
+}
+
 // The records from `at` (a BOF) to its matching EOF; the end offset, or 0
-// when the stream ends first (or `at` holds no BOF).
-size_t SubstreamEnd(std::span<const uint8_t> stream, size_t at, bool& macroBof) {
+// when the stream ends first (or `at` holds no BOF). Walked only for macro
+// sheets, whose bytes the budget then counts, so the walks stay bounded.
+size_t SubstreamEnd(std::span<const uint8_t> stream, size_t at) {
   size_t pos = at;
   int depth = 0;
-  macroBof = false;
   while (pos + kHeaderSize <= stream.size()) {
     const uint16_t type = LoadU16(stream.data() + pos);
     const uint16_t length = LoadU16(stream.data() + pos + 2);
-    if (pos == at) {
-      if (type != kBof) return 0;
-      macroBof = length >= 4 && pos + 8 <= stream.size() && LoadU16(stream.data() + pos + 6) == kBofMacroSheet;
-    }
+    if (pos == at && type != kBof) return 0;
     pos += kHeaderSize + length;
     if (pos > stream.size()) return 0;
     if (type == kBof) ++depth;
@@ -83,9 +86,8 @@ void ReadWorkbook(const std::string& path, std::span<const uint8_t> stream, Part
   std::set<uint32_t> taken;  // two BoundSheets naming one substream give it once
   for (const Sheet& sheet : sheets) {
     if (!taken.insert(sheet.bofAt).second) continue;
-    bool macroBof = false;
-    const size_t end = sheet.bofAt < stream.size() ? SubstreamEnd(stream, sheet.bofAt, macroBof) : 0;
-    if (sheet.type != kMacroSheet && !macroBof) continue;
+    if (sheet.type != kMacroSheet && !IsMacroBof(stream, sheet.bofAt)) continue;
+    const size_t end = sheet.bofAt < stream.size() ? SubstreamEnd(stream, sheet.bofAt) : 0;
     const std::string name = path + "/" + (sheet.name.empty() ? "sheet@" + std::to_string(sheet.bofAt) : sheet.name);
     if (end == 0) {
       sink.Damaged("the macro sheet " + name + " has no end");

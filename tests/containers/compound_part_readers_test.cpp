@@ -263,6 +263,23 @@ TEST(Excel4MacroReader, CutSheetsEncryptedWorkbooksAndRepeatedSheetsAreBounded) 
   run = RunReader("excel4", m.Build());
   EXPECT_EQ(run.outcome.status, ReadStatus::Done);
   EXPECT_EQ(run.documents.size(), 1u);
+
+  // Worksheets pointing into a long run of records without an EOF: only
+  // macro sheets are walked to their end, so this takes no time.
+  zurn::test::BiffStream wide;
+  wide.Record(zurn::test::kBiffBof, BofData(0x0600, 5));
+  const size_t sheets = 20000;
+  const size_t recordsAt = 20 + sheets * (4 + 9) + 4;
+  for (size_t k = 0; k < sheets; ++k) {
+    wide.Record(0x0085, BoundSheetData(static_cast<uint32_t>(recordsAt + 4 * k), 0, 0, "W", true));
+  }
+  wide.Eof();
+  for (size_t k = 0; k < 300000; ++k) wide.Record(zurn::test::kBiffBof, std::vector<uint8_t>{});
+  CompoundBuilder wideFile;
+  wideFile.AddStream("Workbook", wide.bytes());
+  run = RunReader("excel4", wideFile.Build());
+  EXPECT_EQ(run.outcome.status, ReadStatus::Done);
+  EXPECT_TRUE(run.documents.empty());
 }
 
 TEST(CompoundPartReaders, EveryReaderStopsWhenAskedAndOnThePartLimit) {
