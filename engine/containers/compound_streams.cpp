@@ -6,7 +6,6 @@
 #include "engine/byte_order.h"
 #include "engine/compound_file.h"
 #include "engine/directory_walk.h"
-#include "engine/whole_stream_reader.h"
 
 namespace zurn::containers {
 namespace {
@@ -105,8 +104,7 @@ CompoundStreams::~CompoundStreams() { FreeCompoundTables(ctx_); }
 
 bool CompoundStreams::Read(const CompoundStream& stream, size_t limit, std::vector<uint8_t>& out) {
   if (!opened_) return false;
-  WholeStreamReader reader(ctx_);
-  const bool read = reader.Read(stream.start, stream.size, limit, out);
+  const bool read = reader_.Read(stream.start, stream.size, limit, out);
   return read && out.size() >= std::min<size_t>(stream.size, limit);
 }
 

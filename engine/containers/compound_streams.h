@@ -13,6 +13,7 @@
 #include "engine/file_io.h"
 #include "engine/scan_context.h"
 #include "engine/virus_table.h"
+#include "engine/whole_stream_reader.h"
 
 namespace zurn::containers {
 
@@ -49,6 +50,8 @@ class CompoundStreams {
   VirusTable noViruses_;
   FileFlags flags_;
   ScanContext ctx_;
+  // One reader for every stream, so the mini-stream's sectors are walked once.
+  WholeStreamReader reader_{ctx_};
   bool opened_ = false;
   bool complete_ = true;
   std::vector<CompoundStream> streams_;
