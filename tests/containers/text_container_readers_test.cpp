@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "tests/containers/reader_run.h"
+#include "tests/support/test_paths.h"
 #include "tests/support/le_append.h"
 
 namespace zurn::containers::test {
@@ -119,6 +122,19 @@ TEST(OfficeXmlReader, BrokenXmlBadBase64AndEntitiesEndCleanly) {
     EXPECT_THAT(run.outcome.reason, HasSubstr(c.reason)) << c.what;
     EXPECT_EQ(run.documents.size(), c.documents) << c.what;
   }
+}
+
+TEST(OfficeXmlReader, ExternalEntitiesAreNeverLoaded) {
+  // A file on this machine holds a part's base64: were the entity loaded,
+  // the reader would hand it over.
+  zurn::test::TempDir dir;
+  std::ofstream(dir / "part.b64") << Base64Lines(ActiveMimeBlob(SmallCompound("OUTSIDE")));
+  const std::string xml = "<?xml version=\"1.0\"?><!DOCTYPE w:wordDocument [<!ENTITY x SYSTEM \"file://" +
+                          (dir / "part.b64") +
+                          "\">]><w:wordDocument xmlns:w=\"http://schemas.microsoft.com/office/word/2003/wordml\">"
+                          "<w:binData w:name=\"editdata.mso\">&x;</w:binData></w:wordDocument>";
+  const ReaderRun run = RunReader("officexml", Bytes(xml));
+  EXPECT_TRUE(run.documents.empty());
 }
 
 TEST(RtfReader, ObjectsInHexInBinaryAndInPackagesAreHandedOverThroughJunk) {
