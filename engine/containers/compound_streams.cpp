@@ -108,6 +108,61 @@ bool CompoundStreams::Read(const CompoundStream& stream, size_t limit, std::vect
   return read && out.size() >= std::min<size_t>(stream.size, limit);
 }
 
+void CompoundStreams::ReadAt(const CompoundStream& stream, uint64_t offset, size_t count, std::vector<uint8_t>& out) {
+  out.clear();
+  if (!opened_ || offset >= stream.size) return;
+  count = static_cast<size_t>(std::min<uint64_t>(count, stream.size - offset));
+  const bool mini = ctx_.miniCutoff > stream.size;
+  if (keptStart_ != stream.start || keptSize_ != stream.size) {
+    keptStart_ = stream.start;
+    keptSize_ = stream.size;
+    keptSectors_.clear();
+    keptBytes_.clear();
+    if (mini) {
+      reader_.Read(stream.start, stream.size, stream.size, keptBytes_);  // below the cutoff: small
+    } else {
+      // The chain, at most as many sectors as the stream needs.
+      const uint64_t needed = (uint64_t{stream.size} + kSectorSize - 1) / kSectorSize;
+      ChainWalker walker(ctx_);
+      ctx_.chainSector = stream.start;
+      while (keptSectors_.size() < needed && ctx_.chainSector >= 0) {
+        keptSectors_.push_back(ctx_.chainSector);
+        if (walker.AdvanceFat() != kChainOk) break;
+      }
+    }
+  }
+  if (mini) {
+    if (offset < keptBytes_.size()) {
+      const size_t n = std::min<size_t>(count, keptBytes_.size() - offset);
+      out.assign(keptBytes_.begin() + static_cast<std::ptrdiff_t>(offset),
+                 keptBytes_.begin() + static_cast<std::ptrdiff_t>(offset + n));
+    }
+    return;
+  }
+  out.reserve(count);
+  while (out.size() < count) {
+    const uint64_t at = offset + out.size();
+    const uint64_t index = at / kSectorSize;
+    if (index >= keptSectors_.size()) return;
+    // Sectors that follow each other in the file are read in one go.
+    uint64_t last = index;
+    while (last + 1 < keptSectors_.size() && keptSectors_[last + 1] == keptSectors_[last] + 1 &&
+           (last + 1 - index) * kSectorSize < count - out.size() + at % kSectorSize) {
+      ++last;
+    }
+    const size_t within = static_cast<size_t>(at % kSectorSize);
+    const size_t piece = static_cast<size_t>(
+        std::min<uint64_t>((last - index + 1) * kSectorSize - within, count - out.size()));
+    const size_t before = out.size();
+    out.resize(before + piece);
+    const int64_t got = ctx_.file->Seek(SectorFileOffset(keptSectors_[index]) + within)
+                            ? ctx_.file->Read(out.data() + before, piece)
+                            : -1;
+    out.resize(before + static_cast<size_t>(std::max<int64_t>(got, 0)));
+    if (got != static_cast<int64_t>(piece)) return;
+  }
+}
+
 std::string BaseName(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);

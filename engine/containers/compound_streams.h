@@ -45,6 +45,10 @@ class CompoundStreams {
   // The stream's bytes, at most `limit`. False when a read failed or the
   // chain ended before the stream's size (out then holds what was read).
   bool Read(const CompoundStream& stream, size_t limit, std::vector<uint8_t>& out);
+  // `count` bytes at `offset` of the stream, or fewer where the stream or its
+  // chain ends (or a read fails). The sectors of the last stream read this
+  // way are kept, so walking one large stream in pieces costs one chain walk.
+  void ReadAt(const CompoundStream& stream, uint64_t offset, size_t count, std::vector<uint8_t>& out);
 
  private:
   VirusTable noViruses_;
@@ -55,6 +59,12 @@ class CompoundStreams {
   bool opened_ = false;
   bool complete_ = true;
   std::vector<CompoundStream> streams_;
+  // ReadAt's kept stream: its start and size, and its sectors (or, when it
+  // lies in the mini-stream, its bytes).
+  int32_t keptStart_ = -1;
+  uint32_t keptSize_ = 0;
+  std::vector<int32_t> keptSectors_;
+  std::vector<uint8_t> keptBytes_;
 };
 
 // The last part of a path ("a/b/c" -> "c") and all before it ("a/b").

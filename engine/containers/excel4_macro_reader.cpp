@@ -42,20 +42,23 @@ std::string SheetName(std::span<const uint8_t> data, bool biff8) {
 }
 
 // Whether a BOF record at `at` says its substream is a macro sheet.
-bool IsMacroBof(std::span<const uint8_t> stream, size_t at) {
-  return at <= stream.size() && stream.size() - at >= 8 && LoadU16(stream.data() + at) == kBof &&
-         LoadU16(stream.data() + at + 2) >= 4 && LoadU16(stream.data() + at + 6) == kBofMacroSheet;
+bool IsMacroBof(StreamWindow& stream, uint64_t at) {
+  const std::span<const uint8_t> bof = stream.At(at, 8);
+  return bof.size() == 8 && LoadU16(bof.data()) == kBof && LoadU16(bof.data() + 2) >= 4 &&
+         LoadU16(bof.data() + 6) == kBofMacroSheet;
 }
 
 // The records from `at` (a BOF) to its matching EOF; the end offset, or 0
 // when the stream ends first (or `at` holds no BOF). Walked only for macro
 // sheets, whose bytes the budget then counts, so the walks stay bounded.
-size_t SubstreamEnd(std::span<const uint8_t> stream, size_t at) {
-  size_t pos = at;
+uint64_t SubstreamEnd(StreamWindow& stream, uint64_t at) {
+  uint64_t pos = at;
   int depth = 0;
   while (pos + kHeaderSize <= stream.size()) {
-    const uint16_t type = LoadU16(stream.data() + pos);
-    const uint16_t length = LoadU16(stream.data() + pos + 2);
+    const std::span<const uint8_t> header = stream.At(pos, kHeaderSize);
+    if (header.size() < kHeaderSize) return 0;
+    const uint16_t type = LoadU16(header.data());
+    const uint16_t length = LoadU16(header.data() + 2);
     if (pos == at && type != kBof) return 0;
     pos += kHeaderSize + length;
     if (pos > stream.size()) return 0;
@@ -65,39 +68,49 @@ size_t SubstreamEnd(std::span<const uint8_t> stream, size_t at) {
   return 0;
 }
 
-void ReadWorkbook(const std::string& path, std::span<const uint8_t> stream, PartSink& sink) {
+// The stream is walked through a window: a large workbook costs one pass
+// over its globals, and only its macro sheets are held in memory.
+void ReadWorkbook(StreamWindow& stream, const std::string& path, PartSink& sink) {
   // The globals substream: its BOF says BIFF8 or BIFF5; its BoundSheets list the sheets.
-  if (stream.size() < 8 || LoadU16(stream.data()) != kBof) {
+  const std::span<const uint8_t> bof = stream.At(0, 8);
+  if (bof.size() < 8 || LoadU16(bof.data()) != kBof) {
     sink.Damaged(path + " does not start with a BOF record");
     return;
   }
-  const bool biff8 = LoadU16(stream.data() + 4) == kBiff8;
+  const bool biff8 = LoadU16(bof.data() + 4) == kBiff8;
   std::vector<Sheet> sheets;
-  size_t pos = 0;
+  uint64_t pos = 0;
   while (pos + kHeaderSize <= stream.size()) {
-    const uint16_t type = LoadU16(stream.data() + pos);
-    const uint16_t length = LoadU16(stream.data() + pos + 2);
-    const std::span<const uint8_t> data = stream.subspan(pos + kHeaderSize, std::min<size_t>(length, stream.size() - pos - kHeaderSize));
-    pos += kHeaderSize + length;
+    const std::span<const uint8_t> header = stream.At(pos, kHeaderSize);
+    if (header.size() < kHeaderSize) break;
+    const uint16_t type = LoadU16(header.data());
+    const uint16_t length = LoadU16(header.data() + 2);
     if (type == kEof) break;
     if (type == kFilePass) sink.Encrypted("the workbook is encrypted");
-    if (type == kBoundSheet && data.size() >= 6) sheets.push_back({LoadU32(data.data()), data[5], SheetName(data, biff8)});
+    if (type == kBoundSheet) {
+      const std::span<const uint8_t> data = stream.At(pos + kHeaderSize, length);
+      if (data.size() >= 6) sheets.push_back({LoadU32(data.data()), data[5], SheetName(data, biff8)});
+    }
+    pos += kHeaderSize + length;
   }
   std::set<uint32_t> taken;  // two BoundSheets naming one substream give it once
   for (const Sheet& sheet : sheets) {
     if (!taken.insert(sheet.bofAt).second) continue;
     if (sheet.type != kMacroSheet && !IsMacroBof(stream, sheet.bofAt)) continue;
-    const size_t end = sheet.bofAt < stream.size() ? SubstreamEnd(stream, sheet.bofAt) : 0;
     const std::string name = path + "/" + (sheet.name.empty() ? "sheet@" + std::to_string(sheet.bofAt) : sheet.name);
+    if (sheet.bofAt >= stream.size()) {
+      sink.Damaged("the macro sheet " + name + " lies past the end of " + path);
+      continue;
+    }
+    uint64_t end = SubstreamEnd(stream, sheet.bofAt);
     if (end == 0) {
       sink.Damaged("the macro sheet " + name + " has no end");
-      if (sheet.bofAt >= stream.size()) continue;
+      end = stream.size();
     }
-    const auto bytes = stream.subspan(sheet.bofAt, (end == 0 ? stream.size() : end) - sheet.bofAt);
-    if (!sink.Allow(0, bytes.size(), bytes.size()) ||
-        !sink.Give(name, std::vector<uint8_t>(bytes.begin(), bytes.end()), true)) {
-      return;
-    }
+    const uint64_t length = end - sheet.bofAt;
+    if (!sink.Allow(0, length, length)) return;
+    const std::span<const uint8_t> bytes = stream.At(sheet.bofAt, static_cast<size_t>(length));
+    if (!sink.Give(name, std::vector<uint8_t>(bytes.begin(), bytes.end()), true)) return;
   }
 }
 
@@ -105,11 +118,10 @@ ReadOutcome Read(FileIO& source, ContainerBudget& budget, const InnerVisitor& vi
   PartSink sink(budget, visit);
   CompoundStreams file(source);
   if (!OpenCompound(file, sink)) return sink.outcome();
-  std::vector<uint8_t> stream;
   for (const CompoundStream& s : file.streams()) {
     if (!BaseNameIs(s.path, "Workbook") && !BaseNameIs(s.path, "Book")) continue;
-    if (!ReadStreamWithin(file, s, budget, sink, stream)) break;
-    ReadWorkbook(s.path, stream, sink);
+    StreamWindow stream(file, s);
+    ReadWorkbook(stream, s.path, sink);
     if (sink.stopped()) break;
   }
   return sink.outcome();

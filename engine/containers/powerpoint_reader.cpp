@@ -17,14 +17,22 @@ constexpr uint16_t kStorageRecord = 0x1011;
 constexpr uint16_t kContainerVersion = 0xF;
 constexpr size_t kHeaderSize = 8;
 
-void ReadRecords(const std::string& path, std::span<const uint8_t> stream, ContainerBudget& budget, PartSink& sink) {
-  size_t pos = 0;
+// The stream is walked through a window, so a presentation with large
+// pictures or videos costs one pass over its records, never the whole
+// stream in memory; only the storages found are held, each under the budget.
+void ReadRecords(StreamWindow& stream, const std::string& path, ContainerBudget& budget, PartSink& sink) {
+  uint64_t pos = 0;
   std::vector<uint8_t> storage;
   while (pos + kHeaderSize <= stream.size() && !sink.stopped()) {
-    const uint16_t verInstance = LoadU16(stream.data() + pos);
-    const uint16_t type = LoadU16(stream.data() + pos + 2);
-    const uint32_t length = LoadU32(stream.data() + pos + 4);
-    const size_t body = pos + kHeaderSize;
+    const std::span<const uint8_t> header = stream.At(pos, kHeaderSize);
+    if (header.size() < kHeaderSize) {
+      sink.Damaged("the stream " + path + " is cut short");
+      return;
+    }
+    const uint16_t verInstance = LoadU16(header.data());
+    const uint16_t type = LoadU16(header.data() + 2);
+    const uint32_t length = LoadU32(header.data() + 4);
+    const uint64_t body = pos + kHeaderSize;
     if ((verInstance & 0xF) == kContainerVersion) {  // its children follow its header
       pos = body;
       continue;
@@ -34,10 +42,17 @@ void ReadRecords(const std::string& path, std::span<const uint8_t> stream, Conta
       return;
     }
     pos = body + length;
-    if (type != kStorageRecord) continue;
-    const std::span<const uint8_t> data = stream.subspan(body, length);
+    if (type != kStorageRecord || length == 0) continue;
     const std::string name = path + "/record@" + std::to_string(body - kHeaderSize);
-    if ((verInstance >> 4) == 1) {
+    const bool compressed = (verInstance >> 4) == 1;
+    // The record's bytes are held while they are inflated or handed over.
+    if (!sink.Allow(0, length, length)) return;
+    const std::span<const uint8_t> data = stream.At(body, length);
+    if (data.size() < length) {
+      sink.Damaged("the stream " + path + " is cut short");
+      return;
+    }
+    if (compressed) {
       if (data.size() < 4) continue;
       switch (InflateWithin(data.subspan(4), budget, storage)) {
         case InflateStatus::OverLimit:
@@ -51,9 +66,8 @@ void ReadRecords(const std::string& path, std::span<const uint8_t> stream, Conta
           break;
       }
       if (!sink.Give(name, std::move(storage))) return;
-    } else {
-      if (!sink.Allow(0, data.size(), data.size())) return;
-      if (!sink.Give(name, std::vector<uint8_t>(data.begin(), data.end()))) return;
+    } else if (!sink.Give(name, std::vector<uint8_t>(data.begin(), data.end()))) {
+      return;
     }
   }
 }
@@ -62,12 +76,11 @@ ReadOutcome Read(FileIO& source, ContainerBudget& budget, const InnerVisitor& vi
   PartSink sink(budget, visit);
   CompoundStreams file(source);
   if (!OpenCompound(file, sink)) return sink.outcome();
-  std::vector<uint8_t> stream;
   for (const CompoundStream& s : file.streams()) {
     if (BaseNameIs(s.path, kEncryptedSummary)) sink.Encrypted("the presentation is encrypted");
     if (!BaseNameIs(s.path, kDocumentStream)) continue;
-    if (!ReadStreamWithin(file, s, budget, sink, stream)) break;
-    ReadRecords(s.path, stream, budget, sink);
+    StreamWindow stream(file, s);
+    ReadRecords(stream, s.path, budget, sink);
     if (sink.stopped()) break;
   }
   return sink.outcome();

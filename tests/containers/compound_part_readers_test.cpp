@@ -46,6 +46,34 @@ TEST(CompoundStreams, ListsStreamsWithTheirPathsAndReadsThemWhole) {
   EXPECT_FALSE(CompoundStreams(notCompound).opened());
 }
 
+TEST(CompoundStreams, ReadAtGivesTheStreamsBytesAlongScatteredChains) {
+  std::vector<uint8_t> large(300 * 1024), small(1000);
+  for (size_t k = 0; k < large.size(); ++k) large[k] = static_cast<uint8_t>(k * 7 + k / 251);
+  for (size_t k = 0; k < small.size(); ++k) small[k] = static_cast<uint8_t>(k * 13);
+  CompoundBuilder b;
+  b.SetScatteredChains(true);
+  b.AddStream("Large", large);
+  b.AddStream("Small", small);  // in the mini-stream
+  MemoryFile file(b.Build());
+  CompoundStreams streams(file);
+  ASSERT_TRUE(streams.opened());
+  std::vector<uint8_t> out;
+  for (const auto& s : streams.streams()) {
+    const std::vector<uint8_t>& want = s.path == "Large" ? large : small;
+    const struct {
+      uint64_t offset;
+      size_t count;
+    } reads[] = {{0, 8}, {511, 2}, {500, 70000}, {want.size() - 3, 100}, {want.size(), 4}, {0, SIZE_MAX}};
+    for (const auto& r : reads) {
+      streams.ReadAt(s, r.offset, r.count, out);
+      const size_t from = std::min<size_t>(r.offset, want.size());
+      const size_t n = std::min<size_t>(r.count, want.size() - from);
+      EXPECT_EQ(out, std::vector<uint8_t>(want.begin() + from, want.begin() + from + n))
+          << s.path << " at " << r.offset << " count " << r.count;
+    }
+  }
+}
+
 TEST(PackagerReader, HandsOverThePackagedDocumentUnderItsStreamPath) {
   const std::vector<uint8_t> inner = SmallCompound("PACKAGED-MACRO");
   CompoundBuilder b;
@@ -129,6 +157,27 @@ TEST(PowerPointReader, CompressedAndPlainStoragesInAndOutsideContainersAreHanded
   ASSERT_EQ(run.documents.size(), 2u);
   EXPECT_EQ(run.documents[0].bytes, vba);
   EXPECT_EQ(run.documents[1].bytes, object);
+}
+
+TEST(PowerPointReader, AStreamLargerThanAPartIsWalkedNotHeld) {
+  // A video's worth of atom, then the VBA storage: the stream is larger
+  // than a part may be, the storage is not.
+  const std::vector<uint8_t> vba = SmallCompound("PPT-VBA");
+  std::vector<uint8_t> stream;
+  AppendPptRecord(stream, 0, 0, 0x1000, 300 * 1024);
+  stream.resize(stream.size() + 300 * 1024, 0x42);
+  const size_t at = stream.size();
+  AppendPptRecord(stream, 0, 0, 0x1011, static_cast<uint32_t>(vba.size()));
+  stream.insert(stream.end(), vba.begin(), vba.end());
+  CompoundBuilder b;
+  b.SetScatteredChains(true);
+  b.AddStream("PowerPoint Document", stream);
+  ContainerLimits limits;
+  limits.maxBytesPerPart = 64 * 1024;
+  const ReaderRun run = RunReader("powerpoint", b.Build(), limits);
+  EXPECT_EQ(run.outcome.status, ReadStatus::Done) << run.outcome.reason;
+  ASSERT_THAT(run.Names(), ElementsAre("PowerPoint Document/record@" + std::to_string(at)));
+  EXPECT_EQ(run.documents[0].bytes, vba);
 }
 
 TEST(PowerPointReader, BrokenRecordsBombsAndEncryptionEachSayWhy) {
@@ -230,6 +279,26 @@ TEST(Excel4MacroReader, MacroSheetsOfBiff8AndBiff5AreHandedOverAsMacroCodeHidden
       EXPECT_EQ(run.documents[k].bytes, w.macroSheets[k]) << stream << " sheet " << k;
     }
   }
+}
+
+TEST(Excel4MacroReader, AWorkbookLargerThanAPartIsWalkedNotHeld) {
+  // A big worksheet before the macro sheet; only the macro sheet is a part.
+  const Workbook w = BuildWorkbook(0x0600);
+  std::vector<uint8_t> stream = w.stream;
+  zurn::test::BiffStream tail;
+  tail.Record(zurn::test::kBiffBof, BofData(0x0600, 0x0010));
+  for (int k = 0; k < 100; ++k) tail.Record(0x0203, 3000);
+  tail.Eof();
+  stream.insert(stream.end(), tail.bytes().begin(), tail.bytes().end());
+  CompoundBuilder b;
+  b.SetScatteredChains(true);
+  b.AddStream("Workbook", stream);
+  ContainerLimits limits;
+  limits.maxBytesPerPart = 64 * 1024;
+  const ReaderRun run = RunReader("excel4", b.Build(), limits);
+  EXPECT_EQ(run.outcome.status, ReadStatus::Done) << run.outcome.reason;
+  ASSERT_EQ(run.documents.size(), 2u);
+  EXPECT_EQ(run.documents[1].bytes, w.macroSheets[1]);
 }
 
 TEST(Excel4MacroReader, CutSheetsEncryptedWorkbooksAndRepeatedSheetsAreBounded) {
