@@ -8,7 +8,6 @@
 // takes the hex digits of the \objdata group itself (not of groups nested in
 // it), reading the file once in blocks.
 #include <array>
-#include <cctype>
 #include <cstring>
 
 #include "engine/containers/known_readers.h"
@@ -63,6 +62,10 @@ class ByteStream {
   bool failed_ = false;
 };
 
+// ASCII letters and digits, without the locale's say.
+bool IsLetter(int c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+
 int HexValue(int c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -100,7 +103,7 @@ class RtfScanner {
   void ControlWord() {
     int c = in_.Next();
     if (c < 0) return;
-    if (!std::isalpha(c)) {
+    if (!IsLetter(c)) {
       if (c == '\'') {  // \'hh: a character, never object data
         in_.Next();
         in_.Next();
@@ -108,7 +111,7 @@ class RtfScanner {
       return;
     }
     std::string word;
-    while (c >= 0 && std::isalpha(c)) {
+    while (c >= 0 && IsLetter(c)) {
       if (word.size() < kMostWordLetters) word.push_back(static_cast<char>(c));
       c = in_.Next();
     }
@@ -119,7 +122,7 @@ class RtfScanner {
     }
     uint64_t parameter = 0;
     int digits = 0;
-    while (c >= 0 && std::isdigit(c)) {
+    while (c >= 0 && IsDigit(c)) {
       if (digits++ < 10) parameter = parameter * 10 + static_cast<uint64_t>(c - '0');
       c = in_.Next();
     }
