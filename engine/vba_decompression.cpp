@@ -1,6 +1,7 @@
 #include "engine/vba_decompression.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/byte_order.h"
 
@@ -48,10 +49,10 @@ class Decompressor {
   // 2.4.1.3.3 Decompressing a RawChunk: 4096 bytes copied as they are.
   DecompressStatus RawChunk(size_t pos, size_t end) {
     const size_t n = std::min(kChunkOutput, end - pos);
-    for (size_t k = 0; k < n; ++k) {
-      if (!Emit(in_[pos + k])) return DecompressStatus::TooLarge;
-    }
-    return DecompressStatus::Complete;
+    const size_t room = Room(n);
+    out_.insert(out_.end(), in_.begin() + static_cast<std::ptrdiff_t>(pos),
+                in_.begin() + static_cast<std::ptrdiff_t>(pos + room));
+    return room == n ? DecompressStatus::Complete : DecompressStatus::TooLarge;
   }
 
   // 2.4.1.3.2 / 2.4.1.3.4: a flag byte, then up to eight tokens, literal
@@ -87,13 +88,21 @@ class Decompressor {
     const size_t offset = static_cast<size_t>(token >> (16 - bitCount)) + 1;
     // A copy reaches back inside the chunk's own output and stays inside the chunk.
     if (offset > difference || difference + length > kChunkOutput) return DecompressStatus::Malformed;
-    size_t from = out_.size() - offset;
-    for (size_t k = 0; k < length; ++k) {
-      // Byte by byte: a copy may overlap the bytes it produces.
-      if (!Emit(out_[from++])) return DecompressStatus::TooLarge;
+    const size_t room = Room(length);
+    const size_t to = out_.size();
+    out_.resize(to + room);
+    uint8_t* const data = out_.data();
+    if (offset >= room) {
+      std::memcpy(data + to, data + to - offset, room);  // the source ends before the copy begins
+    } else {
+      // The copy overlaps the bytes it produces: a repeating pattern, byte by byte.
+      for (size_t k = 0; k < room; ++k) data[to + k] = data[to - offset + k];
     }
-    return DecompressStatus::Complete;
+    return room == length ? DecompressStatus::Complete : DecompressStatus::TooLarge;
   }
+
+  // How many of `wanted` more bytes the output limit lets through.
+  size_t Room(size_t wanted) const { return std::min(wanted, max_ - std::min(max_, out_.size())); }
 
   bool Emit(uint8_t byte) {
     if (out_.size() >= max_) return false;
