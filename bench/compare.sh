@@ -161,7 +161,7 @@ PY
   for name in "${damaged_names[@]}"; do
     wall=$(column_median "damaged-$name" 1)
     say "  $name: wall ${wall} s ($(column_range "damaged-$name" 1)), CPU $(column_median "damaged-$name" 2) s," \
-      "$(awk -v b="$damaged_bytes" -v s="$wall" 'BEGIN {printf "%.2f", s > 0 ? b / s / 1e9 : 0}') GB/s"
+      "$(awk -v b="$damaged_bytes" -v s="$wall" 'BEGIN {printf "%.2f", (s > 0 ? b / s / 1e9 : 0)}') GB/s"
   done
   floor_wall=$(column_median damaged-floor 1)
   for name in zurn baseline; do
