@@ -5,9 +5,11 @@
 
 The program's standard output and error go to OUTPUT. Prints "wall cpu
 peak_kB status": wall seconds from the spawn to the exit, CPU seconds (user +
-system) and the peak resident set of the program alone, taken from wait4, so
-no wrapper's own start-up or exit falls inside the span. Both sides of a
-comparison pay the same spawn (about a millisecond) and nothing more.
+system) from wait4, so no wrapper's own start-up or exit falls inside the
+span; both sides of a comparison pay the same spawn (about a millisecond) and
+nothing more. The peak resident set is wait4's, which Linux keeps across the
+exec: it is never below this script's own (about 13 MB), so only larger peaks
+tell the programs apart.
 """
 
 import os
