@@ -339,6 +339,63 @@ class ClusterPartsTest(unittest.TestCase):
             merged = [path_order(json.loads(line)["path"]) for line in runs.lines()]
             self.assertEqual(merged, sorted(paths))
 
+    def test_a_list_in_path_order_is_written_while_a_batch_is_still_out(self):
+        # A fake zurn that holds the batch of one path until a file appears:
+        # the records before that path come out meanwhile, and the whole
+        # stream is still sorted and complete.
+        with tempfile.TemporaryDirectory() as folder:
+            release = os.path.join(folder, "release")
+            fake = os.path.join(folder, "zurn")
+            with open(fake, "w") as f:
+                f.write("#!%s\n"
+                        "import os, sys, time\n"
+                        "args, out = sys.argv[1:], sys.stdout.buffer\n"
+                        "start = b'{\"record\": \"start\", \"schema\": 1}\\n'\n"
+                        "if '--help' in args:\n"
+                        "    out.write(b'--files-from --jobs -0 --batch-marks')\n"
+                        "    sys.exit()\n"
+                        "out.write(start)\n"
+                        "if '--batch-marks' not in args:\n"
+                        "    sys.exit()\n"
+                        "out.flush()\n"
+                        "pending, count = b'', 0\n"
+                        "while chunk := os.read(0, 65536):\n"
+                        "    entries = (pending + chunk).split(b'\\0')\n"
+                        "    pending = entries.pop()\n"
+                        "    for entry in entries:\n"
+                        "        if entry == b'/m/held':\n"
+                        "            while not os.path.exists(%r):\n"
+                        "                time.sleep(0.01)\n"
+                        "        if entry:\n"
+                        "            out.write(b'{\"record\": \"file\", \"path\": \"%%s\"}\\n' %% entry)\n"
+                        "            count += 1\n"
+                        "        else:\n"
+                        "            out.write(b'{\"record\": \"batch_end\", \"scanned\": %%d}\\n' %% count)\n"
+                        "            count = 0\n"
+                        "            out.flush()\n" % (sys.executable, release))
+            os.chmod(fake, 0o755)
+            paths = ["/m/a", "/m/b", "/m/held", "/m/z1", "/m/z2"]
+            run = subprocess.Popen([sys.executable, CLUSTER, "--zurn", fake, "--workers", "2", "--batch-files", "1",
+                                    "--files-from", "-"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+            run.stdin.write("".join(p + "\n" for p in paths).encode())
+            run.stdin.close()
+            # Released anyway after a while, so that a run that holds its output fails, not hangs.
+            timer = threading.Timer(20, lambda: open(release, "w").close())
+            timer.start()
+            early = [run.stdout.readline() for _ in range(3)]  # start, /m/a, /m/b
+            self.assertFalse(os.path.exists(release), "nothing was written while the batch was held")
+            self.assertEqual([json.loads(line).get("path") for line in early], [None, "/m/a", "/m/b"])
+            timer.cancel()
+            with open(release, "w"):
+                pass
+            rest = run.stdout.read()
+            run.wait(timeout=60)
+            run.stderr.read()
+        stream = Stream(b"".join(early) + rest)
+        self.assertEqual(stream.paths(), paths)
+        self.assertEqual(stream.summaries[0]["scanned"], len(paths))
+
     def test_version_and_options_refused_before_anything_runs(self):
         version = subprocess.run([sys.executable, CLUSTER, "--version"], capture_output=True, text=True)
         self.assertEqual(version.returncode, 0)
