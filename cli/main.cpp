@@ -376,7 +376,11 @@ int main(int argc, char** argv) {
   if (!filesFrom.empty()) {
     std::string entry;
     std::string error;
-    if (batchMarks) list.ReportEmptyEntries();
+    if (batchMarks) {
+      // The reader waits for each batch's end record: the lines before it go out with it.
+      list.ReportEmptyEntries();
+      window.HoldResultLines();
+    }
     uint64_t batches = 0;
     RunSummary atBatchStart = summary;
     while (!summary.interrupted) {
@@ -387,6 +391,7 @@ int main(int argc, char** argv) {
       }
       if (next == FileListReader::Next::Empty) {
         window.PrintResultLine(BatchEndJson(++batches, summary, atBatchStart));
+        window.FlushResultLines();
         atBatchStart = summary;
         continue;
       }
