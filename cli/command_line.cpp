@@ -58,8 +58,12 @@ bool CheckCombinations(CommandLine& c, const CLI::App& app) {
       }
     }
   }
-  if (c.nulSeparated && c.filesFrom.empty()) {
-    std::cerr << "zurn: -0 (--null) needs --files-from\n";
+  if (c.nulSeparated && c.filesFrom.empty() && !c.listTargets) {
+    std::cerr << "zurn: -0 (--null) needs --files-from or --list-targets\n";
+    return false;
+  }
+  if (c.batchMarks && (!c.json || c.filesFrom.empty())) {
+    std::cerr << "zurn: --batch-marks needs --json and --files-from\n";
     return false;
   }
   if (c.paths.empty() && c.filesFrom.empty()) {
@@ -122,6 +126,12 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, int& exitStat
   app.add_flag("--follow-symlinks", c.followSymlinks,
                "follow symbolic links met in the walk (loops are said; a cure never leaves the scanned folders)");
   app.add_flag("--bell", c.bell, "ring the terminal's bell when a virus is found");
+  app.add_flag("--list-targets", c.listTargets,
+               "check nothing: list the files a run would check, one per line (NUL-ended with -0), and "
+               "say what it would not check");
+  app.add_flag("--batch-marks", c.batchMarks,
+               "with --json and --files-from: an empty entry in the list ends a batch, answered by a "
+               "batch_end record once every file before it is done");
   app.add_option("PATH", c.paths, "directories to scan and files to check");
   c.arguments.assign(argv, argv + argc);
   try {
@@ -134,7 +144,10 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, int& exitStat
     exitStatus = kExitError;
     return std::nullopt;
   }
-  c.scanMode = c.mode == "remove" ? kRemoveAlways : c.mode == "ask" ? kAskBeforeRemoving : kScanOnly;
+  c.scanMode = c.listTargets       ? kScanOnly
+               : c.mode == "remove" ? kRemoveAlways
+               : c.mode == "ask"    ? kAskBeforeRemoving
+                                    : kScanOnly;
   if (!CheckCombinations(c, app)) {
     exitStatus = kExitError;
     return std::nullopt;

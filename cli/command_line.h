@@ -33,6 +33,8 @@ struct CommandLine {
   bool skipHidden = false;
   bool followSymlinks = false;
   bool bell = false;
+  bool listTargets = false;  // check nothing: list what a run would check
+  bool batchMarks = false;   // an empty list entry ends a batch (--json --files-from)
   std::vector<std::string> excludes;     // globs of files not to check
   std::vector<std::string> excludeDirs;  // globs of folders not to enter
   std::vector<std::string> paths;

@@ -77,6 +77,14 @@ void Add(ScanStatistics& totals, const ScanStatistics& run) {
   totals.notChecked += run.notChecked;
 }
 
+// --list-targets: the walk hands over each file it would check instead of
+// checking it. Each one is an entry of the output list, ended by `separator`,
+// so that `--files-from` (with -0 for NUL) reads the list back.
+void ListTargetsInstead(ScanSession& session, char separator) {
+  session.jobs = 1;
+  session.onTarget = [separator](const std::string& hostPath) { std::cout << hostPath << separator; };
+}
+
 std::string HostAbsolute(const std::string& path) {
   std::string host = fs::absolute(path).lexically_normal().string();
   if (host.size() > 1 && host.ends_with('/')) host.pop_back();
@@ -110,6 +118,7 @@ bool PrepareSession(ScanSession& session, const CommandLine& c, const std::strin
   session.walkRules.excludedFiles = c.excludes;
   session.walkRules.excludedFolders = c.excludeDirs;
   session.checkEachFileOnce = true;
+  if (c.listTargets) ListTargetsInstead(session, c.nulSeparated ? '\0' : '\n');
   return true;
 }
 
@@ -117,7 +126,7 @@ bool PrepareSession(ScanSession& session, const CommandLine& c, const std::strin
 class ZurnRun {
  public:
   ZurnRun(const CommandLine& c, ScanSession& session)
-      : c_(c), session_(session), window_(session, /*showProgress=*/!c.quiet && !c.json, c.bell) {}
+      : c_(c), session_(session), window_(session, /*showProgress=*/!c.quiet && !c.json && !c.listTargets, c.bell) {}
 
   // The report and the log open before anything is scanned: a run that
   // cannot keep its record does not start. False, said, when one cannot.
@@ -148,7 +157,7 @@ class ZurnRun {
       log_.WriteRunHeader(when, ZURN_VERSION, c_.arguments, HostAbsolute(databasePath),
                           session_.virusTable.records.size());
     }
-    if (c_.json) {
+    if (c_.json && !c_.listTargets) {
       window_.PrintResultLine(
           StartJson({ZURN_VERSION, HostAbsolute(databasePath), session_.virusTable.records.size(), c_.mode}));
     }
@@ -156,7 +165,7 @@ class ZurnRun {
     // Never a silent skip: every entry met but not checked is said, and counted.
     session_.onNotChecked = [this](const NotCheckedEntry& e) {
       PrintError("zurn: " + TextPath(e.path, /*escapeNonUtf8=*/false) + ": not checked: " + e.reason);
-      if (c_.json) window_.PrintResultLine(NotCheckedJson(e));
+      if (c_.json) PrintRecord(NotCheckedJson(e));
     };
   }
 
@@ -175,6 +184,8 @@ class ZurnRun {
       const std::string host = HostAbsolute(p);
       if (directory) {
         ScanFolder(host);
+      } else if (c_.listTargets) {
+        session_.onTarget(host);
       } else if (!CheckNamedFile(host)) {
         problem = "can not be opened";
       }
@@ -191,10 +202,23 @@ class ZurnRun {
   void CheckListedFiles(FileListReader& list, const std::string& listName) {
     std::string entry;
     std::string error;
+    if (c_.batchMarks) {
+      // The reader waits for each batch's end record: the lines before it go out with it.
+      list.ReportEmptyEntries();
+      window_.HoldResultLines();
+    }
+    uint64_t batches = 0;
+    RunSummary atBatchStart = summary_;
     while (GoesOn()) {
       const FileListReader::Next next = list.Read(entry, error);
       if (next == FileListReader::Next::Entry) {
         CheckTarget(entry, /*listed=*/true);
+        continue;
+      }
+      if (next == FileListReader::Next::Empty) {
+        window_.PrintResultLine(BatchEndJson(++batches, summary_, atBatchStart));
+        window_.FlushResultLines();
+        atBatchStart = summary_;
         continue;
       }
       if (next == FileListReader::Next::TooLong) {
@@ -230,8 +254,8 @@ class ZurnRun {
     SayRecordFailures();
 
     if (c_.json) {
-      window_.PrintResultLine(SummaryJson(summary_));
-    } else if (!c_.quiet) {
+      PrintRecord(SummaryJson(summary_));
+    } else if (!c_.quiet && !c_.listTargets) {
       std::string text = SummaryText(summary_);
       text.pop_back();
       window_.PrintResultLine(text);
@@ -252,6 +276,15 @@ class ZurnRun {
   void PrintError(const std::string& line) {
     window_.PrintError(line);
     log_.WriteLine(line);
+  }
+
+  // A listing's records are entries of its list.
+  void PrintRecord(const std::string& record) {
+    if (c_.listTargets) {
+      std::cout << record << (c_.nulSeparated ? '\0' : '\n');
+    } else {
+      window_.PrintResultLine(record);
+    }
   }
 
   void ShowOutcome(const FileOutcome& o) {

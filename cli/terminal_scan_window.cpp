@@ -75,11 +75,22 @@ void TerminalScanWindow::PrintResultLine(const std::string& line) {
   ClearProgress();
   if (outputError_ != 0) return;
   errno = 0;
-  std::cout << line << '\n' << std::flush;
-  if (!std::cout) {
-    outputError_ = errno != 0 ? errno : EIO;
-    abortRequested = 1;
-  }
+  std::cout << line << '\n';
+  if (!holdResultLines_) std::cout.flush();
+  NoteOutputFailure();
+}
+
+void TerminalScanWindow::FlushResultLines() {
+  if (outputError_ != 0) return;
+  errno = 0;
+  std::cout.flush();
+  NoteOutputFailure();
+}
+
+void TerminalScanWindow::NoteOutputFailure() {
+  if (std::cout || outputError_ != 0) return;
+  outputError_ = errno != 0 ? errno : EIO;
+  abortRequested = 1;
 }
 
 void TerminalScanWindow::PrintError(const std::string& line) {

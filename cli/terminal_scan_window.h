@@ -26,9 +26,13 @@ class TerminalScanWindow : public ScanWindow {
   static std::atomic<bool> stopRequested;
 
   // A line on standard output (or `err` on standard error), after the
-  // progress line is cleared. When standard output fails, the first failure's
-  // reason is kept (OutputError) and the run is asked to stop.
+  // progress line is cleared. Standard output is flushed after each line
+  // unless HoldResultLines() was called; FlushResultLines() then sends them.
+  // When standard output fails, the first failure's reason is kept
+  // (OutputError) and the run is asked to stop.
   void PrintResultLine(const std::string& line);
+  void HoldResultLines() { holdResultLines_ = true; }
+  void FlushResultLines();
   int OutputError() const { return outputError_; }
   void PrintError(const std::string& line);
 
@@ -60,6 +64,7 @@ class TerminalScanWindow : public ScanWindow {
  private:
   void ShowProgress();
   void ClearProgress();
+  void NoteOutputFailure();
   std::string ReadAnswerLine();
 
   const ScanSession& session_;
@@ -69,6 +74,7 @@ class TerminalScanWindow : public ScanWindow {
   bool stderrTerminal_;
   bool stdinTerminal_;
   bool progressShown_ = false;
+  bool holdResultLines_ = false;
   std::chrono::steady_clock::time_point lastProgress_{};
   int lineCount_ = 0;
 };

@@ -72,16 +72,16 @@ def build_tree(root, zurn_samples, count, corpus_dir=None, seed=17):
                         put(b"corpus/" + os.fsencode(name), f.read())
 
     infected = dict(samples)["word/macro97.doc"]
-    # Names that JSON must escape or a DOS path cannot address; a hidden file
-    # is checked like any other.
+    # Names that JSON must escape or a DOS path cannot address; a hidden file,
+    # and a file in a hidden folder, are checked like any other.
     for name in (b"new\nline.doc", b'say "hi".xls', b"latin1-\xe9.doc", "grüße.doc".encode(),
                  b"tab\there.doc", b".hidden-file.doc", b"back\\slash.doc", b"c:colon.doc"):
         put(b"names/" + name, infected)
+    put(b".dotfolder/inside.doc", infected)
     # Entries the walk passes over.
     skipped = {
         b"names/notes.txt": infected,
         b"names/nodot": infected,
-        b".dotfolder/inside.doc": infected,
     }
     for relative, data in skipped.items():
         put(relative, data)
