@@ -4,14 +4,12 @@
 #include <array>
 
 #include "engine/byte_order.h"
+#include "engine/directory_walk.h"
 
 namespace zurn {
 namespace {
 
 constexpr std::array<uint8_t, 8> kSignature = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-constexpr uint32_t kEntriesPerSector = kSectorSize / 4;
-constexpr uint32_t kHeaderFatEntries = 109;
-constexpr uint32_t kFatListOffset = 76;
 
 // Reads exactly `count` bytes at `offset`: false on a failed seek, a failed
 // read or a read cut short by the end of the file.
@@ -35,8 +33,8 @@ int16_t LoadFatSectorList(ScanContext& ctx) {
   ctx.fatSectorList.assign(count + 1, -1);
   std::array<uint8_t, kSectorSize> sector{};
 
-  const uint32_t first = std::min(count, kHeaderFatEntries);
-  switch (ReadExact(*ctx.file, kFatListOffset, sector.data(), first * 4)) {
+  const uint32_t first = std::min(count, kHeaderFatListEntries);
+  switch (ReadExact(*ctx.file, kHeaderFatList, sector.data(), first * 4)) {
     case ReadOutcome::Error: return -1;
     case ReadOutcome::Short: return -5;
     case ReadOutcome::Ok: break;
@@ -47,7 +45,7 @@ int16_t LoadFatSectorList(ScanContext& ctx) {
   int32_t masterSector = ctx.masterIndexStart;
   while (have < count) {
     const uint32_t missing = count - have;
-    const uint32_t take = std::min(missing, kEntriesPerSector);
+    const uint32_t take = std::min(missing, kChainEntriesPerSector);
     if (masterSector < 0) return -5;  // the master-index chain ends too early
     switch (ReadExact(*ctx.file, SectorFileOffset(masterSector), sector.data(), take * 4)) {
       case ReadOutcome::Error: return -1;
@@ -56,9 +54,9 @@ int16_t LoadFatSectorList(ScanContext& ctx) {
     }
     // take <= missing, so the entries land inside the list (room count + 1).
     LoadEntries(sector.data(), take, ctx.fatSectorList.data() + have);
-    if (missing >= kEntriesPerSector) {
-      masterSector = ctx.fatSectorList[have + kEntriesPerSector - 1];
-      have += kEntriesPerSector - 1;
+    if (missing >= kChainEntriesPerSector) {
+      masterSector = ctx.fatSectorList[have + kChainEntriesPerSector - 1];
+      have += kChainEntriesPerSector - 1;
     } else {
       have += missing;
     }
@@ -83,7 +81,7 @@ int16_t LoadMiniFat(ScanContext& ctx) {
     }
   }
 
-  std::vector<int32_t> table(sectors * kEntriesPerSector, -1);
+  std::vector<int32_t> table(sectors * kChainEntriesPerSector, -1);
   std::array<uint8_t, kSectorSize> sector{};
   ChainWalker walker(ctx);
   ctx.chainSector = ctx.miniFatStart;
@@ -92,7 +90,7 @@ int16_t LoadMiniFat(ScanContext& ctx) {
         ReadOutcome::Ok) {
       return -5;
     }
-    LoadEntries(sector.data(), kEntriesPerSector, table.data() + i * kEntriesPerSector);
+    LoadEntries(sector.data(), kChainEntriesPerSector, table.data() + i * kChainEntriesPerSector);
     if (walker.AdvanceFat() != kChainOk) break;
   }
   ctx.miniFat = std::move(table);
@@ -110,15 +108,15 @@ CheckResult ParseCompoundHeader(std::span<const uint8_t> bytes, CompoundHeader& 
   // The signature matches but the rest was never read: not judged on it.
   if (bytes.size() < kCompoundHeaderSize) return CheckResult::Damaged;
   const uint8_t* p = bytes.data();
-  const uint16_t fatSectors = LoadU16(p + 44);
+  const uint16_t fatSectors = LoadU16(p + kHeaderFatSectorCount);
   if (fatSectors == 0 || fatSectors > kMaxFatSectors) return CheckResult::Damaged;
-  const int32_t dirStart = LoadI32(p + 48);
+  const int32_t dirStart = LoadI32(p + kHeaderDirStart);
   if (dirStart < 0) return CheckResult::Damaged;
   out.fatSectorCount = fatSectors;
   out.dirStart = dirStart;
-  out.miniCutoff = LoadU32(p + 56);
-  out.miniFatStart = LoadI32(p + 60);
-  out.masterIndexStart = LoadI32(p + 68);
+  out.miniCutoff = LoadU32(p + kHeaderMiniCutoff);
+  out.miniFatStart = LoadI32(p + kHeaderMiniFatStart);
+  out.masterIndexStart = LoadI32(p + kHeaderMasterIndexStart);
   return CheckResult::NotChecked;
 }
 
@@ -144,12 +142,15 @@ int16_t LoadCompoundTables(ScanContext& ctx) {
   ctx.maxSectors = static_cast<uint32_t>(
       std::min<uint64_t>(static_cast<uint64_t>(size) / kSectorSize + 1, UINT32_MAX));
   if (int16_t r = LoadFatSectorList(ctx); r != 0) return r;
-  return LoadMiniFat(ctx);
+  if (int16_t r = LoadMiniFat(ctx); r != 0) return r;
+  ctx.directory = ReadDirectory(ctx);
+  return 0;
 }
 
 void FreeCompoundTables(ScanContext& ctx) {
   std::vector<int32_t>().swap(ctx.fatSectorList);
   std::vector<int32_t>().swap(ctx.miniFat);
+  std::vector<DirEntry>().swap(ctx.directory);
   ctx.miniFatBytes = 0;
   ctx.maxSectors = 0;
   ctx.cachedFatIndex = -1;
@@ -159,8 +160,18 @@ uint64_t SectorFileOffset(int32_t sector) {
   return (static_cast<uint64_t>(static_cast<uint32_t>(sector)) + 1) * kSectorSize;
 }
 
+bool MiniSectorFileOffset(ScanContext& ctx, int32_t mini, uint64_t& offset) {
+  if (mini < 0) return false;
+  ctx.chainSector = ctx.miniStreamStart;
+  if (SkipFatChain(ctx, mini / static_cast<int32_t>(kMiniSectorsPerSector)) != kChainOk || ctx.chainSector < 0) {
+    return false;
+  }
+  offset = SectorFileOffset(ctx.chainSector) + static_cast<uint64_t>(mini % kMiniSectorsPerSector) * kMiniSectorSize;
+  return true;
+}
+
 uint8_t AdvanceFatChain(ScanContext& ctx) {
-  const uint32_t index = static_cast<uint32_t>(ctx.chainSector) >> 7;
+  const uint32_t index = static_cast<uint32_t>(ctx.chainSector) / kChainEntriesPerSector;
   if (ctx.fatSectorList.empty() || index >= ctx.fatSectorCount ||
       index >= ctx.fatSectorList.size()) {
     return kChainFailed;
@@ -174,7 +185,7 @@ uint8_t AdvanceFatChain(ScanContext& ctx) {
     }
     ctx.cachedFatIndex = static_cast<int32_t>(index);
   }
-  const uint32_t slot = static_cast<uint32_t>(ctx.chainSector) % kEntriesPerSector;
+  const uint32_t slot = static_cast<uint32_t>(ctx.chainSector) % kChainEntriesPerSector;
   const int32_t next = LoadI32(ctx.fatSectorBuffer.data() + 4 * slot);
   if (next == ctx.chainSector) return kChainFailed;
   ctx.chainSector = next;
@@ -230,15 +241,6 @@ uint8_t ChainWalker::SkipMini(int32_t n) {
     if (AdvanceMini() != kChainOk) return kChainFailed;
   }
   return kChainOk;
-}
-
-int16_t NameEquals(std::span<const uint8_t> entryName, const char* name) {
-  for (size_t i = 0;; ++i) {
-    const uint8_t ours = 2 * i < entryName.size() ? entryName[2 * i] : 0;
-    const uint8_t theirs = static_cast<uint8_t>(name[i]);
-    if (ours == 0 && theirs == 0) return 0;
-    if (ours == 0 || theirs == 0 || ours != theirs) return 1;
-  }
 }
 
 }  // namespace zurn

@@ -6,20 +6,12 @@
 #include <cstdint>
 #include <span>
 
+#include "engine/compound_layout.h"
+#include "engine/entry_name.h"
 #include "engine/result_codes.h"
 #include "engine/scan_context.h"
 
 namespace zurn {
-
-inline constexpr size_t kCompoundHeaderSize = 76;
-inline constexpr uint32_t kSectorSize = 512;
-inline constexpr uint32_t kMiniSectorSize = 64;
-inline constexpr uint16_t kMaxFatSectors = 16000;
-inline constexpr uint32_t kMaxMiniFatSectors = 127;  // miniFatBytes is 16-bit
-inline constexpr int32_t kEndOfChain = -2;
-inline constexpr size_t kDirEntrySize = 128;
-inline constexpr size_t kDirEntryStartOffset = 116;
-inline constexpr size_t kDirEntrySizeOffset = 120;
 
 // Status of a chain step.
 inline constexpr uint8_t kChainOk = 0;
@@ -45,7 +37,8 @@ CheckResult ParseCompoundHeader(std::span<const uint8_t> bytes, CompoundHeader& 
 // or Damaged.
 CheckResult ReadCompoundHeader(ScanContext& ctx);
 
-// Builds fatSectorList and loads the mini-FAT. 0 = loaded, -1 = the FAT-sector
+// Builds fatSectorList, loads the mini-FAT and reads the directory
+// (engine/directory_walk.h) into ctx.directory. 0 = loaded, -1 = the FAT-sector
 // list cannot be read, -5 = the list is cut short by the end of the file or
 // the mini-FAT cannot be read or is longer than 127 sectors.
 int16_t LoadCompoundTables(ScanContext& ctx);
@@ -54,6 +47,11 @@ void FreeCompoundTables(ScanContext& ctx);
 // File offset of a regular sector: (sector + 1) x 512, computed without
 // wrapping. A negative sector (a marker) maps far beyond any real file.
 uint64_t SectorFileOffset(int32_t sector);
+
+// File offset of mini-sector `mini`, found along the mini-stream's own chain
+// of regular sectors from miniStreamStart (moves chainSector). False for a
+// negative mini-sector (a marker, no place) or when that chain does not reach it.
+bool MiniSectorFileOffset(ScanContext& ctx, int32_t mini, uint64_t& offset);
 
 // Chain steps on ctx.chainSector / ctx.miniChainSector. Skips of more steps
 // than the file (or the mini-FAT) can hold fail at once.
@@ -81,10 +79,5 @@ class ChainWalker {
   uint32_t fatSteps_ = 0;
   uint32_t miniSteps_ = 0;
 };
-
-// 0 when the directory entry name (UTF-16 LE, zero-terminated, the low byte of
-// each unit compared) equals the ASCII `name`, case-sensitively; 1 otherwise.
-// The end of `entryName` counts as its terminator.
-int16_t NameEquals(std::span<const uint8_t> entryName, const char* name);
 
 }  // namespace zurn

@@ -57,11 +57,11 @@ class DirectoryWalk {
  private:
   Walk Judge(std::span<const uint8_t> entry) {
     const std::span<const uint8_t> name(entry.data(), kNameBytes);
-    const int32_t start = LoadI32(entry.data() + kDirEntryStartOffset);
-    const uint32_t size = LoadU32(entry.data() + kDirEntrySizeOffset);
+    const int32_t start = LoadI32(entry.data() + kDirEntryStart);
+    const uint32_t size = LoadU32(entry.data() + kDirEntryStreamSize);
     FileFlags& flags = *ctx_.flags;
 
-    if (NameEquals(name, "Book") == 0) {
+    if (EntryNameIs(name, "Book", NameCase::Exact)) {
       bookSeen_ = true;
       ctx_.hasVbaOrWorkbook = 1;
       ctx_.result = InspectBookStream(ctx_, start, size);
@@ -70,13 +70,13 @@ class DirectoryWalk {
       flags.removalStatus = kNotRemovable;
       return Walk::End;
     }
-    if (NameEquals(name, "_VBA_PROJECT_CUR") == 0) {
+    if (EntryNameIs(name, "_VBA_PROJECT_CUR", NameCase::Exact)) {
       ctx_.hasVbaOrWorkbook = 1;
       flags.vbaCurFlag = 1;
       ctx_.result = inspectors_.vbaProject(ctx_);
       return ctx_.result == CheckResult::Infected ? Walk::End : Walk::Continue;
     }
-    if (NameEquals(name, "_VBA_PROJECT") == 0 && bookSeen_) {
+    if (EntryNameIs(name, "_VBA_PROJECT", NameCase::Exact) && bookSeen_) {
       ctx_.hasVbaOrWorkbook = 1;
       const uint8_t remembered = flags.vbaCurFlag;
       flags.vbaCurFlag = 0;  // an infection here is removed as an Excel 5.0/95 module
@@ -85,7 +85,7 @@ class DirectoryWalk {
       flags.vbaCurFlag = remembered;
       return Walk::Continue;
     }
-    if (NameEquals(name, "WordDocument") == 0) return JudgeWordDocument(start, size);
+    if (EntryNameIs(name, "WordDocument", NameCase::Exact)) return JudgeWordDocument(start, size);
     return Walk::Continue;
   }
 

@@ -39,10 +39,8 @@ bool FibFieldOffset(ScanContext& ctx, uint64_t fibOffset, uint32_t field, uint64
       ctx.miniChainSector < 0) {
     return false;
   }
-  ctx.chainSector = ctx.miniStreamStart;
-  if (walker.SkipFat(ctx.miniChainSector / 8) != kChainOk || ctx.chainSector < 0) return false;
-  out = SectorFileOffset(ctx.chainSector) +
-        static_cast<uint64_t>(ctx.miniChainSector % 8) * kMiniSectorSize + field % kMiniSectorSize;
+  if (!MiniSectorFileOffset(ctx, ctx.miniChainSector, out)) return false;
+  out += field % kMiniSectorSize;
   return true;
 }
 
@@ -82,13 +80,7 @@ bool LocateFib(ScanContext& ctx, uint64_t& fibOffset) {
     fibOffset = SectorFileOffset(ctx.wordDocStart);
     return true;
   }
-  if (ctx.wordDocStart < 0) return false;
-  ChainWalker walker(ctx);
-  ctx.chainSector = ctx.miniStreamStart;
-  if (walker.SkipFat(ctx.wordDocStart / 8) != kChainOk || ctx.chainSector < 0) return false;
-  fibOffset = SectorFileOffset(ctx.chainSector) +
-              static_cast<uint64_t>(ctx.wordDocStart % 8) * kMiniSectorSize;
-  return true;
+  return MiniSectorFileOffset(ctx, ctx.wordDocStart, fibOffset);
 }
 
 // Loads the compound tables for one call when none are loaded and releases
@@ -142,7 +134,7 @@ int16_t ResetWord97Cmds(ScanContext& ctx, uint64_t fibOffset) {
     // from zeros so no earlier entry's name is seen again.
     name.fill(0);
     if (ReadStream(ctx, offset, name.data(), kDirNameBytes) != static_cast<int32_t>(kDirNameBytes)) break;
-    if (NameEquals(name, "Macros") != 0) continue;
+    if (!EntryNameIs(name, "Macros", NameCase::Exact)) continue;
     const uint8_t hidden = kHiddenNameMark;
     if (WriteStream(ctx, offset, &hidden, 1) == 1) return 8;
   }

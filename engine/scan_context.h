@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/directory_walk.h"
 #include "engine/file_io.h"
 #include "engine/result_codes.h"
 #include "engine/virus_table.h"
@@ -62,6 +63,8 @@ struct ScanContext {
   // Most regular sectors the file can hold (file size / 512 + 1), set when the
   // tables are loaded: a chain walk of more steps is a cycle, never data.
   uint32_t maxSectors = 0;
+  // The directory, read once with the tables (engine/directory_walk.h).
+  std::vector<DirEntry> directory;
 
   uint8_t wordDocInMini = 0;
   uint8_t isWord97 = 0;

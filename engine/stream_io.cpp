@@ -8,18 +8,6 @@
 namespace zurn {
 namespace {
 
-// File offset of mini-sector `mini`: its place in the mini-stream's own chain
-// of regular sectors, walked from miniStreamStart. False when that chain
-// does not reach it.
-bool MiniSectorFileOffset(ScanContext& ctx, int32_t mini, uint64_t& offset) {
-  // A negative mini-sector is a marker (an empty stream's start), no place.
-  if (mini < 0) return false;
-  ctx.chainSector = ctx.miniStreamStart;
-  if (SkipFatChain(ctx, mini / 8) != kChainOk || ctx.chainSector < 0) return false;
-  offset = SectorFileOffset(ctx.chainSector) + static_cast<uint64_t>(mini % 8) * kMiniSectorSize;
-  return true;
-}
-
 // File offset of the current unit of the stream (chainSector, or
 // miniChainSector in the mini-stream). A negative sector is a marker, never
 // a place in the file.

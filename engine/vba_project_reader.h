@@ -69,7 +69,7 @@ class VbaModuleView {
 
 class VbaProjectReader {
  public:
-  // Reads the directory once (bounded by its chain, as every walk is).
+  // Works on the directory read with the tables (ctx.directory).
   explicit VbaProjectReader(ScanContext& ctx);
 
   // Visits every module that the "dir" stream of a project lists and its
@@ -109,7 +109,7 @@ class VbaProjectReader {
 
   ScanContext& ctx_;
   WholeStreamReader streams_;
-  std::vector<Entry> entries_;
+  const std::vector<DirEntry>& entries_;  // the directory read with the tables
   std::vector<uint8_t> stored_;
   std::vector<uint8_t> text_;
   uint64_t budget_ = 0;

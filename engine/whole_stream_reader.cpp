@@ -10,7 +10,7 @@ const std::vector<int32_t>& WholeStreamReader::MiniStreamSectors() {
   if (miniSectorsRead_) return miniSectors_;
   miniSectorsRead_ = true;
   // The mini-stream holds no more sectors than the mini-FAT has entries for.
-  const size_t most = (ctx_.miniFat.size() + 7) / 8;
+  const size_t most = (ctx_.miniFat.size() + kMiniSectorsPerSector - 1) / kMiniSectorsPerSector;
   ChainWalker walker(ctx_);
   ctx_.chainSector = ctx_.miniStreamStart;
   while (miniSectors_.size() < most && ctx_.chainSector >= 0) {
@@ -27,9 +27,9 @@ bool WholeStreamReader::UnitOffset(bool mini, int32_t unit, uint64_t& offset) {
     return true;
   }
   const auto& sectors = MiniStreamSectors();
-  const auto index = static_cast<size_t>(unit) / 8;
+  const auto index = static_cast<size_t>(unit) / kMiniSectorsPerSector;
   if (index >= sectors.size()) return false;
-  offset = SectorFileOffset(sectors[index]) + static_cast<uint64_t>(unit % 8) * kMiniSectorSize;
+  offset = SectorFileOffset(sectors[index]) + static_cast<uint64_t>(unit % kMiniSectorsPerSector) * kMiniSectorSize;
   return true;
 }
 

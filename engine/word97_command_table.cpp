@@ -9,9 +9,8 @@ namespace {
 
 // The regular sector of the mini-stream that holds mini-sector `mini`.
 bool MiniContainer(ScanContext& ctx, int32_t mini, int32_t& sector) {
-  if (mini < 0) return false;
-  ctx.chainSector = ctx.miniStreamStart;
-  if (SkipFatChain(ctx, mini / 8) != kChainOk || ctx.chainSector < 0) return false;
+  uint64_t offset;
+  if (!MiniSectorFileOffset(ctx, mini, offset)) return false;
   sector = ctx.chainSector;
   return true;
 }
@@ -29,7 +28,7 @@ bool LocateCommandTable(ScanContext& ctx) {
     int32_t sector;
     if (!MiniContainer(ctx, m, sector)) return false;
     ctx.cmdsSector = sector;
-    ctx.cmdsSectorOffset = static_cast<uint32_t>(m % 8) * kMiniSectorSize + ctx.fcCmds % kMiniSectorSize;
+    ctx.cmdsSectorOffset = static_cast<uint32_t>(m % kMiniSectorsPerSector) * kMiniSectorSize + ctx.fcCmds % kMiniSectorSize;
     return true;
   }
   ctx.chainSector = ctx.tableStreamStart;
@@ -73,7 +72,7 @@ bool TransferCommandTable(ScanContext& ctx, uint8_t* buffer, uint32_t length, bo
       if (walker.AdvanceMini() != kChainOk) return false;
       const int32_t m = ctx.miniChainSector;
       if (!MiniContainer(ctx, m, sector)) return false;
-      position = SectorFileOffset(sector) + static_cast<uint64_t>(m % 8) * kMiniSectorSize;
+      position = SectorFileOffset(sector) + static_cast<uint64_t>(m % kMiniSectorsPerSector) * kMiniSectorSize;
     } else {
       if (walker.AdvanceFat() != kChainOk) return false;
       sector = ctx.chainSector;

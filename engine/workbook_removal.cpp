@@ -103,9 +103,9 @@ RemovalResult RemoveVba97Module(ScanContext& ctx) {
     if (ReadStream(ctx, static_cast<uint32_t>(offset), entry, kDirEntrySize) != static_cast<int32_t>(kDirEntrySize)) {
       return RemovalResult::NotRemovable;
     }
-    if (NameEquals(std::span<const uint8_t>(entry, 64), "Workbook") != 0) continue;
-    const uint32_t size = LoadU32(entry + kDirEntrySizeOffset);
-    ctx.curStart = LoadI32(entry + kDirEntryStartOffset);
+    if (!EntryNameIs(std::span<const uint8_t>(entry, 64), "Workbook", NameCase::Exact)) continue;
+    const uint32_t size = LoadU32(entry + kDirEntryStreamSize);
+    ctx.curStart = LoadI32(entry + kDirEntryStart);
     ctx.curInMini = size < ctx.miniCutoff ? 1 : 0;
     return BlankObProj(ctx);
   }
