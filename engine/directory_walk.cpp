@@ -50,13 +50,14 @@ bool WalkDirectory(ScanContext& ctx,
   return false;
 }
 
-bool WriteDirEntry(ScanContext& ctx, const DirEntryPlace& place, std::span<const uint8_t, kDirEntrySize> bytes) {
-  if (!ctx.file->Seek(place.fileOffset) ||
+bool WriteDirEntry(ScanContext& ctx, const DirEntryPlace& place, size_t at, std::span<const uint8_t> bytes) {
+  if (at > kDirEntrySize || bytes.size() > kDirEntrySize - at) return false;
+  if (!ctx.file->Seek(place.fileOffset + at) ||
       ctx.file->Write(bytes.data(), bytes.size()) != static_cast<int64_t>(bytes.size())) {
     return false;
   }
   if (place.index < ctx.directory.size() && ctx.directory[place.index].place.fileOffset == place.fileOffset) {
-    std::copy(bytes.begin(), bytes.end(), ctx.directory[place.index].bytes.begin());
+    std::copy(bytes.begin(), bytes.end(), ctx.directory[place.index].bytes.begin() + static_cast<std::ptrdiff_t>(at));
   }
   return true;
 }

@@ -42,9 +42,10 @@ enum class WalkStep { Continue, Stop };
 bool WalkDirectory(ScanContext& ctx,
                    const std::function<WalkStep(std::span<const uint8_t>, const DirEntryPlace&)>& visit);
 
-// Writes a changed entry to its place in the file and to the list read with
-// the tables. False when the seek or the write fails.
-bool WriteDirEntry(ScanContext& ctx, const DirEntryPlace& place, std::span<const uint8_t, kDirEntrySize> bytes);
+// Writes `bytes` over the entry's field at `at` in the file and in the list
+// read with the tables. False when the field does not fit the entry or the
+// seek or the write fails.
+bool WriteDirEntry(ScanContext& ctx, const DirEntryPlace& place, size_t at, std::span<const uint8_t> bytes);
 
 // The fields of a directory entry that the inspectors use.
 int32_t DirEntryStart(std::span<const uint8_t> entry);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "engine/byte_order.h"
 #include "engine/compound_file.h"
@@ -16,7 +17,6 @@ namespace {
 constexpr uint8_t kWord6IdentLow = 0xDC;
 constexpr uint8_t kWord6IdentHigh = 0xA5;
 constexpr uint8_t kHiddenNameMark = 0x40;
-constexpr size_t kDirNameBytes = 32;
 
 bool ReadAt(ScanContext& ctx, uint64_t offset, uint8_t* buffer, size_t n) {
   return ctx.file->Seek(offset) && ctx.file->Read(buffer, n) == static_cast<int64_t>(n);
@@ -125,18 +125,13 @@ int16_t ResetWord97Cmds(ScanContext& ctx, uint64_t fibOffset) {
   if (!WriteAt(ctx, fibOffset + kFib97FcCmds, fields.data(), 8)) return -1;
   if (!ClearTemplateBit(ctx, fibOffset)) return -1;
 
-  std::array<uint8_t, kDirNameBytes> name;
-  for (uint64_t k = 0; k * kDirEntrySize <= UINT32_MAX - kDirNameBytes; ++k) {
-    const auto offset = static_cast<uint32_t>(k * kDirEntrySize);
-    ctx.curStart = ctx.dirStart;
-    ctx.curInMini = 0;
-    // A sector past the end of the file reads short without an error: start
-    // from zeros so no earlier entry's name is seen again.
-    name.fill(0);
-    if (ReadStream(ctx, offset, name.data(), kDirNameBytes) != static_cast<int32_t>(kDirNameBytes)) break;
-    if (!EntryNameIs(name, "Macros", NameCase::Exact)) continue;
+  // Without tables (they could not be loaded) the directory's first sector
+  // is still read: its chain cannot be followed further.
+  const std::vector<DirEntry> unloaded = ctx.directory.empty() ? ReadDirectory(ctx) : std::vector<DirEntry>{};
+  for (const DirEntry& entry : ctx.directory.empty() ? unloaded : ctx.directory) {
+    if (!EntryNameIs(std::span(entry.bytes).first(kDirEntryNameBytes), "Macros", NameCase::Exact)) continue;
     const uint8_t hidden = kHiddenNameMark;
-    if (WriteStream(ctx, offset, &hidden, 1) == 1) return 8;
+    return WriteDirEntry(ctx, entry.place, kDirEntryName, std::span(&hidden, 1)) ? 8 : -1;
   }
   return -1;
 }

@@ -116,11 +116,11 @@ int16_t FindModuleStream(ScanContext& ctx, const ModuleName& name, ModuleAction 
       return WalkStep::Stop;
     }
     result = start < 0 ? int16_t{-5} : WipeStream(ctx, start, size);
-    std::array<uint8_t, kDirEntrySize> changed;
-    std::copy(entry.begin(), entry.end(), changed.begin());
-    StoreU32(changed.data() + kDirEntryStart, 0xFFFFFFFFu);
-    StoreU32(changed.data() + kDirEntryStreamSize, 0);
-    WriteDirEntry(ctx, place, changed);
+    // The entry then names no stream: start and size are written together.
+    static_assert(kDirEntryStreamSize == kDirEntryStart + 4);
+    std::array<uint8_t, 8> nowhere{};
+    StoreU32(nowhere.data(), 0xFFFFFFFFu);
+    WriteDirEntry(ctx, place, kDirEntryStart, nowhere);
     return WalkStep::Stop;
   });
   return result;

@@ -94,22 +94,17 @@ RemovalResult RemoveVba97Module(ScanContext& ctx) {
     return RemovalResult::NotRemovable;
   }
 
-  // The directory, read as a stream until the first "Workbook" entry. Each
-  // read is bounded by the directory's chain, so the walk ends with it.
-  for (uint64_t offset = 0; offset <= UINT32_MAX - kDirEntrySize; offset += kDirEntrySize) {
-    ctx.curStart = ctx.dirStart;
-    ctx.curInMini = 0;
-    uint8_t* entry = ctx.scanBuffer.data();
-    if (ReadStream(ctx, static_cast<uint32_t>(offset), entry, kDirEntrySize) != static_cast<int32_t>(kDirEntrySize)) {
-      return RemovalResult::NotRemovable;
-    }
-    if (!EntryNameIs(std::span<const uint8_t>(entry, 64), "Workbook", NameCase::Exact)) continue;
-    const uint32_t size = LoadU32(entry + kDirEntryStreamSize);
-    ctx.curStart = LoadI32(entry + kDirEntryStart);
+  // The project belongs to the first "Workbook" stream of the directory.
+  RemovalResult result = RemovalResult::NotRemovable;
+  WalkDirectory(ctx, [&](std::span<const uint8_t> entry, const DirEntryPlace&) {
+    if (!EntryNameIs(entry.first(kDirEntryNameBytes), "Workbook", NameCase::Exact)) return WalkStep::Continue;
+    const uint32_t size = DirEntrySize(entry);
+    ctx.curStart = DirEntryStart(entry);
     ctx.curInMini = size < ctx.miniCutoff ? 1 : 0;
-    return BlankObProj(ctx);
-  }
-  return RemovalResult::NotRemovable;
+    result = BlankObProj(ctx);
+    return WalkStep::Stop;
+  });
+  return result;
 }
 
 RemovalResult RemoveWorkbookMacros(ScanContext& ctx) {
