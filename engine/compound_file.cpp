@@ -137,6 +137,8 @@ CheckResult ReadCompoundHeader(ScanContext& ctx) {
 
 int16_t LoadCompoundTables(ScanContext& ctx) {
   ctx.cachedFatIndex = -1;
+  ctx.miniStreamSectors = {};
+  ctx.addressedStream.reset();
   const int64_t size = ctx.file->Size();
   if (size < 0) return -1;
   ctx.maxSectors = static_cast<uint32_t>(
@@ -151,6 +153,8 @@ void FreeCompoundTables(ScanContext& ctx) {
   std::vector<int32_t>().swap(ctx.fatSectorList);
   std::vector<int32_t>().swap(ctx.miniFat);
   std::vector<DirEntry>().swap(ctx.directory);
+  ctx.miniStreamSectors = {};
+  ctx.addressedStream.reset();
   ctx.miniFatBytes = 0;
   ctx.maxSectors = 0;
   ctx.cachedFatIndex = -1;
@@ -158,16 +162,6 @@ void FreeCompoundTables(ScanContext& ctx) {
 
 uint64_t SectorFileOffset(int32_t sector) {
   return (static_cast<uint64_t>(static_cast<uint32_t>(sector)) + 1) * kSectorSize;
-}
-
-bool MiniSectorFileOffset(ScanContext& ctx, int32_t mini, uint64_t& offset) {
-  if (mini < 0) return false;
-  ctx.chainSector = ctx.miniStreamStart;
-  if (SkipFatChain(ctx, mini / static_cast<int32_t>(kMiniSectorsPerSector)) != kChainOk || ctx.chainSector < 0) {
-    return false;
-  }
-  offset = SectorFileOffset(ctx.chainSector) + static_cast<uint64_t>(mini % kMiniSectorsPerSector) * kMiniSectorSize;
-  return true;
 }
 
 uint8_t AdvanceFatChain(ScanContext& ctx) {

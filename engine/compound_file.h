@@ -48,11 +48,6 @@ void FreeCompoundTables(ScanContext& ctx);
 // wrapping. A negative sector (a marker) maps far beyond any real file.
 uint64_t SectorFileOffset(int32_t sector);
 
-// File offset of mini-sector `mini`, found along the mini-stream's own chain
-// of regular sectors from miniStreamStart (moves chainSector). False for a
-// negative mini-sector (a marker, no place) or when that chain does not reach it.
-bool MiniSectorFileOffset(ScanContext& ctx, int32_t mini, uint64_t& offset);
-
 // Chain steps on ctx.chainSector / ctx.miniChainSector. Skips of more steps
 // than the file (or the mini-FAT) can hold fail at once.
 uint8_t AdvanceFatChain(ScanContext& ctx);

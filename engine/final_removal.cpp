@@ -9,6 +9,7 @@
 #include "engine/fib_layout.h"
 #include "engine/removal.h"
 #include "engine/stream_io.h"
+#include "engine/stream_map.h"
 #include "engine/whole_file_scan.h"
 
 namespace zurn {

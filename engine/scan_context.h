@@ -6,11 +6,13 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "engine/directory_walk.h"
 #include "engine/file_io.h"
 #include "engine/result_codes.h"
+#include "engine/stream_map.h"
 #include "engine/virus_table.h"
 
 namespace zurn {
@@ -65,6 +67,10 @@ struct ScanContext {
   uint32_t maxSectors = 0;
   // The directory, read once with the tables (engine/directory_walk.h).
   std::vector<DirEntry> directory;
+  // The mini-stream's sectors and the map of the stream ReadStream and
+  // WriteStream address (curStart / curInMini), each walked once.
+  MiniStreamList miniStreamSectors;
+  std::optional<StreamMap> addressedStream;
 
   uint8_t wordDocInMini = 0;
   uint8_t isWord97 = 0;

@@ -7,6 +7,7 @@
 #include "engine/byte_order.h"
 #include "engine/directory_walk.h"
 #include "engine/entry_name.h"
+#include "engine/stream_io.h"
 #include "engine/vba_decompression.h"
 
 namespace zurn {
@@ -88,7 +89,7 @@ std::span<const uint8_t> VbaModuleView::Source() {
   return reader_.text_;
 }
 
-VbaProjectReader::VbaProjectReader(ScanContext& ctx) : ctx_(ctx), streams_(ctx), entries_(ctx.directory) {
+VbaProjectReader::VbaProjectReader(ScanContext& ctx) : ctx_(ctx), entries_(ctx.directory) {
   const int64_t fileSize = ctx_.file->Size();
   budget_ = ProjectWorkBudget(fileSize > 0 ? static_cast<uint64_t>(fileSize) : 0);
   workLeft_ = budget_;
@@ -100,6 +101,8 @@ bool VbaProjectReader::HasStream(std::string_view name) const {
   }
   return false;
 }
+
+bool VbaProjectReader::ChainCovers(int32_t start, uint32_t size) { return StreamCovers(ctx_, start, size); }
 
 bool VbaProjectReader::Spend(uint64_t bytes) {
   if (bytes > workLeft_) {
@@ -116,7 +119,7 @@ bool VbaProjectReader::ReadWithin(int32_t start, uint32_t size, size_t limit, st
   const int64_t fileSize = ctx_.file->Size();
   const uint64_t wanted = std::min<uint64_t>({size, limit, fileSize > 0 ? static_cast<uint64_t>(fileSize) : 0});
   if (wanted > workLeft_) return Spend(wanted);
-  const bool read = streams_.Read(start, size, limit, out);
+  const bool read = ReadWholeStream(ctx_, start, size, limit, out);
   Spend(out.size());
   return read;
 }

@@ -4,7 +4,6 @@
 #include "engine/compound_tables_guard.h"
 #include "engine/removal.h"
 #include "engine/stream_io.h"
-#include "engine/whole_stream_reader.h"
 
 namespace zurn {
 
@@ -13,7 +12,7 @@ RemovalResult RemoveProjectModule(ScanContext& ctx) {
     CompoundTablesGuard tables(ctx);
     if (LoadCompoundTables(ctx) != 0) return RemovalResult::NotRemovable;
     // Plan, then write: the whole chain is known good before the first zero.
-    if (!WholeStreamReader(ctx).ChainCovers(ctx.projectModuleStart, ctx.projectModuleSize) ||
+    if (!StreamCovers(ctx, ctx.projectModuleStart, ctx.projectModuleSize) ||
         WipeStream(ctx, ctx.projectModuleStart, ctx.projectModuleSize) != 0) {
       return RemovalResult::NotRemovable;
     }

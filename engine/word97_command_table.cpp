@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/compound_file.h"
+#include "engine/stream_map.h"
 
 namespace zurn {
 namespace {
@@ -11,7 +12,7 @@ namespace {
 bool MiniContainer(ScanContext& ctx, int32_t mini, int32_t& sector) {
   uint64_t offset;
   if (!MiniSectorFileOffset(ctx, mini, offset)) return false;
-  sector = ctx.chainSector;
+  sector = static_cast<int32_t>(offset / kSectorSize - 1);
   return true;
 }
 
