@@ -28,7 +28,7 @@ void LoadEntries(const uint8_t* bytes, size_t count, int32_t* out) {
 // Fills fatSectorList: the header's 109 entries, then 127 entries from each
 // master-index sector, whose 128th entry names the next one. The walk is
 // bounded by the entries still missing (at most 126 passes).
-int16_t LoadFatSectorList(ScanContext& ctx) {
+int16_t LoadFatSectorList(CompoundFile& ctx) {
   const uint32_t count = ctx.fatSectorCount;
   ctx.fatSectorList.assign(count + 1, -1);
   std::array<uint8_t, kSectorSize> sector{};
@@ -66,7 +66,7 @@ int16_t LoadFatSectorList(ScanContext& ctx) {
 
 // Measures the mini-FAT's chain, then reads it. A chain longer than 127
 // sectors does not fit the 16-bit byte count and is refused.
-int16_t LoadMiniFat(ScanContext& ctx) {
+int16_t LoadMiniFat(CompoundFile& ctx) {
   ctx.miniFat.clear();
   ctx.miniFatBytes = 0;
   // Every negative value is the end of a chain: no sector holds a mini-FAT.
@@ -120,7 +120,7 @@ CheckResult ParseCompoundHeader(std::span<const uint8_t> bytes, CompoundHeader& 
   return CheckResult::NotChecked;
 }
 
-CheckResult ReadCompoundHeader(ScanContext& ctx) {
+CheckResult ReadCompoundHeader(CompoundFile& ctx) {
   std::array<uint8_t, kCompoundHeaderSize> bytes{};
   int64_t got = ctx.file->Read(bytes.data(), bytes.size());
   if (got < 0) return CheckResult::FileError;
@@ -135,7 +135,7 @@ CheckResult ReadCompoundHeader(ScanContext& ctx) {
   return CheckResult::NotChecked;
 }
 
-int16_t LoadCompoundTables(ScanContext& ctx) {
+int16_t LoadCompoundTables(CompoundFile& ctx) {
   ctx.cachedFatIndex = -1;
   ctx.miniStreamSectors = {};
   ctx.addressedStream.reset();
@@ -149,7 +149,7 @@ int16_t LoadCompoundTables(ScanContext& ctx) {
   return 0;
 }
 
-void FreeCompoundTables(ScanContext& ctx) {
+void FreeCompoundTables(CompoundFile& ctx) {
   std::vector<int32_t>().swap(ctx.fatSectorList);
   std::vector<int32_t>().swap(ctx.miniFat);
   std::vector<DirEntry>().swap(ctx.directory);
@@ -164,7 +164,7 @@ uint64_t SectorFileOffset(int32_t sector) {
   return (static_cast<uint64_t>(static_cast<uint32_t>(sector)) + 1) * kSectorSize;
 }
 
-uint8_t AdvanceFatChain(ScanContext& ctx) {
+uint8_t AdvanceFatChain(CompoundFile& ctx) {
   const uint32_t index = static_cast<uint32_t>(ctx.chainSector) / kChainEntriesPerSector;
   if (ctx.fatSectorList.empty() || index >= ctx.fatSectorCount ||
       index >= ctx.fatSectorList.size()) {
@@ -186,7 +186,7 @@ uint8_t AdvanceFatChain(ScanContext& ctx) {
   return next < 0 ? kChainFailed : kChainOk;
 }
 
-uint8_t AdvanceMiniChain(ScanContext& ctx) {
+uint8_t AdvanceMiniChain(CompoundFile& ctx) {
   const int32_t cursor = ctx.miniChainSector;
   const size_t entries = std::min<size_t>(ctx.miniFatBytes / 4, ctx.miniFat.size());
   if (cursor < 0 || static_cast<size_t>(cursor) >= entries) return kChainFailed;
@@ -196,8 +196,8 @@ uint8_t AdvanceMiniChain(ScanContext& ctx) {
   return next < 0 ? kChainFailed : kChainOk;
 }
 
-uint8_t SkipFatChain(ScanContext& ctx, int32_t n) { return ChainWalker(ctx).SkipFat(n); }
-uint8_t SkipMiniChain(ScanContext& ctx, int32_t n) { return ChainWalker(ctx).SkipMini(n); }
+uint8_t SkipFatChain(CompoundFile& ctx, int32_t n) { return ChainWalker(ctx).SkipFat(n); }
+uint8_t SkipMiniChain(CompoundFile& ctx, int32_t n) { return ChainWalker(ctx).SkipMini(n); }
 
 uint32_t ChainWalker::FatBudget() const {
   return ctx_.maxSectors > fatSteps_ ? ctx_.maxSectors - fatSteps_ : 0;

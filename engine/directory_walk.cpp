@@ -9,7 +9,7 @@
 
 namespace zurn {
 
-std::vector<DirEntry> ReadDirectory(ScanContext& ctx) {
+std::vector<DirEntry> ReadDirectory(CompoundFile& ctx) {
   std::vector<DirEntry> entries;
   ChainWalker walker(ctx);
   // A directory never holds a sector twice: coming back to one is a cycle,
@@ -40,7 +40,7 @@ std::vector<DirEntry> ReadDirectory(ScanContext& ctx) {
   }
 }
 
-bool WalkDirectory(ScanContext& ctx,
+bool WalkDirectory(CompoundFile& ctx,
                    const std::function<WalkStep(std::span<const uint8_t>, const DirEntryPlace&)>& visit) {
   // By index: a visitor may write an entry back (WriteDirEntry), never add one.
   for (size_t i = 0; i < ctx.directory.size(); ++i) {
@@ -50,7 +50,7 @@ bool WalkDirectory(ScanContext& ctx,
   return false;
 }
 
-bool WriteDirEntry(ScanContext& ctx, const DirEntryPlace& place, size_t at, std::span<const uint8_t> bytes) {
+bool WriteDirEntry(CompoundFile& ctx, const DirEntryPlace& place, size_t at, std::span<const uint8_t> bytes) {
   if (at > kDirEntrySize || bytes.size() > kDirEntrySize - at) return false;
   if (!ctx.file->Seek(place.fileOffset + at) ||
       ctx.file->Write(bytes.data(), bytes.size()) != static_cast<int64_t>(bytes.size())) {

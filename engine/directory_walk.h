@@ -18,7 +18,7 @@
 
 namespace zurn {
 
-struct ScanContext;
+struct CompoundFile;
 
 // Where an entry lies, for writing it back.
 struct DirEntryPlace {
@@ -32,20 +32,20 @@ struct DirEntry {
 };
 
 // Reads the directory from the file as described above.
-std::vector<DirEntry> ReadDirectory(ScanContext& ctx);
+std::vector<DirEntry> ReadDirectory(CompoundFile& ctx);
 
 enum class WalkStep { Continue, Stop };
 
 // Calls `visit` for every entry of the directory read with the tables, with
 // the entry's bytes. True when the visitor stopped the walk, false when the
 // directory ended first.
-bool WalkDirectory(ScanContext& ctx,
+bool WalkDirectory(CompoundFile& ctx,
                    const std::function<WalkStep(std::span<const uint8_t>, const DirEntryPlace&)>& visit);
 
 // Writes `bytes` over the entry's field at `at` in the file and in the list
 // read with the tables. False when the field does not fit the entry or the
 // seek or the write fails.
-bool WriteDirEntry(ScanContext& ctx, const DirEntryPlace& place, size_t at, std::span<const uint8_t> bytes);
+bool WriteDirEntry(CompoundFile& ctx, const DirEntryPlace& place, size_t at, std::span<const uint8_t> bytes);
 
 // The fields of a directory entry that the inspectors use.
 int32_t DirEntryStart(std::span<const uint8_t> entry);

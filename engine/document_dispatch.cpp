@@ -80,7 +80,7 @@ class DirectoryWalk {
       ctx_.hasVbaOrWorkbook = 1;
       const uint8_t remembered = flags.vbaCurFlag;
       flags.vbaCurFlag = 0;  // an infection here is removed as an Excel 5.0/95 module
-      ctx_.result = InspectExcel5Project(ctx_);
+      ctx_.result = TakeProjectInspection(ctx_, InspectExcel5Project(ctx_));
       if (ctx_.result == CheckResult::Infected) return Walk::End;
       flags.vbaCurFlag = remembered;
       return Walk::Continue;
@@ -107,7 +107,6 @@ class DirectoryWalk {
     ctx_.isWord97 = 0;
     if (!IsAcceptedFibIdent(ident)) return Damaged();
     if (ident == kWord97Ident) ctx_.isWord97 = 1;
-    ctx_.auxStreamValue = ctx_.wordDocStart;
     const uint8_t encrypted = fib[kFibFlags + 1] & 1;
     ctx_.flags->vbaCurFlag = encrypted;
 
@@ -143,6 +142,11 @@ class DirectoryWalk {
 
 }  // namespace
 
+CheckResult TakeProjectInspection(ScanContext& ctx, const ProjectInspection& inspection) {
+  if (inspection.module.Named()) ctx.projectModule = inspection.module;
+  return inspection.result;
+}
+
 void CheckDocumentWith(ScanContext& ctx, const MacroInspectors& inspectors,
                        const AfterWalkSearch& afterWalk) {
   // Every pass over a file starts again from its header.
@@ -157,7 +161,7 @@ void CheckDocumentWith(ScanContext& ctx, const MacroInspectors& inspectors,
   ctx.wordDocStart = -1;
   ctx.wordDocInMini = 0;
   ctx.isWord97 = 0;
-  ctx.auxStreamValue = -1;
+  ctx.projectModule = {};
 
   bool unfinished = false;  // the search after the walk could not finish
   if (header == CheckResult::Damaged) {

@@ -74,19 +74,17 @@ CheckResult InspectExcel5Module(ScanContext& ctx, int32_t start, uint32_t size) 
              : CheckResult::Clean;
 }
 
-CheckResult InspectExcel5Project(ScanContext& ctx) {
-  CheckResult result = CheckResult::Damaged;
+ProjectInspection InspectExcel5Project(ScanContext& ctx) {
+  ProjectInspection inspection{CheckResult::Damaged, {}};
   WalkDirectory(ctx, [&](std::span<const uint8_t> entry, const DirEntryPlace&) {
     if (!IsExcel5ModuleName(entry)) return WalkStep::Continue;
     const int32_t start = DirEntryStart(entry);
     const uint32_t size = DirEntrySize(entry);
-    result = InspectExcel5Module(ctx, start, size);
-    ctx.auxStreamStart = start;
-    ctx.auxStreamValue = static_cast<int32_t>(size);
-    const bool ends = result == CheckResult::Infected || result == CheckResult::Damaged;
+    inspection = ProjectInspection{InspectExcel5Module(ctx, start, size), ModuleStream{start, size}};
+    const bool ends = inspection.result == CheckResult::Infected || inspection.result == CheckResult::Damaged;
     return ends ? WalkStep::Stop : WalkStep::Continue;
   });
-  return result;
+  return inspection;
 }
 
 }  // namespace zurn

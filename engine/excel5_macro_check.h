@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+#include "engine/project_inspection.h"
 #include "engine/result_codes.h"
 #include "engine/scan_context.h"
 
@@ -18,9 +19,8 @@ namespace zurn {
 bool IsExcel5ModuleName(std::span<const uint8_t> entry);
 
 // Infected, Clean, or Damaged (no module candidate at all, or the first module
-// that cannot be followed). Leaves the last module's start and size in
-// auxStreamStart / auxStreamValue.
-CheckResult InspectExcel5Project(ScanContext& ctx);
+// that cannot be followed), with the module the walk ended at.
+ProjectInspection InspectExcel5Project(ScanContext& ctx);
 
 // Infected, Clean, or Damaged when a read inside the module stream fails.
 CheckResult InspectExcel5Module(ScanContext& ctx, int32_t start, uint32_t size);

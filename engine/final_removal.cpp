@@ -158,7 +158,6 @@ int64_t FindNextFib(ScanContext& ctx, int64_t after) {
 
 RemovalResult FinishRemoval(ScanContext& ctx, bool rescan) {
   if (ctx.isWord97) ctx.wordDocInMini = 0;
-  if (!ctx.hasVbaOrWorkbook && ctx.wordDocStart == -1) ctx.wordDocStart = ctx.auxStreamValue;
 
   TablesForCall tables(ctx);
   int16_t result;

@@ -9,7 +9,7 @@
 namespace zurn {
 namespace {
 
-StreamMap& AddressedStream(ScanContext& ctx) {
+StreamMap& AddressedStream(CompoundFile& ctx) {
   const bool mini = ctx.curInMini != 0;
   if (!ctx.addressedStream || ctx.addressedStream->start() != ctx.curStart || ctx.addressedStream->mini() != mini) {
     ctx.addressedStream.emplace(ctx.curStart, mini);
@@ -20,7 +20,7 @@ StreamMap& AddressedStream(ScanContext& ctx) {
 // Visits the units of `map` from the first until `size` bytes are covered or
 // `visit` returns false; the count of bytes covered.
 template <typename Visit>
-uint64_t WalkUnits(ScanContext& ctx, StreamMap& map, uint32_t size, Visit&& visit) {
+uint64_t WalkUnits(CompoundFile& ctx, StreamMap& map, uint32_t size, Visit&& visit) {
   const uint32_t unitSize = map.UnitSize();
   uint64_t done = 0;
   for (uint32_t n = 0; done < size; ++n) {
@@ -35,7 +35,7 @@ uint64_t WalkUnits(ScanContext& ctx, StreamMap& map, uint32_t size, Visit&& visi
 
 }  // namespace
 
-int32_t TransferStream(ScanContext& ctx, uint32_t offset, uint8_t* buffer, uint16_t count,
+int32_t TransferStream(CompoundFile& ctx, uint32_t offset, uint8_t* buffer, uint16_t count,
                        bool write) {
   if (count == 0) return 0;
   StreamMap& map = AddressedStream(ctx);
@@ -60,16 +60,16 @@ int32_t TransferStream(ScanContext& ctx, uint32_t offset, uint8_t* buffer, uint1
   }
 }
 
-int32_t ReadStream(ScanContext& ctx, uint32_t offset, uint8_t* buffer, uint16_t count) {
+int32_t ReadStream(CompoundFile& ctx, uint32_t offset, uint8_t* buffer, uint16_t count) {
   return TransferStream(ctx, offset, buffer, count, false);
 }
 
-int32_t WriteStream(ScanContext& ctx, uint32_t offset, const uint8_t* buffer, uint16_t count) {
+int32_t WriteStream(CompoundFile& ctx, uint32_t offset, const uint8_t* buffer, uint16_t count) {
   // The write direction only reads from the buffer.
   return TransferStream(ctx, offset, const_cast<uint8_t*>(buffer), count, true);
 }
 
-bool ReadWholeStream(ScanContext& ctx, int32_t start, uint32_t size, size_t limit, std::vector<uint8_t>& out) {
+bool ReadWholeStream(CompoundFile& ctx, int32_t start, uint32_t size, size_t limit, std::vector<uint8_t>& out) {
   out.clear();
   const int64_t fileSize = ctx.file->Size();
   if (fileSize < 0) return false;
@@ -92,7 +92,7 @@ bool ReadWholeStream(ScanContext& ctx, int32_t start, uint32_t size, size_t limi
   return !failed;
 }
 
-bool StreamCovers(ScanContext& ctx, int32_t start, uint32_t size) {
+bool StreamCovers(CompoundFile& ctx, int32_t start, uint32_t size) {
   const int64_t fileSize = ctx.file->Size();
   if (fileSize < 0) return false;
   StreamMap map(start, ctx.miniCutoff > size);
@@ -104,7 +104,7 @@ bool StreamCovers(ScanContext& ctx, int32_t start, uint32_t size) {
   return covered >= size;
 }
 
-int16_t WipeStream(ScanContext& ctx, int32_t start, uint32_t size) {
+int16_t WipeStream(CompoundFile& ctx, int32_t start, uint32_t size) {
   static constexpr std::array<uint8_t, kSectorSize> kZeros{};
   StreamMap map(start, ctx.miniCutoff > size);
   const uint32_t unit = map.UnitSize();

@@ -9,7 +9,7 @@ namespace {
 
 // The mini-stream's regular sectors, walked once from miniStreamStart within
 // the FAT budget; walked again only when the tables or the start change.
-const std::vector<int32_t>& MiniStreamSectors(ScanContext& ctx) {
+const std::vector<int32_t>& MiniStreamSectors(CompoundFile& ctx) {
   MiniStreamList& list = ctx.miniStreamSectors;
   if (list.walked && list.start == ctx.miniStreamStart) return list.sectors;
   list.walked = true;
@@ -29,7 +29,7 @@ StreamMap::StreamMap(int32_t start, bool mini) : mini_(mini), units_{start} {}
 
 uint32_t StreamMap::UnitSize() const { return mini_ ? kMiniSectorSize : kSectorSize; }
 
-bool StreamMap::Reach(ScanContext& ctx, uint32_t n) {
+bool StreamMap::Reach(CompoundFile& ctx, uint32_t n) {
   while (units_.size() <= n) {
     if (ended_) return false;
     // A walk longer than the file (or the mini-FAT) can hold is a cycle.
@@ -50,7 +50,7 @@ bool StreamMap::Reach(ScanContext& ctx, uint32_t n) {
   return true;
 }
 
-bool StreamMap::UnitOffset(ScanContext& ctx, uint32_t n, uint64_t& offset) {
+bool StreamMap::UnitOffset(CompoundFile& ctx, uint32_t n, uint64_t& offset) {
   if (!Reach(ctx, n)) return false;
   const int32_t unit = units_[n];
   if (mini_) return MiniSectorFileOffset(ctx, unit, offset);
@@ -59,7 +59,7 @@ bool StreamMap::UnitOffset(ScanContext& ctx, uint32_t n, uint64_t& offset) {
   return true;
 }
 
-bool MiniSectorFileOffset(ScanContext& ctx, int32_t mini, uint64_t& offset) {
+bool MiniSectorFileOffset(CompoundFile& ctx, int32_t mini, uint64_t& offset) {
   if (mini < 0) return false;
   const std::vector<int32_t>& sectors = MiniStreamSectors(ctx);
   const auto index = static_cast<uint32_t>(mini) / kMiniSectorsPerSector;

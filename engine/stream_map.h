@@ -11,7 +11,7 @@
 
 namespace zurn {
 
-struct ScanContext;
+struct CompoundFile;
 
 // The mini-stream's regular sectors in order, as MiniSectorFileOffset lists them.
 struct MiniStreamList {
@@ -30,10 +30,10 @@ class StreamMap {
 
   // File offset of the stream's unit `n` (0 = the first). False when the
   // chain ends (or breaks) before it, or the unit is a marker, not a place.
-  bool UnitOffset(ScanContext& ctx, uint32_t n, uint64_t& offset);
+  bool UnitOffset(CompoundFile& ctx, uint32_t n, uint64_t& offset);
 
  private:
-  bool Reach(ScanContext& ctx, uint32_t n);
+  bool Reach(CompoundFile& ctx, uint32_t n);
 
   bool mini_;
   std::vector<int32_t> units_;  // sector or mini-sector numbers in stream order
@@ -44,6 +44,6 @@ class StreamMap {
 // File offset of mini-sector `mini` through the mini-stream's sectors, which
 // are listed once per loaded tables (from miniStreamStart). False for a
 // negative mini-sector or one beyond the mini-stream's chain.
-bool MiniSectorFileOffset(ScanContext& ctx, int32_t mini, uint64_t& offset);
+bool MiniSectorFileOffset(CompoundFile& ctx, int32_t mini, uint64_t& offset);
 
 }  // namespace zurn

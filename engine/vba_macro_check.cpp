@@ -123,9 +123,9 @@ CheckResult InspectVbaModule(ScanContext& ctx, int32_t start, uint32_t size) {
              : CheckResult::Clean;
 }
 
-CheckResult InspectVbaProject(ScanContext& ctx) {
+ProjectInspection InspectVbaProject(ScanContext& ctx) {
   int markers = 0;
-  CheckResult result = CheckResult::NoMacros;
+  ProjectInspection inspection{CheckResult::NoMacros, {}};
   bool infected = false;
   WalkDirectory(ctx, [&](std::span<const uint8_t> entry, const DirEntryPlace&) {
     if (IsContainerName(entry)) {
@@ -136,17 +136,16 @@ CheckResult InspectVbaProject(ScanContext& ctx) {
     const int32_t start = DirEntryStart(entry);
     const uint32_t size = DirEntrySize(entry);
     const CheckResult r = InspectVbaModule(ctx, start, size);
-    // The workbook remover wipes the module named here.
-    ctx.auxStreamStart = start;
-    ctx.auxStreamValue = static_cast<int32_t>(size);
+    inspection.module = ModuleStream{start, size};
     if (r == CheckResult::Infected) {
       infected = true;
       return WalkStep::Stop;
     }
-    if (r == CheckResult::Clean) result = CheckResult::Clean;
+    if (r == CheckResult::Clean) inspection.result = CheckResult::Clean;
     return WalkStep::Continue;
   });
-  return infected ? CheckResult::Infected : result;
+  if (infected) inspection.result = CheckResult::Infected;
+  return inspection;
 }
 
 }  // namespace zurn

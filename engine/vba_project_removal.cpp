@@ -12,8 +12,8 @@ RemovalResult RemoveProjectModule(ScanContext& ctx) {
     CompoundTablesGuard tables(ctx);
     if (LoadCompoundTables(ctx) != 0) return RemovalResult::NotRemovable;
     // Plan, then write: the whole chain is known good before the first zero.
-    if (!StreamCovers(ctx, ctx.projectModuleStart, ctx.projectModuleSize) ||
-        WipeStream(ctx, ctx.projectModuleStart, ctx.projectModuleSize) != 0) {
+    if (!StreamCovers(ctx, ctx.projectModule.start, ctx.projectModule.size) ||
+        WipeStream(ctx, ctx.projectModule.start, ctx.projectModule.size) != 0) {
       return RemovalResult::NotRemovable;
     }
   }

@@ -90,7 +90,7 @@ RemovalResult RemoveExcel5Module(ScanContext& ctx) {
 
 RemovalResult RemoveVba97Module(ScanContext& ctx) {
   std::fill_n(ctx.scanBuffer.begin(), kVba97WipePiece, uint8_t{0});
-  if (!ZeroRange(ctx, 0, static_cast<uint32_t>(ctx.auxStreamValue), kVba97WipePiece)) {
+  if (!ZeroRange(ctx, 0, ctx.projectModule.size, kVba97WipePiece)) {
     return RemovalResult::NotRemovable;
   }
 
@@ -110,8 +110,8 @@ RemovalResult RemoveVba97Module(ScanContext& ctx) {
 RemovalResult RemoveWorkbookMacros(ScanContext& ctx) {
   CompoundTablesGuard tables(ctx);
   if (LoadCompoundTables(ctx) != 0) return RemovalResult::NotRemovable;
-  ctx.curStart = ctx.auxStreamStart;
-  ctx.curInMini = static_cast<uint32_t>(ctx.auxStreamValue) < ctx.miniCutoff ? 1 : 0;
+  ctx.curStart = ctx.projectModule.start;
+  ctx.curInMini = ctx.projectModule.size < ctx.miniCutoff ? 1 : 0;
   if (ctx.flags->vbaCurFlag != 0) return RemoveVba97Module(ctx);
   return RemoveExcel5Module(ctx);
 }

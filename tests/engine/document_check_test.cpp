@@ -52,7 +52,6 @@ TEST(DocumentCheckWord6, FibDecidesHowTheMacrosAreInspected) {
     if (c.expected == CheckResult::Infected && c.ident != 0x1234) {
       EXPECT_EQ(ctx.infectedMacroIndex, 1) << c.what;
       EXPECT_EQ(ctx.wordDocStart, built.WordDocument().start) << c.what;
-      EXPECT_EQ(ctx.auxStreamValue, ctx.wordDocStart) << c.what;
     }
   }
 }
