@@ -7,7 +7,6 @@
 #include "engine/byte_order.h"
 #include "engine/compound_file.h"
 #include "engine/fib_layout.h"
-#include "engine/removal.h"
 #include "engine/stream_io.h"
 #include "engine/stream_map.h"
 #include "engine/whole_file_scan.h"

@@ -2,7 +2,8 @@
 
 #include "engine/compound_file.h"
 #include "engine/compound_tables_guard.h"
-#include "engine/removal.h"
+#include "engine/final_removal.h"
+#include "engine/word97_removal.h"
 #include "engine/stream_io.h"
 
 namespace zurn {

@@ -7,7 +7,6 @@
 #include "engine/compound_file.h"
 #include "engine/compound_tables_guard.h"
 #include "engine/excel5_macro_check.h"
-#include "engine/removal.h"
 #include "engine/stream_io.h"
 
 namespace zurn {
