@@ -196,8 +196,6 @@ uint8_t AdvanceMiniChain(CompoundFile& ctx) {
   return next < 0 ? kChainFailed : kChainOk;
 }
 
-uint8_t SkipFatChain(CompoundFile& ctx, int32_t n) { return ChainWalker(ctx).SkipFat(n); }
-uint8_t SkipMiniChain(CompoundFile& ctx, int32_t n) { return ChainWalker(ctx).SkipMini(n); }
 
 uint32_t ChainWalker::FatBudget() const {
   return ctx_.maxSectors > fatSteps_ ? ctx_.maxSectors - fatSteps_ : 0;
@@ -221,20 +219,5 @@ uint8_t ChainWalker::AdvanceMini() {
   return AdvanceMiniChain(ctx_);
 }
 
-uint8_t ChainWalker::SkipFat(int32_t n) {
-  if (n < 0 || static_cast<uint32_t>(n) > FatBudget()) return kChainFailed;
-  for (int32_t i = 0; i < n; ++i) {
-    if (AdvanceFat() != kChainOk) return kChainFailed;
-  }
-  return kChainOk;
-}
-
-uint8_t ChainWalker::SkipMini(int32_t n) {
-  if (n < 0 || static_cast<uint32_t>(n) > MiniBudget()) return kChainFailed;
-  for (int32_t i = 0; i < n; ++i) {
-    if (AdvanceMini() != kChainOk) return kChainFailed;
-  }
-  return kChainOk;
-}
 
 }  // namespace zurn

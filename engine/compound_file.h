@@ -94,23 +94,19 @@ void FreeCompoundTables(CompoundFile& ctx);
 // wrapping. A negative sector (a marker) maps far beyond any real file.
 uint64_t SectorFileOffset(int32_t sector);
 
-// Chain steps on ctx.chainSector / ctx.miniChainSector. Skips of more steps
-// than the file (or the mini-FAT) can hold fail at once.
+// Chain steps on ctx.chainSector / ctx.miniChainSector.
 uint8_t AdvanceFatChain(CompoundFile& ctx);
-uint8_t SkipFatChain(CompoundFile& ctx, int32_t n);
 uint8_t AdvanceMiniChain(CompoundFile& ctx);
-uint8_t SkipMiniChain(CompoundFile& ctx, int32_t n);
 
 // Counts the steps of one walk, so that a cyclic chain ends as a failed step
 // once the walk is longer than the file can hold. Every loop that follows a
-// chain (a stream, the directory, the mini-FAT) steps through one of these.
+// chain (the directory, the mini-FAT, the mini-stream) steps through one of
+// these; a stream map (engine/stream_map.h) keeps the same count itself.
 class ChainWalker {
  public:
   explicit ChainWalker(CompoundFile& ctx) : ctx_(ctx) {}
   uint8_t AdvanceFat();
   uint8_t AdvanceMini();
-  uint8_t SkipFat(int32_t n);
-  uint8_t SkipMini(int32_t n);
 
  private:
   uint32_t FatBudget() const;

@@ -33,13 +33,8 @@ bool FibFieldOffset(ScanContext& ctx, uint64_t fibOffset, uint32_t field, uint64
     out = fibOffset + field;
     return true;
   }
-  ChainWalker walker(ctx);
-  ctx.miniChainSector = ctx.wordDocStart;
-  if (walker.SkipMini(static_cast<int32_t>(field / kMiniSectorSize)) != kChainOk ||
-      ctx.miniChainSector < 0) {
-    return false;
-  }
-  if (!MiniSectorFileOffset(ctx, ctx.miniChainSector, out)) return false;
+  StreamMap wordDocument(ctx.wordDocStart, true);
+  if (!wordDocument.UnitOffset(ctx, field / kMiniSectorSize, out)) return false;
   out += field % kMiniSectorSize;
   return true;
 }

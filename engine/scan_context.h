@@ -48,9 +48,6 @@ struct ScanContext : CompoundFile {
   int16_t infectedMacroIndex = -1;
   std::array<char, 22> virusName{};  // zero-terminated, at most 20 characters
 
-  // Where the Word 97 command table starts in its table stream.
-  int32_t cmdsSector = 0;
-  uint32_t cmdsSectorOffset = 0;
 
   uint8_t wordDocInMini = 0;
   uint8_t isWord97 = 0;

@@ -21,6 +21,16 @@ using test::OpenedDocument;
 using test::Placement;
 using test::SetU32;
 
+// n steps through one walker, as a stream map takes them to reach unit n.
+uint8_t Skip(CompoundFile& file, bool mini, int32_t n) {
+  if (n < 0) return kChainFailed;
+  ChainWalker walker(file);
+  for (int32_t i = 0; i < n; ++i) {
+    if ((mini ? walker.AdvanceMini() : walker.AdvanceFat()) != kChainOk) return kChainFailed;
+  }
+  return kChainOk;
+}
+
 std::vector<uint8_t> Pattern(size_t n, uint8_t seed = 1) {
   std::vector<uint8_t> v(n);
   for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(i * 7 + seed);
@@ -179,8 +189,8 @@ TEST(CompoundTables, FileWithoutMiniFatHasNoMiniChains) {
   EXPECT_EQ(doc.ctx.miniFatBytes, 0);
   doc.ctx.miniChainSector = 0;
   EXPECT_EQ(AdvanceMiniChain(doc.ctx), kChainFailed);
-  EXPECT_EQ(SkipMiniChain(doc.ctx, 0), kChainOk);
-  EXPECT_EQ(SkipMiniChain(doc.ctx, 1), kChainFailed);
+  EXPECT_EQ(Skip(doc.ctx, true, 0), kChainOk);
+  EXPECT_EQ(Skip(doc.ctx, true, 1), kChainFailed);
 
   // Any negative start is a marker: the header sector is never read as a
   // mini-FAT.
@@ -215,17 +225,17 @@ TEST(ChainSteps, FollowAChainToItsEnd) {
 
   const auto& big = b.layout().Entry("Big");
   doc.ctx.chainSector = big.start;
-  EXPECT_EQ(SkipFatChain(doc.ctx, 2), kChainOk);
+  EXPECT_EQ(Skip(doc.ctx, false, 2), kChainOk);
   EXPECT_EQ(doc.ctx.chainSector, big.chain[2]);
   EXPECT_EQ(AdvanceFatChain(doc.ctx), kChainFailed);
   EXPECT_EQ(doc.ctx.chainSector, -2);  // the cursor holds the marker
   doc.ctx.chainSector = big.start;
-  EXPECT_EQ(SkipFatChain(doc.ctx, -1), kChainFailed);
-  EXPECT_EQ(SkipFatChain(doc.ctx, 3), kChainFailed);
+  EXPECT_EQ(Skip(doc.ctx, false, -1), kChainFailed);
+  EXPECT_EQ(Skip(doc.ctx, false, 3), kChainFailed);
   // Steps within the FAT sector already held need no file access.
   doc.ctx.chainSector = big.start;
   doc.file.FailReads(true);
-  EXPECT_EQ(SkipFatChain(doc.ctx, 2), kChainOk);
+  EXPECT_EQ(Skip(doc.ctx, false, 2), kChainOk);
   doc.ctx.cachedFatIndex = -1;
   doc.ctx.chainSector = big.start;
   EXPECT_EQ(AdvanceFatChain(doc.ctx), kChainFailed);
@@ -233,7 +243,7 @@ TEST(ChainSteps, FollowAChainToItsEnd) {
 
   const auto& small = b.layout().Entry("Small");
   doc.ctx.miniChainSector = small.start;
-  EXPECT_EQ(SkipMiniChain(doc.ctx, 3), kChainOk);
+  EXPECT_EQ(Skip(doc.ctx, true, 3), kChainOk);
   EXPECT_EQ(doc.ctx.miniChainSector, small.chain[3]);
   EXPECT_EQ(AdvanceMiniChain(doc.ctx), kChainFailed);
   EXPECT_EQ(doc.ctx.miniChainSector, -2);
@@ -320,9 +330,9 @@ TEST(ChainSteps, TwoSectorCyclesEndAsBrokenChains) {
   while (walker.AdvanceFat() == kChainOk && steps < 1000000) ++steps;
   EXPECT_EQ(steps, maxSectors);
   doc.ctx.chainSector = big.start;
-  EXPECT_EQ(SkipFatChain(doc.ctx, static_cast<int32_t>(maxSectors)), kChainOk);
+  EXPECT_EQ(Skip(doc.ctx, false, static_cast<int32_t>(maxSectors)), kChainOk);
   doc.ctx.chainSector = big.start;
-  EXPECT_EQ(SkipFatChain(doc.ctx, static_cast<int32_t>(maxSectors) + 1), kChainFailed);
+  EXPECT_EQ(Skip(doc.ctx, false, static_cast<int32_t>(maxSectors) + 1), kChainFailed);
 
   // Mini-FAT: bounded by the mini-FAT's entries.
   const uint32_t miniEntries = doc.ctx.miniFatBytes / 4u;
@@ -332,7 +342,7 @@ TEST(ChainSteps, TwoSectorCyclesEndAsBrokenChains) {
   while (miniWalker.AdvanceMini() == kChainOk && steps < 1000000) ++steps;
   EXPECT_EQ(steps, miniEntries);
   doc.ctx.miniChainSector = small.start;
-  EXPECT_EQ(SkipMiniChain(doc.ctx, static_cast<int32_t>(miniEntries) + 1), kChainFailed);
+  EXPECT_EQ(Skip(doc.ctx, true, static_cast<int32_t>(miniEntries) + 1), kChainFailed);
 
   // Directory: reading entry after entry stops once the offset lies more
   // sectors down the chain than the file holds.
