@@ -64,7 +64,7 @@ RemovalResult RemoveExcel5Module(ScanContext& ctx) {
 
   std::fill_n(ctx.scanBuffer.begin(), kExcel5WipePiece, uint8_t{0});
   for (uint32_t k = 0; k < layout.entryCount; ++k) {
-    const uint32_t at = layout.entriesPos + 2 + 12 * k;
+    const uint32_t at = layout.EntryPos(k);
     if (!WriteAll(ctx, at, kBlankModuleEntry.data(), kBlankModuleEntry.size())) {
       return RemovalResult::NotRemovable;
     }
