@@ -10,6 +10,7 @@ packages=(
   python3 python3-olefile faketime
   groff-base dpkg-dev
   python3-distributed python3-dask
+  libarchive-dev libgmime-3.0-dev 7zip gcab
 )
 
 missing=()

@@ -2,12 +2,20 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/containers/archive_reader.h"
 #include "engine/containers/container_reader.h"
 
 namespace zurn::containers {
 
 std::span<const ContainerReader> AllContainerReaders() {
-  static const std::array<ContainerReader, 0> readers{};
+  static const std::array readers{
+      ContainerReader{"tar", LooksLikeTar, ReadArchive},
+      ContainerReader{"7z", LooksLike7z, ReadArchive},
+      ContainerReader{"cab", LooksLikeCab, ReadArchive},
+      ContainerReader{"rar", LooksLikeRar, ReadArchive},
+      ContainerReader{"cpio", LooksLikeCpio, ReadArchive},
+      ContainerReader{"compressed", LooksCompressed, ReadArchive},
+  };
   return readers;
 }
 
