@@ -4,6 +4,8 @@
 
 #include "engine/containers/archive_reader.h"
 #include "engine/containers/container_reader.h"
+#include "engine/containers/mail_headers.h"
+#include "engine/containers/mail_reader.h"
 
 namespace zurn::containers {
 
@@ -15,6 +17,8 @@ std::span<const ContainerReader> AllContainerReaders() {
       ContainerReader{"rar", LooksLikeRar, ReadArchive},
       ContainerReader{"cpio", LooksLikeCpio, ReadArchive},
       ContainerReader{"compressed", LooksCompressed, ReadArchive},
+      ContainerReader{"mail", LooksLikeMail, ReadMail},
+      ContainerReader{"mbox", LooksLikeMbox, ReadMbox},
   };
   return readers;
 }
