@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/container_limit_options.h"
 #include "cli/file_list.h"
 #include "cli/json_lines.h"
 #include "cli/run_log.h"
@@ -173,6 +174,8 @@ int main(int argc, char** argv) {
       ->type_name("DIR");
   app.add_flag("--no-vba-search", noVbaSearch,
                "do not search VBA projects by their published layout (only the classic checks)");
+  containers::ContainerLimits containerLimits;
+  AddContainerLimitOptions(app, containerLimits);
   app.add_option("PATH", paths, "directories to scan and files to check");
   try {
     app.parse(argc, argv);
@@ -214,6 +217,7 @@ int main(int argc, char** argv) {
   options.scanMode = static_cast<uint8_t>(scanMode);
   session.jobs = jobs;
   options.fullReport = fullReport ? 1 : 0;
+  options.containerLimits = containerLimits;
   options.useOwnMask = mask.empty() ? 0 : 1;
   if (!mask.empty()) options.ownMask = mask;
   if (!backup.empty()) session.backupDirectory = HostAbsolute(backup);
