@@ -1,4 +1,5 @@
 #include "engine/containers/archive_reader.h"
+#include "engine/containers/mail_reader.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -160,6 +161,20 @@ TEST(ArchiveReader, VisitorStopsTheReadAndPlainFilesAreNoArchive) {
 
   for (const std::string text : {"plain text\n", "PK\3\4 a zip is not ours", "BZh", "ustar"}) {
     EXPECT_EQ(ReadWithTable(Text(text)).kind, "") << text;
+  }
+}
+
+// A file that stops being readable half-way (a failing disk, a file cut
+// under us) is damaged, for the archive and the mail reader alike.
+TEST(ArchiveReader, AFileThatFailsToReadIsDamaged) {
+  const auto tar = MakeArchive("ustar", "gzip", {{"a.doc", Document()}});
+  for (auto read : {ReadArchive, ReadMail, ReadMbox}) {
+    MemoryFile file(read == ReadArchive ? tar : Text("From a@b.c Mon Mar  3 10:00:00 1997\nFrom: a@b.c\n\n"));
+    file.FailReads(true);
+    ContainerBudget budget;
+    const auto outcome = read(file, budget, [](InnerDocument&&) { return true; });
+    EXPECT_EQ(outcome.status, ReadStatus::Damaged) << outcome.reason;
+    EXPECT_FALSE(outcome.reason.empty());
   }
 }
 
