@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 
+#include "engine/containers/mail_structure.h"
 #include "engine/containers/member_reader.h"
 
 namespace zurn::containers {
@@ -219,9 +220,16 @@ ReadOutcome Finish(MessageWalk& walk, const ParseTrouble& trouble, const std::st
   return walk.outcome;
 }
 
+ReadOutcome Overstructured(ContainerBudget& budget, uint64_t maxLines, const std::string& where) {
+  budget.Refuse(where + "more than " + std::to_string(maxLines) + " header and boundary lines in one message");
+  return {ReadStatus::OverLimit, budget.reason()};
+}
+
 }  // namespace
 
 ReadOutcome ReadMail(FileIO& io, ContainerBudget& budget, const InnerVisitor& visit) {
+  const uint64_t maxLines = MaxStructureLines(budget.limits().maxPartsPerContainer);
+  if (FirstOverstructuredMessage(io, /*mbox=*/false, maxLines)) return Overstructured(budget, maxLines, "");
   Parser parser;
   if (!parser.Open(io, GMIME_FORMAT_MESSAGE)) return {ReadStatus::Damaged, "the mail can not be read"};
   GPtr<GMimeMessage> message(g_mime_parser_construct_message(parser.parser.get(), parser.options.get()));
@@ -232,12 +240,15 @@ ReadOutcome ReadMail(FileIO& io, ContainerBudget& budget, const InnerVisitor& vi
 }
 
 ReadOutcome ReadMbox(FileIO& io, ContainerBudget& budget, const InnerVisitor& visit) {
+  const uint64_t maxLines = MaxStructureLines(budget.limits().maxPartsPerContainer);
+  const std::optional<uint32_t> overstructured = FirstOverstructuredMessage(io, /*mbox=*/true, maxLines);
   Parser parser;
   if (!parser.Open(io, GMIME_FORMAT_MBOX)) return {ReadStatus::Damaged, "the mailbox can not be read"};
   MessageWalk walk(budget, visit);
   std::string firstTrouble;
   for (uint32_t index = 0; !g_mime_parser_eos(parser.parser.get()); ++index) {
     const std::string prefix = "message " + std::to_string(index + 1) + "/";
+    if (overstructured == index) return Overstructured(budget, maxLines, prefix);
     GPtr<GMimeMessage> message(g_mime_parser_construct_message(parser.parser.get(), parser.options.get()));
     if (!message) {
       if (index == 0) return {ReadStatus::Damaged, "damaged mailbox: no message"};

@@ -128,6 +128,37 @@ TEST(MailReader, BrokenEncryptedAndOversizedMailIsNeverDone) {
   EXPECT_THAT(result.outcome.reason, HasSubstr("part larger than"));
 }
 
+// GMime builds a message's whole tree before it can be walked: a message of
+// endless tiny parts or header lines is refused before it is parsed, also
+// when its headers hide behind an attached message's part.
+TEST(MailReader, MessagesOfEndlessStructureAreRefusedBeforeParsing) {
+  ContainerLimits limits;
+  limits.maxPartsPerContainer = 500;  // allows 4000 structure lines a message
+  std::string parts;
+  std::string fewerParts;
+  for (int i = 0; i < 3000; ++i) {
+    parts += "--b1\r\nX-Part: " + std::to_string(i) + "\r\n\r\nx\r\n";
+    if (i == 999) fewerParts = parts;
+  }
+  std::string headers = "From: a@b.c\r\nMessage-ID: <h@b.c>\r\nMIME-Version: 1.0\r\nContent-Type: message/rfc822\r\n\r\n";
+  for (int i = 0; i < 5000; ++i) headers += "X-Filler: " + std::to_string(i) + "\r\n";
+  headers += "\r\nbody\r\n";
+  const std::string good = Mail("good", Attachment("b1", "a.doc", "base64", Base64(Document())));
+
+  auto result = ReadWithTable(Bytes(Mbox({good, Mail("parts", parts), good})), limits);
+  EXPECT_EQ(result.outcome.status, ReadStatus::OverLimit);
+  EXPECT_THAT(result.outcome.reason, HasSubstr("message 2/more than 4000 header and boundary lines"));
+  EXPECT_THAT(result.Names(), ElementsAre("message 1/a.doc"));
+
+  result = ReadWithTable(Bytes(headers), limits);
+  EXPECT_EQ(result.outcome.status, ReadStatus::OverLimit);
+  EXPECT_THAT(result.outcome.reason, HasSubstr("header and boundary lines"));
+
+  result = ReadWithTable(Bytes(Mbox({good, Mail("fine", fewerParts), good})));
+  EXPECT_EQ(result.outcome.status, ReadStatus::Done) << result.outcome.reason;  // default limits: room enough
+  EXPECT_EQ(result.inner.size(), 2u);
+}
+
 TEST(MailReader, OnlyMailLooksLikeMail) {
   const struct {
     const char* text;
