@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tests/containers/archive_maker.h"
 #include "tests/containers/reader_harness.h"
 
@@ -126,6 +128,35 @@ TEST(ArchiveReader, BombsAndFloodsEndAtTheirLimit) {
   EXPECT_EQ(result.outcome.status, ReadStatus::OverLimit);
   EXPECT_THAT(result.outcome.reason, HasSubstr("more than 10000 parts"));
   EXPECT_THAT(result.Names(), ElementsAre("0.doc"));
+}
+
+// Nested bombs: each level is small, the budget is one for the whole file.
+TEST(ArchiveReader, NestedBombsShareOneBudget) {
+  std::vector<uint8_t> level(6u << 20, 0);
+  std::copy(Document().begin(), Document().begin() + 512, level.begin());
+  for (int i = 0; i < 3; ++i) {
+    const auto packed = MakeArchive("ustar", "gzip", {{"a.doc", level}, {"b.doc", level}, {"c.doc", level}});
+    level = MakeArchive("raw", "xz", {{"x", packed}});
+  }
+  ContainerLimits limits;
+  limits.maxBytesPerFile = 64u << 20;
+  ContainerBudget budget(limits);
+  std::function<ReadOutcome(const std::vector<uint8_t>&)> readTree = [&](const std::vector<uint8_t>& bytes) {
+    MemoryFile file(bytes);
+    ReadOutcome inner;
+    const auto outcome = ReadArchive(file, budget, [&](InnerDocument&& d) {
+      if (!LooksCompressed(d.bytes) && !LooksLikeTar(d.bytes)) return true;
+      if (!budget.Enter()) return false;
+      inner = readTree(d.bytes);
+      budget.Leave();
+      return inner.status == ReadStatus::Done;
+    });
+    return outcome.status == ReadStatus::Stopped ? inner : outcome;
+  };
+  const auto outcome = readTree(level);
+  EXPECT_EQ(outcome.status, ReadStatus::OverLimit) << outcome.reason;
+  EXPECT_THAT(outcome.reason, HasSubstr("unpacked from one file"));
+  EXPECT_LE(budget.bytesUsed(), limits.maxBytesPerFile);
 }
 
 TEST(ArchiveReader, TruncatedOrBrokenArchivesAreDamagedAfterWhatWasHandedOver) {
