@@ -188,9 +188,11 @@ ReadOutcome ReadArchive(FileIO& io, ContainerBudget& budget, const InnerVisitor&
       return now > startBytes ? static_cast<uint64_t>(now - startBytes) : 0;
     };
     // Skipping a member of a compressed archive decompresses it anyway; of a
-    // plain tar or cpio it is a seek.
+    // plain tar or cpio it is a seek, and the one member of a compressed file
+    // is simply left (nothing follows it).
     const int format = archive_format(a) & ARCHIVE_FORMAT_BASE_MASK;
-    member.drainSkipped = compressed || (format != ARCHIVE_FORMAT_TAR && format != ARCHIVE_FORMAT_CPIO);
+    member.drainSkipped = format != ARCHIVE_FORMAT_RAW &&
+                          (compressed || (format != ARCHIVE_FORMAT_TAR && format != ARCHIVE_FORMAT_CPIO));
 
     switch (ReadMember(name, member, budget, visit)) {
       case MemberResult::Handed:

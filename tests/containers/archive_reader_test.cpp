@@ -104,7 +104,12 @@ TEST(ArchiveReader, BombsAndFloodsEndAtTheirLimit) {
   EXPECT_EQ(result.outcome.status, ReadStatus::OverLimit);
   EXPECT_THAT(result.outcome.reason, HasSubstr("times its stored size"));
 
-  // Dropped bytes count towards the file's total.
+  // A compressed picture is left after its first bytes; in an archive its
+  // dropped bytes count towards the file's total.
+  MemoryFile picture(MakeArchive("raw", "gzip", {{"zeros.bmp", zeros}}));
+  ContainerBudget budget;
+  EXPECT_EQ(ReadArchive(picture, budget, [](InnerDocument&&) { return true; }).status, ReadStatus::Done);
+  EXPECT_LT(budget.bytesUsed(), 1u << 20);
   ContainerLimits limits;
   limits.maxBytesPerFile = 8u << 20;
   result = ReadWithTable(
