@@ -1,6 +1,8 @@
 #pragma once
 // Runs a container reader over bytes in memory and keeps what it handed over.
 
+#include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
