@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/containers/known_readers.h"
 #include "engine/containers/member_reader.h"
 
 namespace zurn::containers {
@@ -211,5 +212,12 @@ ReadOutcome ReadArchive(FileIO& io, ContainerBudget& budget, const InnerVisitor&
   }
   return outcome;
 }
+
+const ContainerReader kTarReader{"tar", LooksLikeTar, ReadArchive};
+const ContainerReader k7zReader{"7z", LooksLike7z, ReadArchive};
+const ContainerReader kCabReader{"cab", LooksLikeCab, ReadArchive};
+const ContainerReader kRarReader{"rar", LooksLikeRar, ReadArchive};
+const ContainerReader kCpioReader{"cpio", LooksLikeCpio, ReadArchive};
+const ContainerReader kCompressedReader{"compressed", LooksCompressed, ReadArchive};
 
 }  // namespace zurn::containers

@@ -2,23 +2,21 @@
 #include <algorithm>
 #include <array>
 
-#include "engine/containers/archive_reader.h"
 #include "engine/containers/container_reader.h"
-#include "engine/containers/mail_headers.h"
-#include "engine/containers/mail_reader.h"
+#include "engine/containers/known_readers.h"
 
 namespace zurn::containers {
 
 std::span<const ContainerReader> AllContainerReaders() {
-  static const std::array readers{
-      ContainerReader{"tar", LooksLikeTar, ReadArchive},
-      ContainerReader{"7z", LooksLike7z, ReadArchive},
-      ContainerReader{"cab", LooksLikeCab, ReadArchive},
-      ContainerReader{"rar", LooksLikeRar, ReadArchive},
-      ContainerReader{"cpio", LooksLikeCpio, ReadArchive},
-      ContainerReader{"compressed", LooksCompressed, ReadArchive},
-      ContainerReader{"mail", LooksLikeMail, ReadMail},
-      ContainerReader{"mbox", LooksLikeMbox, ReadMbox},
+  // Kinds told apart by their first bytes come first; the readers of
+  // documents inside compound files all recognise a compound file, and each
+  // finds its own kind of part in it. Archives and mail (told apart by their
+  // first bytes, never a compound file) follow, so the earlier readers keep
+  // their places.
+  static const std::array<ContainerReader, 15> readers{
+      kActiveMimeReader, kOfficeXmlReader, kRtfReader,    kPowerPointReader, kPackagerReader,
+      kOutlookMsgReader, kExcel4MacroReader, kTarReader,  k7zReader,         kCabReader,
+      kRarReader,        kCpioReader,       kCompressedReader, kMailReader,  kMboxReader,
   };
   return readers;
 }

@@ -11,6 +11,8 @@
 #include <mutex>
 #include <string>
 
+#include "engine/containers/known_readers.h"
+#include "engine/containers/mail_headers.h"
 #include "engine/containers/mail_structure.h"
 #include "engine/containers/member_reader.h"
 
@@ -263,5 +265,8 @@ ReadOutcome ReadMbox(FileIO& io, ContainerBudget& budget, const InnerVisitor& vi
   }
   return walk.outcome;
 }
+
+const ContainerReader kMailReader{"mail", LooksLikeMail, ReadMail};
+const ContainerReader kMboxReader{"mbox", LooksLikeMbox, ReadMbox};
 
 }  // namespace zurn::containers

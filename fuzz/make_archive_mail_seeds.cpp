@@ -1,18 +1,18 @@
-// Writes the container fuzzers' seeds into a folder:
-//   make_container_seeds archive|mail OUTPUT_DIR
+// Writes the archive and mail fuzzers' seeds into a folder:
+//   make_archive_mail_seeds archive|mail OUTPUT_DIR
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
-#include "fuzz/container_seeds.h"
+#include "fuzz/archive_mail_seeds.h"
 
 namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
   if (argc != 3 || (std::strcmp(argv[1], "archive") != 0 && std::strcmp(argv[1], "mail") != 0)) {
-    std::fprintf(stderr, "usage: make_container_seeds archive|mail OUTPUT_DIR\n");
+    std::fprintf(stderr, "usage: make_archive_mail_seeds archive|mail OUTPUT_DIR\n");
     return 2;
   }
   const fs::path out(argv[2]);
