@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
+#include "cli/container_limit_options.h"
 #include "platform/available_cores.h"
 #include "scan/option_checks.h"
 
@@ -132,6 +133,7 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, int& exitStat
   app.add_flag("--batch-marks", c.batchMarks,
                "with --json and --files-from: an empty entry in the list ends a batch, answered by a "
                "batch_end record once every file before it is done");
+  AddContainerLimitOptions(app, c.containerLimits);
   app.add_option("PATH", c.paths, "directories to scan and files to check");
   c.arguments.assign(argv, argv + argc);
   try {

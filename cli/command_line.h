@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/containers/container_budget.h"
 #include "scan/scan_options.h"
 
 namespace zurn {
@@ -37,6 +38,7 @@ struct CommandLine {
   bool batchMarks = false;   // an empty list entry ends a batch (--json --files-from)
   std::vector<std::string> excludes;     // globs of files not to check
   std::vector<std::string> excludeDirs;  // globs of folders not to enter
+  containers::ContainerLimits containerLimits;
   std::vector<std::string> paths;
   std::vector<std::string> arguments;  // as given, the program's name first (for the log)
 };

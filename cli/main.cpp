@@ -109,6 +109,7 @@ bool PrepareSession(ScanSession& session, const CommandLine& c, const std::strin
   options.scanMode = c.scanMode;
   session.jobs = c.jobs;
   options.fullReport = c.fullReport ? 1 : 0;
+  options.containerLimits = c.containerLimits;
   options.useOwnMask = c.mask.empty() ? 0 : 1;
   if (!c.mask.empty()) options.ownMask = c.mask;
   if (!c.backup.empty()) session.backupDirectory = HostAbsolute(c.backup);
