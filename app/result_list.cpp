@@ -6,10 +6,15 @@
 #include <QHelpEvent>
 #include <QPushButton>
 #include <QToolTip>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QMenu>
 
 #include "app/dialog_units.h"
 #include "app/key_character.h"
 #include "app/scan_main_window.h"
+#include "app/shown_name.h"
 
 namespace zurn {
 
@@ -93,9 +98,9 @@ void TabStopDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 
 bool TabStopDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
                                 const QStyleOptionViewItem& option, const QModelIndex& index) {
-  if (event->type() == QEvent::ToolTip && index.isValid()) {
-    const QString line = index.data(Qt::DisplayRole).toString().replace(QLatin1Char('\t'), QLatin1Char(' '));
-    QToolTip::showText(event->globalPos(), line.trimmed(), view);
+  const auto* list = qobject_cast<const TResultList*>(view);
+  if (event->type() == QEvent::ToolTip && index.isValid() && list != nullptr) {
+    QToolTip::showText(event->globalPos(), list->ToolTip(index.row()), view);
     return true;
   }
   return QStyledItemDelegate::helpEvent(event, view, option, index);
@@ -111,6 +116,64 @@ TResultList::TResultList(TScanWindow& window, QWidget* parent)
   setSortingEnabled(false);
   setFocusPolicy(Qt::StrongFocus);
   setUniformItemSizes(true);
+  connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) { OpenFolderOf(row(item)); });
+}
+
+void TResultList::AddLine(const QString& text, const std::string& hostPath) {
+  auto* line = new QListWidgetItem(text);
+  if (!hostPath.empty()) line->setData(kHostPathRole, QByteArray::fromStdString(hostPath));
+  addItem(line);
+}
+
+void TResultList::SetHostPath(int row, const std::string& hostPath) {
+  if (QListWidgetItem* line = item(row)) line->setData(kHostPathRole, QByteArray::fromStdString(hostPath));
+}
+
+std::string TResultList::HostPath(int row) const {
+  const QListWidgetItem* line = item(row);
+  return line ? line->data(kHostPathRole).toByteArray().toStdString() : std::string();
+}
+
+QString TResultList::ToolTip(int row) const {
+  const QListWidgetItem* line = item(row);
+  if (line == nullptr) return {};
+  QString tip = line->text().replace(QLatin1Char('\t'), QLatin1Char(' ')).trimmed();
+  const std::string host = HostPath(row);
+  if (!host.empty()) tip += QLatin1Char('\n') + ShownName(host);
+  return tip;
+}
+
+void TResultList::OpenFolderOf(int row) {
+  const std::string host = HostPath(row);
+  if (host.empty()) return;
+  if (!OpenContainingFolder(host, launcher)) {
+    window_.ShowMessage("Quornell ZURN", "The folder could not be opened: xdg-open is not installed.",
+                        MessageIcon::Stop);
+  }
+}
+
+void TResultList::CopyPathOf(int row) {
+  const std::string host = HostPath(row);
+  if (!host.empty()) QGuiApplication::clipboard()->setText(ShownName(host));
+}
+
+QMenu* TResultList::MakeContextMenu(int row) {
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  const bool hasFile = !HostPath(row).empty();
+  QAction* open = menu->addAction(QStringLiteral("&Open containing folder"), this, [this, row] { OpenFolderOf(row); });
+  QAction* copy = menu->addAction(QStringLiteral("&Copy path"), this, [this, row] { CopyPathOf(row); });
+  open->setEnabled(hasFile);
+  copy->setEnabled(hasFile);
+  return menu;
+}
+
+void TResultList::contextMenuEvent(QContextMenuEvent* event) {
+  // The line under the mouse, or the current line from the keyboard's menu key.
+  const QModelIndex at = event->reason() == QContextMenuEvent::Mouse ? indexAt(event->pos()) : currentIndex();
+  if (!at.isValid()) return;
+  setCurrentIndex(at);
+  MakeContextMenu(at.row())->popup(event->globalPos());
 }
 
 int TResultList::TabWidth() const {
@@ -123,7 +186,10 @@ bool TResultList::event(QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::AltModifier)) {
-      QWidget* next = window_.abortRequested ? window_.restartButton() : window_.continueButton();
+      // Idle, the list is the last stop before Start; with results, the resume button.
+      QWidget* next = window_.resultsShown == 0 ? window_.startButton()
+                      : window_.abortRequested ? window_.restartButton()
+                                               : window_.continueButton();
       next->setFocus(Qt::TabFocusReason);
       return true;
     }

@@ -9,6 +9,8 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/main_window_layout.h"
 #include "scan/scan_options.h"
@@ -101,6 +103,11 @@ class TScanWindow : public QWidget, public ScanWindow {
   void ShowDefaultButton(QPushButton* button);
   // Brings the panels and the list up to date now (pending changes only).
   void FlushDisplay();
+  // Places the panels, lists and buttons for a client area of this size.
+  void PlaceClientArea(QSize client);
+  // The file (host path) the last `count` result lines are about: their tool
+  // tip, context menu and double click use it.
+  void AttachHostPath(int count, const std::string& hostPath);
 
   uint8_t tabToExit = 0;
 
@@ -190,6 +197,7 @@ class TScanWindow : public QWidget, public ScanWindow {
   bool statsDirty_ = false;
   bool listDirty_ = false;
   QStringList pendingLines_;  // appended, not yet in the list
+  std::vector<std::string> pendingHostPaths_;  // one for each pending line ("" when none)
   QElapsedTimer sinceFlush_;
   QTimer* flushTimer_ = nullptr;
 };

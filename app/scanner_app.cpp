@@ -1,9 +1,12 @@
 #include "app/scanner_app.h"
 
 #include <QMessageBox>
+#include <cstdio>
+#include <filesystem>
 
 #include "app/app_resources.h"
 #include "app/command_line.h"
+#include "app/target_browser.h"
 #include "scan/startup.h"
 
 namespace zurn {
@@ -36,6 +39,17 @@ int TScannerApp::Run() {
       SessionHooks(session, windowForHooks_));
   windowForHooks_ = window_.get();
   if (session.startup.interactive == 0) return RunQuietCheck(session, *window_, quietFile_);
+  ObserveScan(session, windowForHooks_);
+  if (!targetFolder.empty()) {
+    std::error_code error;
+    const std::string host = std::filesystem::absolute(targetFolder, error).lexically_normal().string();
+    std::string folder = host;
+    if (folder.size() > 1 && folder.ends_with('/')) folder.pop_back();
+    if (error || !window_->targetBrowser()->ShowHostFolder(folder)) {
+      std::fprintf(stderr, "wzurn: %s: the folder can not be opened\n", targetFolder.c_str());
+      return 2;
+    }
+  }
   window_->show();
   return exec();
 }

@@ -7,6 +7,7 @@
 #include "app/virus_list_dialog.h"
 #include "scan/check_and_cure.h"
 #include "scan/scan_run.h"
+#include "scan/upper_case.h"
 
 namespace zurn {
 
@@ -30,7 +31,27 @@ ScanWindowHooks SessionHooks(ScanSession& session, TScanWindow*& window) {
   return hooks;
 }
 
+void ObserveScan(ScanSession& session, TScanWindow*& window) {
+  session.onFileChecked = [&window](const FileOutcome& outcome) {
+    if (!outcome.listed || window == nullptr || outcome.hostPath.empty()) return;
+    window->AttachHostPath(outcome.virusFound ? 2 : 1, outcome.hostPath);
+  };
+  session.onNotChecked = [&session, &window](const NotCheckedEntry& entry) {
+    if (window != nullptr) {
+      // The list shows the drive path as it shows checked files; the tool tip the host path.
+      const auto dos = session.dos.ToDosPath(entry.path);
+      const std::string shown = dos ? ToUpperAscii(*dos) : entry.path;
+      window->AppendResultLine(" " + shown + "\t - Not checked: " + entry.reason);
+      window->AttachHostPath(1, entry.path);
+    }
+    if (session.options.reportEnabled != 0 && session.report.IsOpen()) {
+      session.report.WriteNotCheckedEntry(entry.path, entry.reason);
+    }
+  };
+}
+
 int RunQuietCheck(ScanSession& session, TScanWindow& window, const std::string& file) {
+  window.dialogHostPath = session.dos.ToHostPath(file).value_or(file);
   CheckAndCureFile(session, window, file);
   return 0;
 }

@@ -88,6 +88,13 @@ void ReportFile::WriteFileEntry(const std::string& pathBuffer, const std::string
   Write(line);
 }
 
+void ReportFile::WriteNotCheckedEntry(const std::string& hostPath, const std::string& reason) {
+  // A newline in a name would start a line of its own: it is written as \n.
+  std::string path;
+  for (char c : hostPath) path += c == '\n' ? std::string("\\n") : c == '\r' ? std::string("\\r") : std::string(1, c);
+  Write("\n  " + path + " - Not checked: " + reason);
+}
+
 void ReportFile::WriteInterruption() { Write("\n\nINTERRUPTED BY USER !"); }
 
 void ReportFile::WriteSummary(const ScanStatistics& stats) {
