@@ -11,7 +11,8 @@ constexpr int kNormalFontHeight = 16;
 constexpr int kLargeFontHeight = 20;
 // A button text needs its width and this much room for the button's frame.
 constexpr int kButtonTextPadding = 12;
-// The client area's own size, in layout units.
+// The client area below the menu at the layout's own size, in its units: the
+// panels' 7-pixel left margin is kept on the right and under the buttons.
 constexpr int kOwnClientWidth = 382;
 constexpr int kOwnClientHeight = 435;
 // The compact form: the banner's height goes but for a small margin, and the

@@ -1,6 +1,7 @@
 #include "app/result_list.h"
 
 #include <QFontMetrics>
+#include <algorithm>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QHelpEvent>
@@ -33,6 +34,9 @@ std::vector<TabbedSegment> SplitAtTabStops(const QString& line, int tabWidth,
 
 namespace {
 
+// " C:\\": the blank before the path and its drive.
+constexpr qsizetype kPathHead = 4;
+
 int LineWidth(const QString& line, int tabWidth, const std::function<int(const QString&)>& measure) {
   const std::vector<TabbedSegment> segments = SplitAtTabStops(line, tabWidth, measure);
   return segments.back().x + measure(segments.back().text);
@@ -48,13 +52,14 @@ QString FitLineToWidth(const QString& line, int width, int tabWidth,
   const QString first = line.left(tab);
   const QString rest = line.mid(tab);
   const QString dots = QStringLiteral("...");
-  // The most characters of the path, split evenly around the dots, that fit.
+  // The most characters of the path that fit: its drive in front of the dots,
+  // the rest from its end, so that the file's own name stays whole longest.
   qsizetype low = 0;
   qsizetype high = first.size() - 1;
   QString best;
   while (low <= high) {
     const qsizetype keep = (low + high) / 2;
-    const qsizetype head = (keep + 1) / 2;
+    const qsizetype head = std::min<qsizetype>(keep, kPathHead);
     const QString candidate = first.left(head) + dots + first.right(keep - head) + rest;
     if (LineWidth(candidate, tabWidth, measure) <= width) {
       best = candidate;

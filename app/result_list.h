@@ -24,8 +24,8 @@ struct TabbedSegment {
 std::vector<TabbedSegment> SplitAtTabStops(const QString& line, int tabWidth,
                                            const std::function<int(const QString&)>& measure);
 
-// A line that runs past `width` with its first piece (the path) shortened in
-// the middle ("C:\\DOCS\\...\\LETTER.DOC") so that what follows it, the outcome,
+// A line that runs past `width` with its first piece (the path) shortened
+// behind its drive ("C:\\...S\\LETTER.DOC") so that what follows it, the outcome,
 // still ends inside; a line that fits, or one whose outcome alone is too
 // wide, comes back as it was.
 QString FitLineToWidth(const QString& line, int width, int tabWidth,

@@ -86,7 +86,8 @@ TScanWindow::TScanWindow(ScanWindowBindings bindings, ScanWindowHooks hooks, QWi
   layout_ = ChooseMainWindowLayout(font());
   ApplyLayout();
   // The layout's own size where the screen has room for it, else as much as
-  // there is: the compact form, down to its smallest size.
+  // there is: the compact form, down to its smallest size. The user may make
+  // it larger; the result list and the panels take the room.
   QSize client = FullClientSize(layout_);
   const int menuHeight = menuBar_->sizeHint().height();
   QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();

@@ -70,10 +70,6 @@ struct ScanWindowHooks {
 inline constexpr const char* kMainWindowTitle = "Quornell Pelidrax ZURN for Windows, v2.69";
 inline constexpr int kWindowWidth = 384;   // the window's width attribute, frame included
 inline constexpr int kWindowHeight = 476;
-// The client area below the menu at the layout's own size: the panels' 7-pixel
-// left margin is kept on the right and under the buttons.
-inline constexpr int kClientWidth = 382;
-inline constexpr int kClientHeight = 435;
 // During a scan the list, the panels and the counters are brought up to date
 // at most this often, not for every file.
 inline constexpr int kDisplayIntervalMs = 50;
