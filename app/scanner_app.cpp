@@ -2,11 +2,9 @@
 
 #include <QMessageBox>
 #include <cstdio>
-#include <filesystem>
 
 #include "app/app_resources.h"
 #include "app/command_line.h"
-#include "app/target_browser.h"
 #include "scan/startup.h"
 
 namespace zurn {
@@ -41,11 +39,7 @@ int TScannerApp::Run() {
   if (session.startup.interactive == 0) return RunQuietCheck(session, *window_, quietFile_);
   ObserveScan(session, windowForHooks_);
   if (!targetFolder.empty()) {
-    std::error_code error;
-    const std::string host = std::filesystem::absolute(targetFolder, error).lexically_normal().string();
-    std::string folder = host;
-    if (folder.size() > 1 && folder.ends_with('/')) folder.pop_back();
-    if (error || !window_->targetBrowser()->ShowHostFolder(folder)) {
+    if (!ShowStartFolder(*window_, targetFolder)) {
       std::fprintf(stderr, "wzurn: %s: the folder can not be opened\n", targetFolder.c_str());
       return 2;
     }

@@ -1,9 +1,11 @@
 #include "app/session_wiring.h"
 
 #include <QPushButton>
+#include <filesystem>
 
 #include "app/options_dialog.h"
 #include "app/path_panel.h"
+#include "app/target_browser.h"
 #include "app/virus_list_dialog.h"
 #include "scan/check_and_cure.h"
 #include "scan/scan_run.h"
@@ -48,6 +50,14 @@ void ObserveScan(ScanSession& session, TScanWindow*& window) {
       session.report.WriteNotCheckedEntry(entry.path, entry.reason);
     }
   };
+}
+
+bool ShowStartFolder(TScanWindow& window, const std::string& folder) {
+  std::error_code error;
+  std::string host = std::filesystem::absolute(folder, error).lexically_normal().string();
+  if (error) return false;
+  if (host.size() > 1 && host.ends_with('/')) host.pop_back();
+  return window.targetBrowser()->ShowHostFolder(host);
 }
 
 int RunQuietCheck(ScanSession& session, TScanWindow& window, const std::string& file) {

@@ -276,5 +276,19 @@ TEST_F(SessionWiringTest, TheVirusQuestionShowsTheFolderAndTheWholePath) {
   EXPECT_EQ(asked[1].second, QString::fromStdString((root / "two/v.doc").string()));
 }
 
+TEST_F(SessionWiringTest, AFolderFromTheCommandLineIsTheTargetShown) {
+  auto owner = MakeWindow();
+  const fs::path saved = fs::current_path();
+  fs::current_path(c / "docs");
+  const bool relative = ShowStartFolder(*window, "sub/");
+  fs::current_path(saved);
+  EXPECT_TRUE(relative);
+  EXPECT_EQ(window->targetPathBox()->text(), QStringLiteral("c:\\docs\\sub"));
+  EXPECT_TRUE(ShowStartFolder(*window, c / "docs/sub/.."));
+  EXPECT_EQ(window->targetPathBox()->text(), QStringLiteral("c:\\docs"));
+  EXPECT_FALSE(ShowStartFolder(*window, c / "missing"));
+  EXPECT_EQ(window->targetPathBox()->text(), QStringLiteral("c:\\docs"));
+}
+
 }  // namespace
 }  // namespace zurn
