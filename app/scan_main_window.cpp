@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 #include "app/about_box.h"
@@ -40,6 +41,7 @@ constexpr int kButtonHeight = 30;
 constexpr int kAlarmBells = 4;
 constexpr int kAlarmPauseMs = 100;
 constexpr size_t kSuffixLength = 13;
+constexpr int kScanCaptionTop = 242;  // above the baseline of "Now Scanning File:" at 258
 
 QString Q(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -465,7 +467,9 @@ void TScanWindow::ShowIdleState() {
 void TScanWindow::HideStopButton() { stopButton_->hide(); }
 
 void TScanWindow::RepaintScanArea() {
-  const int top = clientArea_->height() * 56 / 100;
+  // From 56/100 of the height, or higher in the compact form: from the line
+  // above "Now Scanning File:", whose colour shows the state.
+  const int top = std::min(clientArea_->height() * 56 / 100, layout_.Scaled(kScanCaptionTop + layout_.BelowBrowser()));
   clientArea_->repaint(0, top, clientArea_->width(), clientArea_->height() - top);
   stopButton_->repaint();
   resultList_->viewport()->repaint();

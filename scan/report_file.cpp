@@ -89,9 +89,18 @@ void ReportFile::WriteFileEntry(const std::string& pathBuffer, const std::string
 }
 
 void ReportFile::WriteNotCheckedEntry(const std::string& hostPath, const std::string& reason) {
-  // A newline in a name would start a line of its own: it is written as \n.
+  // A control character in a name (a newline would start a line of its own)
+  // is written as \xHH.
   std::string path;
-  for (char c : hostPath) path += c == '\n' ? std::string("\\n") : c == '\r' ? std::string("\\r") : std::string(1, c);
+  for (char c : hostPath) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(c));
+      path += escaped;
+    } else {
+      path += c;
+    }
+  }
   Write("\n  " + path + " - Not checked: " + reason);
 }
 

@@ -88,6 +88,7 @@ int RenderScreen(const QString& folder) {
   bool ok = SaveScreen(folder, "1_idle");
 
   window.ShowScanningState();
+  window.RepaintScanArea();
   runState.pathBuffer = "C:\\HOME\\ANNA\\DOCUMENTS\\LETTERS\\1998\\JUNE\\OFFICE\\REPLY-TO-THE-BANK.DOC";
   stats = {14, 2, 2, 2};
   AddScanLines(window);
