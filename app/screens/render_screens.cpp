@@ -93,6 +93,7 @@ int RenderScreen(const QString& folder) {
   stats = {14, 2, 2, 2};
   AddScanLines(window);
   window.RepaintPathPanel();
+  window.RepaintStatsPanel();
   window.FlushDisplay();
   ok &= SaveScreen(folder, "2_scanning");
 
