@@ -525,7 +525,7 @@ void TScanWindow::FlushDisplay() {
 
 // Lines wait with the other changes and go into the list together.
 void TScanWindow::AppendResultLine(const std::string& line) {
-  pendingLines_.append(QString::fromStdString(line));
+  pendingLines_.append(ShownLine(line));
   pendingHostPaths_.emplace_back();
   listDirty_ = true;
   FlushIfDue();

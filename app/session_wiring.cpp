@@ -40,10 +40,10 @@ void ObserveScan(ScanSession& session, TScanWindow*& window) {
   };
   session.onNotChecked = [&session, &window](const NotCheckedEntry& entry) {
     if (window != nullptr) {
-      // The list shows the drive path as it shows checked files; the tool tip the host path.
-      const auto dos = session.dos.ToDosPath(entry.path);
-      const std::string shown = dos ? ToUpperAscii(*dos) : entry.path;
-      window->AppendResultLine(" " + shown + "\t - Not checked: " + entry.reason);
+      // The name as the list shows a checked file's; the tool tip has the whole path.
+      const size_t slash = entry.path.find_last_of('/');
+      const std::string name = slash == std::string::npos ? entry.path : entry.path.substr(slash + 1);
+      window->AppendResultLine(" " + ToUpperAscii(name) + "\t - Not checked: " + entry.reason);
       window->AttachHostPath(1, entry.path);
     }
     if (session.options.reportEnabled != 0 && session.report.IsOpen()) {

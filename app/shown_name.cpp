@@ -34,15 +34,13 @@ size_t Utf8Length(std::string_view s, size_t i) {
   return n;
 }
 
-}  // namespace
-
-QString ShownName(std::string_view bytes) {
+QString Shown(std::string_view bytes, bool keepTabs) {
   std::string out;
   out.reserve(bytes.size());
   for (size_t i = 0; i < bytes.size();) {
     const auto c = static_cast<unsigned char>(bytes[i]);
     const size_t n = Utf8Length(bytes, i);
-    if (n == 0 || c < 0x20 || c == 0x7F) {
+    if (n == 0 || ((c < 0x20 || c == 0x7F) && !(keepTabs && c == '\t'))) {
       char escaped[8];
       std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
       out += escaped;
@@ -54,5 +52,11 @@ QString ShownName(std::string_view bytes) {
   }
   return QString::fromStdString(out);
 }
+
+}  // namespace
+
+QString ShownName(std::string_view bytes) { return Shown(bytes, false); }
+
+QString ShownLine(std::string_view bytes) { return Shown(bytes, true); }
 
 }  // namespace zurn

@@ -11,5 +11,7 @@
 namespace zurn {
 
 QString ShownName(std::string_view bytes);
+// The same for a result line, whose tabs are its column stops.
+QString ShownLine(std::string_view bytes);
 
 }  // namespace zurn

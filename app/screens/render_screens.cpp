@@ -57,12 +57,11 @@ void AddScanLines(zurn::TScanWindow& window) {
     int lines;
     const char* host;
   } files[] = {
-      {" C:\\HOME\\ANNA\\REPORT.DOC\t - virus found !", 2, "/home/anna/REPORT.DOC"},
-      {" C:\\HOME\\ANNA\\LINK.DOC\t - Not checked: symbolic link (not followed)", 1, "/home/anna/LINK.DOC"},
-      {" C:\\HOME\\ANNA\\NOTES.DOC\t - Not infected.", 1, "/home/anna/NOTES.DOC"},
-      {" C:\\HOME\\ANNA\\.CACHE\t - Not checked: folder name begins with '.'", 1, "/home/anna/.cache"},
-      {" C:\\HOME\\ANNA\\MINUTES\\2026\\BOARD_MINUTES_WITH_MACROS.DOC\t - virus found !", 2,
-       "/home/anna/Minutes/2026/Board_Minutes_with_Macros.doc"},
+      {" REPORT.DOC\t - virus found !", 2, "/home/anna/REPORT.DOC"},
+      {" LINK.DOC\t - Not checked: symbolic link (not followed)", 1, "/home/anna/LINK.DOC"},
+      {" NOTES.DOC\t - Not infected.", 1, "/home/anna/NOTES.DOC"},
+      {" .CACHE\t - Not checked: folder name begins with '.'", 1, "/home/anna/.cache"},
+      {" BOARD_MINUTES_WITH_MACROS.DOC\t - virus found !", 2, "/home/anna/Minutes/2026/Board_Minutes_with_Macros.doc"},
   };
   window.AppendResultLine("     Scanning. Please wait...");
   for (const auto& f : files) {
@@ -109,8 +108,8 @@ int RenderScreen(const QString& folder) {
   ok &= SaveScreen(folder, "3_finished");
   QToolTip::hideText();
 
-  zurn::TVirusFoundDialog found(QStringLiteral("C:\\HOME\\ANNA\\MINUTES\\2026\\BOARD_MINUTES_WITH_MACROS.DOC"),
-                                QStringLiteral("\"Test.Word6.A\""), &window,
+  zurn::TVirusFoundDialog found(QStringLiteral("BOARD_MINUTES_WITH_MACROS.DOC"), QStringLiteral("\"Test.Word6.A\""),
+                                &window,
                                 QStringLiteral("/home/anna/Minutes/2026/Board_Minutes_with_Macros.doc"));
   found.show();
   ok &= SaveScreen(folder, "4_virus_found");

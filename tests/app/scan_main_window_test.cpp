@@ -474,6 +474,12 @@ TEST_F(ScanMainWindowTest, ResultLinesLeadToTheirFileAndItsFolder) {
   EXPECT_TRUE(list->ToolTip(2).endsWith(QStringLiteral("\n/home/anna/caf\\xE9 'quoted' $(x)/sub dir/v.doc")));
   EXPECT_EQ(list->ToolTip(0), QStringLiteral("Scanning. Please wait..."));
 
+  // A name that is not UTF-8 keeps its bytes readable; a tab stays a column stop.
+  window->AppendResultLine(" CAF\xE9\x01.DOC\t - Not infected.");
+  window->FlushDisplay();
+  EXPECT_EQ(list->item(4)->text(), QStringLiteral(" CAF\\xE9\\x01.DOC\t - Not infected."));
+  delete list->takeItem(4);
+
   // Attached after the display update: the lines already in the list get it.
   window->AppendResultLine(" C:\\B.DOC\t - Not infected.");
   window->FlushDisplay();
