@@ -20,6 +20,9 @@ namespace zurn::containers {
 struct InnerDocument {
   std::string name;            // path inside this container ("word/vbaProject.bin", "3/invoice.doc")
   std::vector<uint8_t> bytes;  // the document itself, decoded and inflated
+  // The bytes are macro code itself (an Excel 4.0 macro sheet's records or
+  // part, ...): searched as they are, not opened as a document.
+  bool macroCode = false;
 };
 
 enum class ReadStatus : uint8_t {
@@ -46,6 +49,11 @@ struct ContainerReader {
   bool (*recognise)(std::span<const uint8_t> head);   // up to kRecogniseBytes first bytes
   ReadOutcome (*read)(FileIO& source, ContainerBudget& budget, const InnerVisitor& visit);
 };
+
+// Whether a member whose first bytes are `head` is worth reading in full: a
+// compound file or any kind a reader recognises. Readers of archives ask it
+// before they inflate a member, so pictures and text parts cost nothing.
+bool WorthReading(std::span<const uint8_t> head);
 
 // Every reader the engine knows, in the order they are tried.
 std::span<const ContainerReader> AllContainerReaders();
