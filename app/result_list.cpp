@@ -191,10 +191,12 @@ bool TResultList::event(QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::AltModifier)) {
-      // Idle, the list is the last stop before Start; with results, the resume button.
-      QWidget* next = window_.resultsShown == 0 ? window_.startButton()
-                      : window_.abortRequested ? window_.restartButton()
-                                               : window_.continueButton();
+      // Idle, the list is the last stop before Start; during a scan it leads
+      // to Stop; with results, to the resume button.
+      QWidget* next = window_.resultsShown != 0 ? (window_.abortRequested ? window_.restartButton()
+                                                                          : window_.continueButton())
+                      : window_.scanning != 0   ? window_.stopButton()
+                                                : window_.startButton();
       next->setFocus(Qt::TabFocusReason);
       return true;
     }

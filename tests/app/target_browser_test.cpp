@@ -221,6 +221,12 @@ TEST_F(TargetBrowserTest, TabCycleWithTheMainWindowChecksTheTypedPath) {
   EXPECT_EQ(focused(), window.resultList());
   Key(window.resultList(), Qt::Key_Tab, QStringLiteral("\t"));
   EXPECT_EQ(focused(), window.startButton());
+  // During a scan the list leads to the one button there is.
+  window.ShowScanningState();
+  window.resultList()->setFocus();
+  Key(window.resultList(), Qt::Key_Tab, QStringLiteral("\t"));
+  EXPECT_EQ(focused(), window.stopButton());
+  window.ShowIdleState();
 
   // Exit lets the browser close.
   window.Command(kCmdExit);
