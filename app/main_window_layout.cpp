@@ -32,7 +32,9 @@ QRect MainWindowLayout::Scaled(int x, int y, int width, int height) const {
   return QRect(Scaled(x), Scaled(y), Scaled(width), Scaled(height));
 }
 
-int MainWindowLayout::BelowBrowser() const { return (compact ? kCompactTop - kBannerHeight : 0) - browserCut; }
+int MainWindowLayout::BannerShift() const { return compact ? kCompactTop - kBannerHeight : 0; }
+
+int MainWindowLayout::BelowBrowser() const { return BannerShift() - browserCut; }
 
 int MainWindowLayout::BelowList() const { return BelowBrowser() + extraHeight - listCut; }
 

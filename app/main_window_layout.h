@@ -29,8 +29,10 @@ struct MainWindowLayout {
 
   int Scaled(int value) const;
   QRect Scaled(int x, int y, int width, int height) const;
-  // How far everything below the folder browser, and below the result list,
-  // moves down (negative: up) from its place in the layout's own size.
+  // How far the folder browser, everything below it, and everything below the
+  // result list move down (negative: up) from their places in the layout's
+  // own size.
+  int BannerShift() const;
   int BelowBrowser() const;
   int BelowList() const;
 };

@@ -201,8 +201,7 @@ void TScanWindow::PlaceClientArea(QSize client) {
   const int wide = layout_.extraWidth;
   const int below = layout_.BelowBrowser();
   targetBrowser_->ApplyScale(layout_);
-  targetBrowser_->setGeometry(layout_.Scaled(7, 70 + (layout_.compact ? below + layout_.browserCut : 0), 368 + wide,
-                                             171 - layout_.browserCut));
+  targetBrowser_->setGeometry(layout_.Scaled(7, 70 + layout_.BannerShift(), 368 + wide, 171 - layout_.browserCut));
   pathPanel_->setGeometry(layout_.Scaled(7, 262 + below, 368 + wide, 21));
   statsPanel_->setGeometry(layout_.Scaled(8, 283 + below, 366 + wide, 21));
   resultList_->setGeometry(layout_.Scaled(8, 305 + below, 366 + wide, 86 + layout_.extraHeight - layout_.listCut));

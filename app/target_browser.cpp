@@ -147,9 +147,10 @@ std::optional<DosServices> TTargetBrowser::Enter(int drive, const std::string& p
 }
 
 void TTargetBrowser::ApplyScale(const MainWindowLayout& layout) {
-  caption_->setGeometry(layout.Scaled(6, 1, 354, 17));
-  pathEdit_->setGeometry(layout.Scaled(6, 17, 354, 18));
-  dirList_->setGeometry(layout.Scaled(7, 38, 353, 127));
+  // A wider window widens all three; a compact one shortens the list.
+  caption_->setGeometry(layout.Scaled(6, 1, 354 + layout.extraWidth, 17));
+  pathEdit_->setGeometry(layout.Scaled(6, 17, 354 + layout.extraWidth, 18));
+  dirList_->setGeometry(layout.Scaled(7, 38, 353 + layout.extraWidth, 127 - layout.browserCut));
 }
 
 void TTargetBrowser::ShowPath(const std::string& path) {

@@ -67,7 +67,8 @@ class TTargetBrowser : public QWidget {
   TTargetBrowser(const DosServices& dos, int startDrive, Hooks hooks, QWidget* parent);
 
   TBrowserPathEdit* pathEdit() const { return pathEdit_; }
-  // Places the caption, the path box and the list at the main window's scale.
+  // Places the caption, the path box and the list at the main window's scale
+  // and size.
   void ApplyScale(const MainWindowLayout& layout);
   TBrowserDirList* dirList() const { return dirList_; }
 

@@ -190,6 +190,10 @@ TEST(MainWindowFitsTheScreen, EveryControlInsideAtAnySize) {
     EXPECT_LE(window.resultList()->geometry().bottom(), window.startButton()->geometry().top());
     EXPECT_EQ(client.width() - 1 - window.exitButton()->geometry().right(), window.resultList()->geometry().left());
     EXPECT_EQ(window.pathPanel()->width(), window.targetBrowser()->width());
+    // The folder list whole inside the browser, with the same margin on both sides.
+    const QRect folders = window.targetBrowser()->dirList()->geometry();
+    EXPECT_TRUE(window.targetBrowser()->rect().contains(folders));
+    EXPECT_LE(std::abs(window.targetBrowser()->width() - 1 - folders.right() - folders.left()), 2);
     EXPECT_GE(window.targetBrowser()->dirList()->height(), 2 * window.targetBrowser()->dirList()->fontMetrics().height());
     if (size.height() >= 900) {
       EXPECT_GT(window.resultList()->height(), startListHeight + 300);
