@@ -235,6 +235,29 @@ TEST(VirusFoundDialogNames, LongNamesKeepTheirEndsAndShowWholeAsToolTip) {
   EXPECT_EQ(qobject_cast<QLineEdit*>(remove.control(kIdFileName))->text(), bare);
 }
 
+TEST(VirusFoundDialogNames, TheHostPathIsTheNamesToolTipAndTheFolderALineOfItsOwn) {
+  const QString host = QStringLiteral("/home/anna/Minutes/2026/report.doc");
+  TVirusFoundDialog found(QStringLiteral("REPORT.DOC"), QStringLiteral("\"Test.Word6.A\""), nullptr, host);
+  TRemoveVirusDialog remove(QStringLiteral("REPORT.DOC"), QStringLiteral("\"Test.Word6.A\""), host);
+  TDeleteFileDialog erase(QStringLiteral("REPORT.DOC"), QStringLiteral("\"Test.Word6.A\""), host);
+  for (VirusQuestionDialog* dialog : std::initializer_list<VirusQuestionDialog*>{&found, &remove, &erase}) {
+    SCOPED_TRACE(dialog->windowTitle().toStdString());
+    EXPECT_EQ(dialog->control(kIdFileName)->toolTip(), host);
+    // The texts of the question stay as they were.
+    EXPECT_EQ(qobject_cast<QLineEdit*>(dialog->control(kIdFileName))->text(), QStringLiteral("REPORT.DOC"));
+  }
+  auto* folder = qobject_cast<QLineEdit*>(found.control(kIdFolder));
+  ASSERT_NE(folder, nullptr);
+  EXPECT_EQ(folder->text(), QStringLiteral("/home/anna/Minutes/2026"));
+  EXPECT_EQ(folder->toolTip(), host);
+  EXPECT_TRUE(folder->isReadOnly());
+  EXPECT_LE(folder->geometry().right(), found.width());
+  // Without a host path (a caller that has none) the dialog is as it always was.
+  TVirusFoundDialog bare(QStringLiteral("REPORT.DOC"), QStringLiteral("\"Test.Word6.A\""), nullptr);
+  EXPECT_EQ(bare.control(kIdFolder), nullptr);
+  EXPECT_EQ(bare.control(kIdFileName)->toolTip(), QString());
+}
+
 // Every outcome the report writes is named in the help, in the report's words.
 TEST(HelpText, NamesTheReportsOwnOutcomesAndTheQuietDeleteQuestion) {
   test::TempDir folder;
