@@ -52,7 +52,8 @@ void FitClientArea(MainWindowLayout& layout, QSize client) {
   const int height = static_cast<int>(std::floor(client.height() / layout.scale));
   layout.extraWidth = std::max(0, width - kOwnClientWidth);
   layout.compact = height < kOwnClientHeight;
-  const int room = layout.compact ? height - (kOwnClientHeight - kBannerHeight + kCompactTop) : height - kOwnClientHeight;
+  const int room =
+      layout.compact ? height - (kOwnClientHeight - kBannerHeight + kCompactTop) : height - kOwnClientHeight;
   layout.extraHeight = std::max(0, room);
   const int deficit = std::max(0, -room);
   layout.browserCut = std::min(deficit, kMaxBrowserCut);

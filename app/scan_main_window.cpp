@@ -243,7 +243,8 @@ QPushButton* TScanWindow::restartButton() const { return restartButton_; }
 void TScanWindow::PaintClientArea(QPainter& painter) {
   painter.fillRect(clientArea_->rect(), WindowGrey());
   painter.setPen(scanning ? QColor(Qt::black) : InactiveTextGrey());
-  painter.drawText(layout_.Scaled(8), layout_.Scaled(258 + layout_.BelowBrowser()), QStringLiteral("Now Scanning File:"));
+  painter.drawText(layout_.Scaled(8), layout_.Scaled(258 + layout_.BelowBrowser()),
+                   QStringLiteral("Now Scanning File:"));
   if (layout_.compact) return;  // no room for the banner
   static const QPixmap banner(QStringLiteral(":/qqq.png"));
   painter.drawPixmap(QRect(0, 0, layout_.Scaled(banner.width()), layout_.Scaled(banner.height())), banner);

@@ -2,8 +2,8 @@
 // The three questions of a found virus. Each shows the file name and the virus
 // text and closes only through its answer buttons: Esc and the close box do
 // nothing. Given the file's host path, the name's tool tip is that whole
-// path, and the question of a scan shows the folder on a line of its own. The two quiet-mode ones have no owner and stay in front of every
-// other window.
+// path, and the question of a scan shows the folder on a line of its own. The
+// two quiet-mode ones have no owner and stay in front of every other window.
 
 #include <QDialog>
 

@@ -124,7 +124,9 @@ int RenderScreen(const QString& folder) {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  if (argc > 2 && QLatin1String(argv[1]) == QLatin1String("--screen")) return RenderScreen(QString::fromLocal8Bit(argv[2]));
+  if (argc > 2 && QLatin1String(argv[1]) == QLatin1String("--screen")) {
+    return RenderScreen(QString::fromLocal8Bit(argv[2]));
+  }
   const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
   QDir().mkpath(folder);
   bool ok = true;

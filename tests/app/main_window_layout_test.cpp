@@ -194,7 +194,8 @@ TEST(MainWindowFitsTheScreen, EveryControlInsideAtAnySize) {
     const QRect folders = window.targetBrowser()->dirList()->geometry();
     EXPECT_TRUE(window.targetBrowser()->rect().contains(folders));
     EXPECT_LE(std::abs(window.targetBrowser()->width() - 1 - folders.right() - folders.left()), 2);
-    EXPECT_GE(window.targetBrowser()->dirList()->height(), 2 * window.targetBrowser()->dirList()->fontMetrics().height());
+    const QListWidget* folderList = window.targetBrowser()->dirList();
+    EXPECT_GE(folderList->height(), 2 * folderList->fontMetrics().height());
     if (size.height() >= 900) {
       EXPECT_GT(window.resultList()->height(), startListHeight + 300);
       EXPECT_GT(window.pathPanel()->width(), 1000);
