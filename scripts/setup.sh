@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build and the tests need, when they are missing.
-# Idempotent and non-interactive; safe to run on every build.
+# Idempotent and non-interactive; safe to run on every build. Extra package
+# names given as arguments are added (scripts/test-deb.sh: debhelper lintian).
 set -euo pipefail
 
 packages=(
@@ -10,6 +11,7 @@ packages=(
   python3 python3-olefile faketime
   groff-base dpkg-dev
   python3-distributed python3-dask
+  "$@"
 )
 
 missing=()
