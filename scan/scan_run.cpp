@@ -30,9 +30,11 @@ bool StopRequested(ScanWindow& window) {
   return window.abortRequested != 0;
 }
 
-// The walk met a file: checked now, or handed to the workers.
+// The walk met a file: checked now, handed to the workers, or only listed.
 void CheckWalkedFile(ScanSession& session, ScanWindow& window, const FileToCheck& file) {
-  if (session.runState.parallelChecks != nullptr) {
+  if (session.onTarget) {
+    session.onTarget(file.hostPath);
+  } else if (session.runState.parallelChecks != nullptr) {
     session.runState.parallelChecks->Check(session, window, file);
   } else {
     CheckAndCureFileAt(session, window, file);
@@ -268,7 +270,7 @@ void RunScan(ScanSession& session, ScanWindow& window) {
       ReportNotChecked(session, hostPath, FailureText(OpenFailure::KernelFilesystem));
     } else if (!StopRequested(window)) {
       std::optional<ParallelChecks> parallel;
-      if (UsesParallelChecks(session)) parallel.emplace(session, session.jobs);
+      if (UsesParallelChecks(session) && !session.onTarget) parallel.emplace(session, session.jobs);
       rs.parallelChecks = parallel ? &*parallel : nullptr;
       ScanTree(session, window, WalkFolder{target, *entries, hostPath, {}}, /*isTarget=*/true);
       rs.parallelChecks = nullptr;

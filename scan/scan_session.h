@@ -3,6 +3,7 @@
 // values, the counters, the walk state, the report and the DOS services. One
 // object, passed by reference, instead of process-wide variables.
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -31,6 +32,9 @@ struct ScanSession {
   DocumentEngine engine;         // bound by InitialiseOptions
   FileOutcomeObserver onFileChecked;  // optional; called once per counted file
   NotCheckedObserver onNotChecked;    // optional; called once per entry met but not checked
+  // Optional: when set, the walk only lists. Every file it would check is
+  // handed over by its host path, and none is opened.
+  std::function<void(const std::string& hostPath)> onTarget;
   // Files a scan run checks at once (see UsesParallelChecks); 1 checks them one by one.
   unsigned jobs = 1;
 

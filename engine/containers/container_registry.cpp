@@ -3,11 +3,18 @@
 #include <array>
 
 #include "engine/containers/container_reader.h"
+#include "engine/containers/known_readers.h"
 
 namespace zurn::containers {
 
 std::span<const ContainerReader> AllContainerReaders() {
-  static const std::array<ContainerReader, 0> readers{};
+  // Kinds told apart by their first bytes come first; the readers of
+  // documents inside compound files all recognise a compound file, and each
+  // finds its own kind of part in it.
+  static const std::array<ContainerReader, 7> readers{
+      kActiveMimeReader, kOfficeXmlReader, kRtfReader,         kPowerPointReader,
+      kPackagerReader,   kOutlookMsgReader, kExcel4MacroReader,
+  };
   return readers;
 }
 
