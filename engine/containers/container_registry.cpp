@@ -10,10 +10,13 @@ namespace zurn::containers {
 std::span<const ContainerReader> AllContainerReaders() {
   // Kinds told apart by their first bytes come first; the readers of
   // documents inside compound files all recognise a compound file, and each
-  // finds its own kind of part in it.
-  static const std::array<ContainerReader, 7> readers{
-      kActiveMimeReader, kOfficeXmlReader, kRtfReader,         kPowerPointReader,
-      kPackagerReader,   kOutlookMsgReader, kExcel4MacroReader,
+  // finds its own kind of part in it. Archives and mail (told apart by their
+  // first bytes, never a compound file) follow, so the earlier readers keep
+  // their places.
+  static const std::array<ContainerReader, 15> readers{
+      kActiveMimeReader, kOfficeXmlReader, kRtfReader,    kPowerPointReader, kPackagerReader,
+      kOutlookMsgReader, kExcel4MacroReader, kTarReader,  k7zReader,         kCabReader,
+      kRarReader,        kCpioReader,       kCompressedReader, kMailReader,  kMboxReader,
   };
   return readers;
 }
