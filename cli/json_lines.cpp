@@ -87,7 +87,8 @@ std::string FileOutcomeJson(const FileOutcome& o) {
          ", \"result\": \"" + ResultWord(o) +
          "\", \"virus\": " + (o.virusFound ? JsonString(o.virusName) : std::string("null")) +
          ", \"action\": " + (action != nullptr ? "\"" + std::string(action) + "\"" : std::string("null")) +
-         FoundInMember(o) + "}";
+         FoundInMember(o) + (o.virusFound && !o.inner.empty() ? ", \"inner\": " + JsonString(o.inner) : std::string()) +
+         "}";
 }
 
 std::string SummaryJson(const RunSummary& s) {

@@ -4,6 +4,7 @@
 
 #include "cli/json_lines.h"
 #include "cli/utf8.h"
+#include "scan/inner_path.h"
 
 namespace zurn {
 
@@ -37,7 +38,9 @@ std::string FileOutcomeText(const FileOutcome& o, bool escapeNonUtf8) {
   const char* action = ActionWord(o);
   return TextPath(o.hostPath.empty() ? o.path : o.hostPath, escapeNonUtf8) + '\t' + ResultWord(o) + '\t' +
          (o.virusFound ? TextPath(o.virusName, escapeNonUtf8) : std::string("-")) + '\t' +
-         (action != nullptr ? action : "-");
+         (action != nullptr ? action : "-") +
+         // A virus inside the file: where, as a fifth column.
+         (o.virusFound && !o.inner.empty() ? "\tin " + TextPath(ShortInnerPath(o.inner), escapeNonUtf8) : std::string());
 }
 
 std::string SummaryText(const RunSummary& s) {

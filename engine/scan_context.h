@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/file_io.h"
@@ -77,6 +78,13 @@ struct ScanContext {
   FoundIn foundIn = FoundIn::Nothing;
   int32_t projectModuleStart = -1;
   uint32_t projectModuleSize = 0;
+
+  // Set by the check of containers (packages, archives, embedded files):
+  // where inside the file the virus lies ("word/vbaProject.bin", parts joined
+  // by '/'), "" when in the file itself; and why a check that could not
+  // finish (result NotChecked) stopped.
+  std::string inner;
+  std::string notCheckedReason;
 
   const char* VirusName() const { return virusName.data(); }
 };

@@ -7,12 +7,17 @@
 #include "engine/cached_file.h"
 #include "engine/recording_file.h"
 #include "scan/cure_commit.h"
+#include "scan/inner_path.h"
 #include "scan/upper_case.h"
 
 namespace zurn {
 namespace {
 
 constexpr const char* kUnfinishedCheckReason = "too much VBA project data to search in full";
+// Why a check could not finish: what the check said, else the one reason the
+// document check alone gives.
+std::string UnfinishedReason(const std::string& said) { return said.empty() ? kUnfinishedCheckReason : said; }
+
 constexpr int kListPadWidth = 70;  // pixels: a narrower first line gets 13 or 26 spaces
 
 // The write test: seek to the end and write nothing there.
@@ -94,6 +99,7 @@ struct FileVerdict {
   bool writeProtected = false;
   std::string cureError;
   FoundIn foundIn = FoundIn::Nothing;  // which search found the virus
+  std::string inner;                   // where inside the file, "" in the file itself
 };
 
 // The outcome of a counted file: the virus counters, the list lines, the
@@ -108,6 +114,7 @@ void PresentVerdict(ScanSession& session, ScanWindow& window, const FileToCheck&
   if (listed) {
     window.AppendResultLine(FirstListLine(window, shownPath, v.virusFound, v.result));
     if (v.virusFound) window.AppendResultLine(SecondListLine(v.virusName, v.removalStatus, v.writeProtected));
+    if (v.virusFound && !v.inner.empty()) window.AppendResultLine("\t  in " + ShortInnerPath(v.inner));
     window.RepaintResultList();
   }
   const bool removed = v.removalStatus == kMacroRemoved || v.removalStatus == kMacrosDisabled;
@@ -115,7 +122,7 @@ void PresentVerdict(ScanSession& session, ScanWindow& window, const FileToCheck&
     if (removed) ++session.stats.filesRemoved;
     if (options.reportEnabled != 0 && session.report.IsOpen()) {
       session.report.WriteFileEntry(ToUpperAscii(pathBuffer), shownPath, v.virusFound, v.virusName,
-                                    v.removalStatus, v.result);
+                                    v.removalStatus, v.result, v.inner);
     }
   }
   if (session.onFileChecked && !quiet) {
@@ -130,6 +137,7 @@ void PresentVerdict(ScanSession& session, ScanWindow& window, const FileToCheck&
     outcome.writeProtected = v.writeProtected;
     outcome.cureError = v.cureError;
     outcome.foundIn = v.virusFound ? v.foundIn : FoundIn::Nothing;
+    outcome.inner = v.virusFound ? v.inner : std::string();
     session.onFileChecked(outcome);
   }
 }
@@ -185,12 +193,12 @@ void PresentCheckedFile(ScanSession& session, ScanWindow& window, const FileToCh
     return;
   }
   if (checked.result == CheckResult::NotChecked) {
-    ReportNotChecked(session, target.hostPath, kUnfinishedCheckReason);
+    ReportNotChecked(session, target.hostPath, UnfinishedReason(checked.notCheckedReason));
     return;
   }
   ++session.stats.filesScanned;
   FileVerdict verdict{infected,           checked.virusName, checked.result, checked.flags.removalStatus,
-                      /*writeProtected=*/false, "",          checked.foundIn};
+                      /*writeProtected=*/false, "",          checked.foundIn, checked.inner};
   if (infected) verdict.removalStatus = StatusOnDetection(checked.flags, checked.hasVbaOrWorkbook);
   PresentVerdict(session, window, target, target.name, pathBuffer, verdict, /*quiet=*/false);
 }
@@ -350,13 +358,13 @@ void CheckAndCure(ScanSession& session, ScanWindow& window, const FileToCheck& t
   if (!virusFound && !quiet && ctx.result == CheckResult::NotChecked) {
     --session.stats.filesScanned;
     file.reset();
-    ReportNotChecked(session, target.hostPath.empty() ? path : target.hostPath, kUnfinishedCheckReason);
+    ReportNotChecked(session, target.hostPath.empty() ? path : target.hostPath, UnfinishedReason(ctx.notCheckedReason));
     return;
   }
   const std::string virusName = virusFound ? std::string(ctx.VirusName()) : std::string();
   PresentVerdict(session, window, target, path, pathBuffer,
                  {virusFound, virusName, ctx.result, flags.removalStatus, writeProtected, cureError,
-                  virusFound ? ctx.foundIn : FoundIn::Nothing},
+                  virusFound ? ctx.foundIn : FoundIn::Nothing, virusFound ? ctx.inner : std::string()},
                  quiet);
   file.reset();
   if (!quiet) return;

@@ -54,7 +54,9 @@ CheckedFile CheckFileOnce(const DocumentEngine& engine, const VirusTable& table,
   if (ctx.result == CheckResult::Infected) {
     checked.virusName = ctx.VirusName();
     checked.foundIn = ctx.foundIn;
+    checked.inner = ctx.inner;
   }
+  checked.notCheckedReason = ctx.notCheckedReason;
   return checked;
 }
 

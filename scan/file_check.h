@@ -39,6 +39,8 @@ struct CheckedFile {
   uint8_t hasVbaOrWorkbook = 0;
   std::string virusName;  // "" unless infected
   FoundIn foundIn = FoundIn::Nothing;  // which search found it
+  std::string inner;             // where inside the file (a container's parts), "" in the file itself
+  std::string notCheckedReason;  // why a NotChecked result could not finish ("" when unknown)
 };
 
 // The per-file flags as every file's check starts with them.

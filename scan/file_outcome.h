@@ -22,6 +22,7 @@ struct FileOutcome {
   bool writeProtected = false;
   std::string cureError;    // why a cure was not written ("" when none failed)
   FoundIn foundIn = FoundIn::Nothing;  // which search named the virus
+  std::string inner;        // where inside the file the virus lies (parts joined by '/'), "" in the file itself
 };
 
 using FileOutcomeObserver = std::function<void(const FileOutcome&)>;

@@ -31,7 +31,8 @@ class ReportFile {
   // pathBuffer: the run's path buffer (directory being scanned, '\', file name),
   // from which the directory header is taken.
   void WriteFileEntry(const std::string& pathBuffer, const std::string& path, bool virusFound,
-                      const std::string& virusName, int8_t removalStatus, CheckResult result);
+                      const std::string& virusName, int8_t removalStatus, CheckResult result,
+                      const std::string& inner = "");
   void WriteInterruption();
   void WriteSummary(const ScanStatistics& stats);
   void WriteRunSeparator();

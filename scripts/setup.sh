@@ -10,6 +10,7 @@ packages=(
   python3 python3-olefile faketime
   groff-base dpkg-dev
   python3-distributed python3-dask
+  libzip-dev
 )
 
 missing=()

@@ -3,11 +3,14 @@
 #include <array>
 
 #include "engine/containers/container_reader.h"
+#include "engine/containers/zip_reader.h"
 
 namespace zurn::containers {
 
 std::span<const ContainerReader> AllContainerReaders() {
-  static const std::array<ContainerReader, 0> readers{};
+  static const std::array readers{
+      ContainerReader{"zip", &RecogniseZip, &ReadZip},
+  };
   return readers;
 }
 
