@@ -5,6 +5,8 @@
 // writes the VBA layout target's seeds instead: the builder's compressed dir
 // streams and sources, and the compressed source of every module of a VBA
 // project in the documents found in each EXTRA_DIR.
+//   make_seeds --zip OUTPUT_DIR [EXTRA_DIR...]
+// writes the zip container target's seeds (extra files copied as above).
 
 #include <cstdio>
 #include <cstring>
@@ -59,9 +61,10 @@ int WriteModuleSources(const fs::path& file, const fs::path& out, const std::str
 
 int main(int argc, char** argv) {
   const bool vba = argc > 1 && std::strcmp(argv[1], "--vba") == 0;
-  const int first = vba ? 2 : 1;
+  const bool zip = argc > 1 && std::strcmp(argv[1], "--zip") == 0;
+  const int first = vba || zip ? 2 : 1;
   if (argc <= first) {
-    std::fprintf(stderr, "usage: %s [--vba] OUTPUT_DIR [EXTRA_DIR...]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--vba|--zip] OUTPUT_DIR [EXTRA_DIR...]\n", argv[0]);
     return 2;
   }
   const fs::path out = argv[first];
@@ -72,7 +75,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   int written = 0;
-  for (const auto& seed : vba ? zurn::fuzz::VbaLayoutSeeds() : zurn::fuzz::SeedDocuments()) {
+  for (const auto& seed : vba ? zurn::fuzz::VbaLayoutSeeds() : zip ? zurn::fuzz::ZipSeeds() : zurn::fuzz::SeedDocuments()) {
     if (!Write(out / seed.name, seed.bytes)) return 1;
     ++written;
   }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets and fuzzes for a while:
-#   fuzz/run.sh SECONDS [check|remove|vba] [WORKERS]
+#   fuzz/run.sh SECONDS [check|remove|vba|zip] [WORKERS]
 # Seeds: the builder's documents, the shared corpus and the kept findings
 # (vba: the builder's dir streams and sources, the corpus's module sources and
 # the findings kept in fuzz/regressions-vba).
@@ -16,7 +16,8 @@ workers=${3:-2}
 case "$mode" in
   check|remove) target=${mode}_document_fuzzer; seedFlag=(); kept=fuzz/regressions ;;
   vba) target=vba_project_fuzzer; seedFlag=(--vba); kept=fuzz/regressions-vba ;;
-  *) echo "mode is check, remove or vba" >&2; exit 2 ;;
+  zip) target=zip_container_fuzzer; seedFlag=(--zip); kept=fuzz/regressions-zip ;;
+  *) echo "mode is check, remove, vba or zip" >&2; exit 2 ;;
 esac
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -25,7 +26,8 @@ cmake --build build-fuzz --target "$target" make_seeds
 
 work=build-fuzz/run-$mode
 extra=()
-[ -d ../shared/corpus ] && extra+=(../shared/corpus)
+[ -d ../shared/corpus ] && [ "$mode" != zip ] && extra+=(../shared/corpus)
+[ -d ../shared/containers ] && [ "$mode" = zip ] && extra+=(../shared/containers)
 build-fuzz/bin/make_seeds "${seedFlag[@]}" "$work/seeds" "${extra[@]}"
 cp "$kept"/* "$work/seeds"/ 2>/dev/null || true
 mkdir -p "$work/corpus" "$work/findings"

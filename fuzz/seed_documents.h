@@ -32,4 +32,7 @@ std::vector<uint8_t> PublishedWord97Seed(int signature);
 // Inputs for the VBA layout target: compressed "dir" streams and module sources.
 std::vector<SeedDocument> VbaLayoutSeeds();
 
+// Inputs for the zip container target: packages and zips around VBA projects.
+std::vector<SeedDocument> ZipSeeds();
+
 }  // namespace zurn::fuzz

@@ -3,6 +3,7 @@
 #include <zip.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "engine/containers/zip_file_source.h"
@@ -78,14 +79,22 @@ bool ReplaceZipMember(FileIO& package, const std::string& name, const std::vecto
   error = "can not write the package";
   const int64_t size = package.Size();
   if (size < 0 || !package.Seek(0)) return false;
-  // libzip writes the new archive into this buffer source, replacing what it holds.
-  std::vector<uint8_t> original(static_cast<size_t>(size));
-  if (package.Read(original.data(), original.size()) != size) return false;
+  // libzip writes the new archive into this buffer source, replacing what it
+  // holds; the source owns the bytes (malloc'd: it frees them with free()).
+  void* original = std::malloc(static_cast<size_t>(size) + 1);
+  if (original == nullptr) return false;
+  if (package.Read(original, static_cast<size_t>(size)) != size) {
+    std::free(original);
+    return false;
+  }
   zip_error_t failure;
   zip_error_init(&failure);
-  ZipSource buffer(zip_source_buffer_create(original.data(), original.size(), 0, &failure));
+  ZipSource buffer(zip_source_buffer_create(original, static_cast<zip_uint64_t>(size), 1, &failure));
   zip_error_fini(&failure);
-  if (!buffer) return false;
+  if (!buffer) {
+    std::free(original);
+    return false;
+  }
   zip_error_init(&failure);
   zip_t* archive = zip_open_from_source(buffer.get(), 0, &failure);
   zip_error_fini(&failure);
