@@ -98,7 +98,9 @@ std::string SummaryJson(const RunSummary& s) {
          ", \"infected\": " + std::to_string(s.counts.filesInfected) +
          ", \"removed\": " + std::to_string(s.counts.filesRemoved) +
          ", \"not_checked\": " + std::to_string(s.counts.notChecked) + ", \"errors\": " + std::to_string(s.errors) +
-         ", \"interrupted\": " + (s.interrupted ? "true" : "false") + ", \"elapsed_seconds\": " + elapsed + "}";
+         ", \"interrupted\": " + (s.interrupted ? "true" : "false") + ", \"elapsed_seconds\": " + elapsed +
+         (s.counts.filesLookedAt != 0 ? ", \"looked_at\": " + std::to_string(s.counts.filesLookedAt) : std::string()) +
+         "}";
 }
 
 std::string NotCheckedJson(const NotCheckedEntry& e) {

@@ -37,21 +37,29 @@ constexpr int kExitError = 2;
 constexpr int kExitInterrupted = 130;  // as a shell reports a command ended by Ctrl-C
 
 constexpr const char* kHelpFooter = R"(
-Targets: a directory is scanned with its subdirectories (files of the masks
-only); a file named on the command line or in a --files-from list is checked
-whatever its name.
+Targets: a directory is scanned with its subdirectories; a file named on the
+command line or in a --files-from list is checked whatever its name.
 
-Masks: by default the files matching *.DO? and *.XL? are checked. --mask
-takes one DOS-style mask instead, matched without regard to case: '*' any
-run of characters, '?' one character (or none at the end of the name or the
-extension), the name split at its last dot, at most 8 characters before and
-3 after it. Quote it, so that the shell does not expand it: --mask '*.DOC'.
+Which files: by default every regular file of a folder is looked at, and
+those whose first bytes show a document or a container (OLE2, zip and Office
+Open XML packages, and the other kinds the engine reads) are checked,
+whatever their names; the summary counts both. Inside containers every
+document is checked on its own, nested ones too; a virus there is named with
+its place (the fifth column, 'in word/vbaProject.bin'). A package's
+vbaProject.bin is cured by rewriting the package; a virus in any other
+container is non_removable and nothing is written.
+
+--mask restricts a folder scan by name instead, without regard to case. A
+DOS-style mask ('*' any run of characters, '?' one character or none at the
+end of the name or the extension, at most 8 characters before the last dot
+and 3 after it) keeps its DOS meaning; any other mask is a Unix glob
+('*.docm', '*.[dx]l?m'). Quote it, so that the shell does not expand it.
 
 Output: one line per listed file (infected files; every file with
 --full-report), four columns separated by a tab: path, result (infected,
 clean, no_macros, not_compound, password_protected, file_error), virus name
 and action (removed, not_removed, non_removable, write_protected); '-' where
-there is none. In a path, a backslash is doubled and a control character is
+there is none; a fifth, 'in PLACE', when the virus lies inside a container. In a path, a backslash is doubled and a control character is
 written as \xHH. A summary over all targets follows. Errors go to standard
 error. With --json: JSON lines as described in the JSON lines document.
 
@@ -82,6 +90,7 @@ void Add(ScanStatistics& totals, const ScanStatistics& run) {
   totals.filesInfected += run.filesInfected;
   totals.filesRemoved += run.filesRemoved;
   totals.notChecked += run.notChecked;
+  totals.filesLookedAt += run.filesLookedAt;
 }
 
 std::string HostAbsolute(const std::string& path) {
@@ -94,7 +103,7 @@ std::string HostAbsolute(const std::string& path) {
 // would, with a report header and summary of its own when a report is wanted.
 // False when the file could not be opened (the per-file check skips it unseen).
 bool CheckNamedFile(ScanSession& session, TerminalScanWindow& window, const std::string& dosDirectory,
-                    const std::string& hostFile) {
+                    const std::string& hostFile, bool byContent) {
   // The file is opened by its host name relative to its folder's handle, so a
   // name the DOS view cannot address (a backslash in it) is still checked.
   const fs::path file(hostFile);
@@ -120,6 +129,8 @@ bool CheckNamedFile(ScanSession& session, TerminalScanWindow& window, const std:
   target.directory = &folder;
   target.name = name;
   target.hostPath = hostFile;
+  target.byContent = byContent;
+  if (byContent) ++session.stats.filesLookedAt;
   CheckAndCureFileAt(session, window, target);
   if (report) {
     session.report.WriteSummary(session.stats);
@@ -127,7 +138,7 @@ bool CheckNamedFile(ScanSession& session, TerminalScanWindow& window, const std:
   }
   dos.ChangeDirectory(saved);
   dos.SelectDrive(session.runState.startDrive);
-  return session.stats.filesScanned != 0 || session.stats.notChecked != 0;
+  return session.stats.filesScanned != 0 || session.stats.notChecked != 0 || session.stats.filesLookedAt != 0;
 }
 
 }  // namespace
@@ -148,13 +159,17 @@ int main(int argc, char** argv) {
   bool json = false;
   bool quiet = false;
   bool noVbaSearch = false;
+  bool listByContent = false;
   unsigned jobs = AvailableCores();
   std::vector<std::string> paths;
   app.add_option("--mode", mode, "scan: only report; ask: ask before removing; remove: remove always")
       ->check(CLI::IsMember({"scan", "ask", "remove"}));
-  app.add_option("--mask", mask, "one file mask instead of *.DO? and *.XL?, quoted: --mask '*.DOC'");
+  app.add_option("--mask", mask, "check only the files of this name mask in folders, quoted: --mask '*.docm'");
   app.add_option("--files-from", filesFrom, "check exactly the files listed in FILE, one per line ('-': standard input)")
       ->type_name("FILE");
+  app.add_flag("--by-content", listByContent,
+               "without --mask, a file of the --files-from list is checked only when its first bytes show a "
+               "document or container, as in a folder scan; the others are only looked at");
   app.add_flag("-0,--null", nulSeparated, "entries of the --files-from list end with a NUL byte, not a newline");
   app.add_option("--report", reportFile, "write the report file (the desktop program's form) to FILE")
       ->type_name("FILE");
@@ -191,9 +206,19 @@ int main(int argc, char** argv) {
     std::cerr << "zurn: --mode ask needs a terminal on standard input to ask\n";
     return kExitError;
   }
-  if (!mask.empty() && !IsValidMask(mask)) {
-    std::cerr << "zurn: The filename mask is invalid.\n You can write only one filename mask.\n";
-    return kExitError;
+  // A mask the desktop program would take keeps its DOS meaning; any other
+  // becomes a Unix glob (four-letter extensions, character classes).
+  bool maskIsGlob = false;
+  if (!mask.empty()) {
+    std::string dosMask = mask;
+    if (IsValidMask(dosMask)) {
+      mask = dosMask;
+    } else if (IsValidGlobMask(mask)) {
+      maskIsGlob = true;
+    } else {
+      std::cerr << "zurn: The filename mask is invalid.\n You can write only one filename mask.\n";
+      return kExitError;
+    }
   }
 
   const std::string programPath = ProgramPath(argv[0]);
@@ -216,6 +241,10 @@ int main(int argc, char** argv) {
   options.fullReport = fullReport ? 1 : 0;
   options.useOwnMask = mask.empty() ? 0 : 1;
   if (!mask.empty()) options.ownMask = mask;
+  options.ownMaskIsGlob = maskIsGlob ? 1 : 0;
+  // Without a mask, folders are checked by content: every file whose first
+  // bytes show a document or container, whatever its name.
+  session.typeByContent = mask.empty();
   if (!backup.empty()) session.backupDirectory = HostAbsolute(backup);
 
   // From here on Ctrl-C asks the run to stop, also while the list is awaited.
@@ -326,7 +355,7 @@ int main(int argc, char** argv) {
         Add(summary.counts, session.stats);
         ResetAfterScan(session, window);
       } else {
-        if (CheckNamedFile(session, window, *dos, host)) {
+        if (CheckNamedFile(session, window, *dos, host, listed && listByContent && session.typeByContent)) {
           Add(summary.counts, session.stats);
         } else {
           problem = "can not be opened";

@@ -55,7 +55,10 @@ std::string SummaryText(const RunSummary& s) {
   }
   char elapsed[32];
   std::snprintf(elapsed, sizeof elapsed, "%.3f", s.elapsedSeconds);
-  return verdict + "Files scanned: " + std::to_string(c.filesScanned) +
+  // A folder scan by content also says how many files it opened to tell.
+  const std::string lookedAt =
+      c.filesLookedAt != 0 ? "\nLooked at    : " + std::to_string(c.filesLookedAt) : std::string();
+  return verdict + "Files scanned: " + std::to_string(c.filesScanned) + lookedAt +
          "\nInfected     : " + std::to_string(c.filesInfected) +
          "\nVirus removed: " + std::to_string(c.filesRemoved) +
          "\nNot checked  : " + std::to_string(c.notChecked) + "\nErrors       : " + std::to_string(s.errors) +

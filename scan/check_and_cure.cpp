@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/cached_file.h"
+#include "engine/containers/container_check.h"
 #include "engine/recording_file.h"
 #include "scan/cure_commit.h"
 #include "scan/inner_path.h"
@@ -192,6 +193,7 @@ void PresentCheckedFile(ScanSession& session, ScanWindow& window, const FileToCh
     CheckAndCure(session, window, target, target.name, pathBuffer);
     return;
   }
+  if (checked.notADocument) return;  // looked at, and no document
   if (checked.result == CheckResult::NotChecked) {
     ReportNotChecked(session, target.hostPath, UnfinishedReason(checked.notCheckedReason));
     return;
@@ -258,6 +260,7 @@ void CheckAndCure(ScanSession& session, ScanWindow& window, const FileToCheck& t
       for (const JournalRegion& r : unfinished.regions) view->Place(r.offset, r.original);
     }
   }
+  if (target.byContent && !containers::IsDocumentOrContainer(view ? static_cast<FileIO&>(*view) : *file)) return;
   ++session.stats.filesScanned;
 
   if (quiet) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "engine/cached_file.h"
+#include "engine/containers/container_check.h"
 #include "scan/resident_monitor.h"
 
 namespace zurn {
@@ -42,6 +43,10 @@ CheckedFile CheckFileOnce(const DocumentEngine& engine, const VirusTable& table,
     return checked;
   }
   checked.checked = true;
+  if (target.byContent && !containers::IsDocumentOrContainer(*handle)) {
+    checked.notADocument = true;
+    return checked;
+  }
   checked.flags = FreshFileFlags(overwriteMacroText);
   engine.decideTemplateClearing(checked.flags, target.name);
   ScanContext ctx(*handle, table, checked.flags);

@@ -16,6 +16,7 @@ struct ScanOptions {
   uint8_t scanMode = 0;  // 0 scan only, 1 ask before removing, 2 remove always
   uint8_t useOwnMask = 0;
   std::string ownMask = "*.*";
+  uint8_t ownMaskIsGlob = 0;  // ownMask is a Unix glob (terminal front end only), else a DOS mask
   uint8_t reportEnabled = 0;
   std::string reportPath;  // DOS form; at start the default report (see user_file_paths.h)
   uint8_t fullReport = 0;

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "scan/check_and_cure.h"
+#include "scan/file_mask.h"
 #include "scan/parallel_checks.h"
 #include "scan/upper_case.h"
 #include "scan/user_file_paths.h"
@@ -68,7 +69,8 @@ void PutNameBehindPathEnd(ScanRunState& rs, const std::string& name) {
   rs.pathBuffer += name;
 }
 
-// The files of one mask in the folder, in byte order of their names. The
+// The files of one mask in the folder (every file, typed by content, when the
+// mask is empty), in byte order of their names. The
 // target directory polls after each file, a subdirectory before each one.
 // False on a stop request. A link or special file of the mask is said, never
 // followed or opened.
@@ -76,7 +78,12 @@ bool ScanFiles(ScanSession& session, ScanWindow& window, const WalkFolder& folde
                bool pollFirst) {
   ScanRunState& rs = session.runState;
   for (const DirectoryEntry& entry : folder.entries) {
-    if (entry.kind == EntryKind::Directory || !MatchesDosMask(entry.name, mask)) continue;
+    if (entry.kind == EntryKind::Directory) continue;
+    const bool byContent = mask.empty();  // every file, typed by its first bytes
+    if (!byContent && !MatchesFileMask(entry.name, mask, session.options.ownMaskIsGlob != 0 &&
+                                                             session.options.useOwnMask != 0)) {
+      continue;
+    }
     const std::string hostPath = HostJoin(folder.hostPath, entry.name);
     if (entry.kind != EntryKind::File) {
       WalkNotChecked(session, window, hostPath,
@@ -92,6 +99,8 @@ bool ScanFiles(ScanSession& session, ScanWindow& window, const WalkFolder& folde
     file.hostPath = hostPath;
     file.listed = &entry.identity;
     file.folders = folder.folders;
+    file.byContent = byContent;
+    if (byContent) ++session.stats.filesLookedAt;
     CheckWalkedFile(session, window, file);
     if (!pollFirst && StopRequested(window)) return false;
     window.RepaintStatsPanel();
@@ -152,6 +161,12 @@ bool ScanSubdirectories(ScanSession& session, ScanWindow& window, const WalkFold
 bool ScanFilesOfDirectory(ScanSession& session, ScanWindow& window, const WalkFolder& folder, bool isTarget) {
   ScanRunState& rs = session.runState;
   const ScanOptions& options = session.options;
+  if (session.typeByContent && options.useOwnMask == 0) {
+    rs.maskBuffer = "*.*";
+    if (!ScanFiles(session, window, folder, "", !isTarget)) return false;
+    rs.pathBuffer.resize(rs.pathEnd + 1);
+    return true;
+  }
   rs.maskBuffer = options.useOwnMask != 0 ? options.ownMask : kDocumentMask;
   if (!ScanFiles(session, window, folder, rs.maskBuffer, !isTarget)) return false;
   if (options.useOwnMask == 0) {

@@ -31,6 +31,11 @@ struct ScanSession {
   DocumentEngine engine;         // bound by InitialiseOptions
   FileOutcomeObserver onFileChecked;  // optional; called once per counted file
   NotCheckedObserver onNotChecked;    // optional; called once per entry met but not checked
+  // A folder scan without a mask of the user's opens every regular file and
+  // checks those whose first bytes show a document or a container the engine
+  // knows, whatever their names (the terminal front end); off, the default
+  // masks choose by name (the desktop program).
+  bool typeByContent = false;
   // Files a scan run checks at once (see UsesParallelChecks); 1 checks them one by one.
   unsigned jobs = 1;
 

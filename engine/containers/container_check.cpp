@@ -186,6 +186,12 @@ void CheckWithContainers(ScanContext& ctx, DocumentCheck check, const ContainerL
   }
 }
 
+bool IsDocumentOrContainer(FileIO& file) {
+  const std::vector<uint8_t> head = ReadHead(file);
+  file.Seek(0);
+  return WorthReading(head);
+}
+
 void CheckDocumentAndContainers(ScanContext& ctx) { CheckWithContainers(ctx, &CheckDocumentWithProjects); }
 
 void CheckDocumentAndContainersClassic(ScanContext& ctx) { CheckWithContainers(ctx, &CheckDocument); }

@@ -26,6 +26,10 @@ using DocumentCheck = void (*)(ScanContext&);
 //   the document check's result (NoMacros for a container without macros).
 void CheckWithContainers(ScanContext& ctx, DocumentCheck check, const ContainerLimits& limits = {});
 
+// Whether the file's first bytes show a compound file or a container a
+// reader knows: what a folder scan that types files by content checks.
+bool IsDocumentOrContainer(FileIO& file);
+
 // CheckWithContainers with the engine's document check, with and without the
 // search of VBA projects by their published layout.
 void CheckDocumentAndContainers(ScanContext& ctx);

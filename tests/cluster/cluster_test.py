@@ -113,17 +113,21 @@ class ClusterTest(unittest.TestCase):
         self.assertEqual(summary["scanned"], self.checked)
         self.assertGreater(summary["infected"], 100)
         results = {r["result"] for r in cluster.records}
-        self.assertTrue({"infected", "clean", "no_macros", "not_compound"} <= results, results)
+        # Files that are no documents are only looked at: no not_compound in a folder scan.
+        self.assertTrue({"infected", "clean", "no_macros"} <= results, results)
+        self.assertNotIn("not_compound", results)
         paths = "\n".join(cluster.paths())
         for escaped in ("new\nline.doc", 'say "hi".xls', "gr\u00fc\u00dfe.doc", "tab\there.doc", "latin1-\udce9.doc",
                         "back\\slash.doc", "c:colon.doc"):
             self.assertIn(escaped, paths)
         # What the walk met but did not check is said, with zurn's reasons.
         not_checked = {r["path"][len(root):]: r["reason"] for r in cluster.records if r["result"] == "not_checked"}
+        # Every file is looked at by content, so a link whatever its name is said too.
         self.assertEqual(not_checked, {"/.dotfolder": "folder name begins with '.'",
+                                       "/linked-folder": "symbolic link (not followed)",
                                        "/names/link.doc": "symbolic link (not followed)",
                                        "/names/pipe.xls": "not a regular file"})
-        self.assertEqual(summary["not_checked"], 3)
+        self.assertEqual(summary["not_checked"], 4)
         self.assertIn(b"/names/pipe.xls: not checked: not a regular file", run.stderr)
         self.assertEqual(run.returncode, 1)
 
@@ -211,7 +215,8 @@ class ClusterTest(unittest.TestCase):
         failed_paths = {r["path"] for r in failed}
         others = {r["path"]: r for r in cluster.records if r["path"] not in failed_paths}
         self.assertEqual(others, {r["path"]: r for r in single.records if r["path"] not in failed_paths})
-        self.assertEqual(summary["scanned"], single.summaries[0]["scanned"] - 10)
+        scanned_there = sum(1 for r in single.records if r["path"] in failed_paths and r["result"] != "not_checked")
+        self.assertEqual(summary["scanned"], single.summaries[0]["scanned"] - scanned_there)
         self.assertEqual(run.returncode, 1)  # viruses were found in the batches that ran
         self.assertIn(b"not checked: batch failed", run.stderr)
 
