@@ -5,10 +5,12 @@
 #include <memory>
 
 #include "engine/cached_file.h"
+#include "engine/memory_file.h"
 #include "engine/containers/container_check.h"
 #include "engine/recording_file.h"
 #include "scan/cure_commit.h"
 #include "scan/inner_path.h"
+#include "scan/package_cure.h"
 #include "scan/upper_case.h"
 
 namespace zurn {
@@ -143,6 +145,18 @@ void PresentVerdict(ScanSession& session, ScanWindow& window, const FileToCheck&
   }
 }
 
+// The whole file, for a cure that writes it anew; null when it cannot be read
+// or is larger than a container is ever unpacked.
+std::unique_ptr<MemoryFile> ReadWholeFile(FileIO& file) {
+  const int64_t size = file.Size();
+  if (size < 0 || static_cast<uint64_t>(size) > containers::ContainerLimits{}.maxBytesPerFile || !file.Seek(0)) {
+    return nullptr;
+  }
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  if (file.Read(bytes.data(), bytes.size()) != size) return nullptr;
+  return std::make_unique<MemoryFile>(std::move(bytes));
+}
+
 // The removal status once a virus is found: an encrypted macro project that is
 // neither a VBA project nor a workbook cannot be removed; otherwise the status
 // the check left (the '!' rule may have set non-removable) stands.
@@ -239,7 +253,7 @@ void CheckAndCure(ScanSession& session, ScanWindow& window, const FileToCheck& t
   // A cure that a killed run left unfinished: its original bytes come back
   // before anything is judged. A scan that may not write judges the original
   // through a layer and leaves the journal for a run that may.
-  std::unique_ptr<RecordingFile> view;
+  std::unique_ptr<FileIO> view;
   CureJournalRecord unfinished;
   const CureJournalFolder* journal = JournalFolder(session);
   const JournalLookup lookup =
@@ -255,9 +269,13 @@ void CheckAndCure(ScanSession& session, ScanWindow& window, const FileToCheck& t
         ReportNotChecked(session, target.hostPath, "an unfinished cure could not be undone");
         return;
       }
+    } else if (unfinished.resized) {
+      // A package written again: the original is the journal's whole copy.
+      view = std::make_unique<MemoryFile>(unfinished.regions.at(0).original);
     } else {
-      view = std::make_unique<RecordingFile>(*file);
-      for (const JournalRegion& r : unfinished.regions) view->Place(r.offset, r.original);
+      auto layered = std::make_unique<RecordingFile>(*file);
+      for (const JournalRegion& r : unfinished.regions) layered->Place(r.offset, r.original);
+      view = std::move(layered);
     }
   }
   if (target.byContent && !containers::IsDocumentOrContainer(view ? static_cast<FileIO&>(*view) : *file)) return;
@@ -277,6 +295,9 @@ void CheckAndCure(ScanSession& session, ScanWindow& window, const FileToCheck& t
   // Removals and the checks after them work on this layer; the document is
   // written once, all or nothing, after the last pass.
   std::unique_ptr<RecordingFile> layer;
+  // A package's cure writes it whole: the package as cured so far, in memory.
+  std::unique_ptr<MemoryFile> package;
+  std::string foundInner;
   std::string cureError;
   FileIO* checked = view ? static_cast<FileIO*>(view.get()) : file.get();
   ScanContext ctx(*checked, session.virusTable, flags);
@@ -307,12 +328,13 @@ void CheckAndCure(ScanSession& session, ScanWindow& window, const FileToCheck& t
     }
 
     if (infected) {
+      if (!virusFound) foundInner = ctx.inner;  // the re-check after a cure finds it no more
       virusFound = true;
       flags.removalStatus = StatusOnDetection(flags, ctx.hasVbaOrWorkbook);
       if (flags.removalStatus == kNotRemovable) break;
       if (!quiet && options.scanMode == 0) break;
       if (window.removeConfirmed == 0) break;
-      if (!layer) {
+      if (!layer && !package) {
         file = openForWriting();
         if (!CanWrite(file.get())) {
           // Another file under its name since the check: never written, and said.
@@ -321,12 +343,27 @@ void CheckAndCure(ScanSession& session, ScanWindow& window, const FileToCheck& t
           writeProtected = true;
           break;
         }
-        layer = std::make_unique<RecordingFile>(*file);
-        checked = layer.get();
+        if (!ctx.inner.empty()) {
+          package = ReadWholeFile(*file);
+          if (!package) {
+            cureError = "can not read the document";
+            flags.removalStatus = ToStatus(RemovalResult::RemovalFailed);
+            break;
+          }
+          checked = package.get();
+        } else {
+          layer = std::make_unique<RecordingFile>(*file);
+          checked = layer.get();
+        }
         ctx.file = cache.Attach(checked);
       }
       RemovalResult r;
-      if (ctx.hasVbaOrWorkbook != 0) {
+      if (!ctx.inner.empty()) {
+        r = package ? CurePackageMember(engine, session.virusTable, session.startup.overwriteMacroText, *package,
+                                        ctx.inner)
+                    : RemovalResult::RemovalFailed;
+        ctx.file = cache.Attach(checked);  // the package's bytes were replaced
+      } else if (ctx.hasVbaOrWorkbook != 0) {
         r = engine.removeWorkbookMacros(ctx);
       } else if (ctx.isWord97 != 0) {
         r = engine.removeWord97Macro(ctx, ctx.infectedMacroIndex);
@@ -345,6 +382,15 @@ void CheckAndCure(ScanSession& session, ScanWindow& window, const FileToCheck& t
     }
   }
 
+  if (package) {
+    std::string error;
+    static const std::vector<std::string> kTopFolder;
+    if (!CommitRewrite(session, *file, identity, package->bytes(), target.folders ? *target.folders : kTopFolder,
+                       target.name, error)) {
+      cureError = error;
+      flags.removalStatus = ToStatus(RemovalResult::RemovalFailed);
+    }
+  }
   if (layer) {
     std::string error;
     static const std::vector<std::string> kTopFolder;
@@ -367,7 +413,7 @@ void CheckAndCure(ScanSession& session, ScanWindow& window, const FileToCheck& t
   const std::string virusName = virusFound ? std::string(ctx.VirusName()) : std::string();
   PresentVerdict(session, window, target, path, pathBuffer,
                  {virusFound, virusName, ctx.result, flags.removalStatus, writeProtected, cureError,
-                  virusFound ? ctx.foundIn : FoundIn::Nothing, virusFound ? ctx.inner : std::string()},
+                  virusFound ? ctx.foundIn : FoundIn::Nothing, foundInner},
                  quiet);
   file.reset();
   if (!quiet) return;
