@@ -170,7 +170,8 @@ void CheckWithContainers(ScanContext& ctx, DocumentCheck check, const ContainerL
     ctx.virusName = walk.virusName;
     ctx.foundIn = walk.foundIn;
     ctx.inner = walk.path;
-    ctx.flags->removalStatus = walk.removable ? kRemovalNone : kNotRemovable;
+    // What a cure pass before found stays (a second module after the first was removed).
+    if (!walk.removable) ctx.flags->removalStatus = kNotRemovable;
     return;
   }
   if (!walk.unfinished.empty()) {

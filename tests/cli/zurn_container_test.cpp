@@ -22,9 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A macro-enabled Word package whose module carries the shipped database's
+// A macro-enabled Word package whose modules carry the shipped database's
 // Excel 97 module signature.
-std::vector<uint8_t> InfectedDocm() {
+std::vector<uint8_t> InfectedDocm(int modules = 1) {
   VirusTable table;
   EXPECT_EQ(LoadVirusDatabase(BinDir() + "/PXDRV1.OXD", table), 0);
   std::vector<uint8_t> signature;
@@ -32,7 +32,9 @@ std::vector<uint8_t> InfectedDocm() {
     if (r.Name() == "Test.XL97.Mod") signature.assign(r.signature.begin(), r.signature.end());
   }
   EXPECT_FALSE(signature.empty());
-  return BuildZip(WordPackageParts({{"word/vbaProject.bin", BuildVbaProjectPart({{"Module1", ModuleSource(signature)}})}}));
+  std::vector<PublishedModule> project;
+  for (int i = 1; i <= modules; ++i) project.push_back({"Module" + std::to_string(i), ModuleSource(signature)});
+  return BuildZip(WordPackageParts({{"word/vbaProject.bin", BuildVbaProjectPart(project)}}));
 }
 
 void Write(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -78,7 +80,7 @@ TEST(ZurnContainers, PackagesAreFoundByContentNamedAndByMaskWithTheirPart) {
 TEST(ZurnContainers, PackageCureRewritesOnlyTheProjectAndKeepsTheFile) {
   TempDir dir;
   TempDir backup;
-  const auto original = InfectedDocm();
+  const auto original = InfectedDocm(/*modules=*/2);  // one cure pass each, the package written once
   const std::string path = dir / "minutes.docm";
   Write(path, original);
   chmod(path.c_str(), 0640);
