@@ -5,7 +5,9 @@ cd "$(dirname "$0")"
 scripts/setup.sh
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$(nproc)"
+# Only what this job runs: the programs, the database and the help file (the
+# tests and benchmarks are ./test.sh's).
+cmake --build build -j "$(nproc)" --target zurn zurn-db zurn_database zurn-samples wzurn zurn_help
 
 echo "== virus database build/bin/PXDRV1.OXD =="
 build/bin/zurn-db list build/bin/PXDRV1.OXD

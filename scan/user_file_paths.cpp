@@ -1,5 +1,7 @@
 #include "scan/user_file_paths.h"
 
+#include <string_view>
+
 #include "platform/private_folder.h"
 #include "scan/upper_case.h"
 
@@ -12,6 +14,16 @@ std::string JoinHost(const std::string& directory, const std::string& name) {
 
 }  // namespace
 
+bool IsSystemProgramFolder(const std::string& programDirectory) {
+  for (const std::string_view root : {"/usr", "/bin", "/sbin", "/opt"}) {
+    if (programDirectory.starts_with(root) &&
+        (programDirectory.size() == root.size() || programDirectory[root.size()] == '/')) {
+      return true;
+    }
+  }
+  return false;
+}
+
 UserEnvironment UserEnvironment::FromProcess() {
   return {EnvironmentValue("HOME"), EnvironmentValue("XDG_CONFIG_HOME"), EnvironmentValue("XDG_STATE_HOME")};
 }
@@ -19,13 +31,17 @@ UserEnvironment UserEnvironment::FromProcess() {
 UserFilePaths ChooseUserFilePaths(const std::string& programDirectory, bool programDirectoryWritable,
                                   const UserEnvironment& environment) {
   UserFilePaths paths;
+  const bool systemFolder = IsSystemProgramFolder(programDirectory);
   paths.settingsPath = JoinHost(programDirectory, kSettingsFileName);
   paths.reportBesideProgram = JoinHost(programDirectory, kReportFileName);
   paths.reportPath = paths.reportBesideProgram;
-  if (programDirectoryWritable) return paths;
+  // Root may write in /usr/bin, but an installed program keeps nothing there.
+  if (programDirectoryWritable && !systemFolder) return paths;
   paths.settingsBase = XdgBaseFolder(environment.configHome, environment.home, "/.config");
   if (!paths.settingsBase.empty()) {
     paths.settingsPath = JoinHost(JoinHost(paths.settingsBase, kPrivateFolderName), kSettingsFileName);
+  } else if (systemFolder) {
+    paths.settingsPath.clear();  // no file: the settings last until the program ends
   }
   paths.reportBase = XdgBaseFolder(environment.stateHome, environment.home, "/.local/state");
   if (!paths.reportBase.empty()) {

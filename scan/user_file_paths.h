@@ -1,8 +1,9 @@
 #pragma once
 // Where the settings file and the default report live. Beside the program
 // when the user may write in its folder (a program run where it was built or
-// unpacked); for an installed program, whose folder the user cannot write,
-// in the user's own folders: the settings in CONFIG/zurn, the report in
+// unpacked); for an installed program (a folder the user can not write, or a
+// system folder such as /usr/bin, which root can write), in the user's own
+// folders: the settings in CONFIG/zurn, the report in
 // STATE/zurn (CONFIG: $XDG_CONFIG_HOME, else ~/.config; STATE:
 // $XDG_STATE_HOME, else ~/.local/state). Those folders are made, 0700 and
 // checked as the undo journals' folder is, only when a file is written there.
@@ -34,9 +35,14 @@ struct UserFilePaths {
   std::string reportBesideProgram;  // where the report goes when reportPath can not be used
 };
 
-// Beside the program when its folder is writable; else in the user's folders,
-// each file beside the program still when its base folder is not known (no
-// usable XDG variable and no absolute HOME).
+// True for a folder of the installed system (/usr, /bin, /sbin, /opt and
+// below); `programDirectory` is absolute and normalised.
+bool IsSystemProgramFolder(const std::string& programDirectory);
+
+// Beside the program when its folder is writable and not a system folder; else
+// in the user's folders. When a file's base folder is not known (no usable XDG
+// variable and no absolute HOME) the file stays beside the program, except the
+// settings of a program in a system folder: their path is then "" (not kept).
 UserFilePaths ChooseUserFilePaths(const std::string& programDirectory, bool programDirectoryWritable,
                                   const UserEnvironment& environment);
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build and the tests need, when they are missing.
-# Idempotent and non-interactive; safe to run on every build.
+# Idempotent and non-interactive; safe to run on every build. Extra package
+# names given as arguments are added (scripts/test-deb.sh: debhelper lintian).
 set -euo pipefail
 
 packages=(
@@ -11,6 +12,7 @@ packages=(
   groff-base dpkg-dev
   python3-distributed python3-dask
   libzip-dev
+  "$@"
 )
 
 missing=()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # ThreadSanitizer over the checks that run on several threads: builds the scan
 # tests with -fsanitize=thread in build-tsan and runs the tests of the worker
-# queue and of parallel scan runs (real engine included). Not part of ./test.sh.
+# queue and of parallel scan runs (real engine included). ./test.sh runs it last.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZURN_GUI=OFF -DZURN_BENCH=OFF \

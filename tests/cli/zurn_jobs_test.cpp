@@ -38,7 +38,8 @@ void WriteSampleCopies(const fs::path& root, int copies) {
   }
 }
 
-// Sample documents, damaged ones, and the real documents of the shared corpus.
+// Sample documents, damaged ones, and the real documents of the shared corpus
+// when the checkout has it.
 void WriteMixedTree(const fs::path& root) {
   WriteSampleCopies(root, 4);
   const auto samples = Samples();
@@ -53,7 +54,7 @@ void WriteMixedTree(const fs::path& root) {
     fs::create_directories(root / "DAMAGED");
     std::ofstream(root / ("DAMAGED/cut_" + name), std::ios::binary) << bytes.substr(0, bytes.size() / 2);
   }
-  fs::copy(CorpusDir(), root / "REAL", fs::copy_options::recursive);
+  if (fs::is_directory(CorpusDir())) fs::copy(CorpusDir(), root / "REAL", fs::copy_options::recursive);
   fs::create_directories(root / "EMPTY/DEEPER");
 }
 

@@ -23,6 +23,7 @@
 #include "fuzz/fuzz_virus_table.h"
 #include "fuzz/seed_documents.h"
 #include "tests/support/cure_loop.h"
+#include "tests/support/require_corpus.h"
 #include "tests/support/sample_documents.h"
 #include "tests/support/test_paths.h"
 
@@ -144,7 +145,7 @@ std::vector<Document> AllDocuments(const VirusTable& shipped) {
 }
 
 TEST(CachedIoDifferential, SameVerdictsNamesAndCuredBytesAsThePlainReader) {
-  ASSERT_TRUE(fs::is_directory(test::CorpusDir())) << test::CorpusDir();
+  ZURN_REQUIRE_CORPUS();
   VirusTable shipped;
   ASSERT_EQ(LoadVirusDatabase(test::BinDir() + "/PXDRV1.OXD", shipped), 0);
   const std::vector<Document> docs = AllDocuments(shipped);

@@ -11,6 +11,7 @@
 #include "engine/stream_io.h"
 #include "tests/support/compound_builder.h"
 #include "tests/support/opened_document.h"
+#include "tests/support/require_corpus.h"
 #include "tests/support/test_paths.h"
 
 namespace zurn {
@@ -388,6 +389,7 @@ TEST(NameEquals, ComparesTheLowByteOfEachUnitCaseSensitively) {
 // Real documents written by office programs: the tables load, the directory
 // can be walked, and the main stream begins as its format says.
 TEST(CompoundTables, LoadRealDocuments) {
+  ZURN_REQUIRE_CORPUS();
   struct Case {
     const char* file;
     const char* stream;

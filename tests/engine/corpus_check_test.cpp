@@ -13,6 +13,7 @@
 #include "engine/document_check.h"
 #include "engine/memory_file.h"
 #include "engine/virus_database.h"
+#include "tests/support/require_corpus.h"
 #include "tests/support/test_paths.h"
 
 namespace zurn {
@@ -41,8 +42,8 @@ std::map<std::string, CorpusFile> ReadManifest(const fs::path& corpus) {
 }
 
 TEST(CorpusCheck, EveryRealDocumentGetsTheResultItsClassImplies) {
+  ZURN_REQUIRE_CORPUS();
   const fs::path corpus = test::CorpusDir();
-  ASSERT_TRUE(fs::is_directory(corpus)) << corpus;
   VirusTable table;
   ASSERT_EQ(LoadVirusDatabase(test::BinDir() + "/PXDRV1.OXD", table), 0);
   ASSERT_GT(table.count(), 0);

@@ -16,6 +16,7 @@
 #include "tests/support/cure_loop.h"
 #include "tests/support/olefile_listing.h"
 #include "tests/support/opened_document.h"
+#include "tests/support/require_corpus.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/test_records.h"
 #include "tests/support/vba_module_samples.h"
@@ -37,8 +38,8 @@ struct Copy {
 };
 
 TEST(CorpusVba, EveryModuleSignatureIsFoundAndRemoved) {
+  ZURN_REQUIRE_CORPUS();
   const fs::path corpus = test::CorpusDir();
-  if (!fs::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
   int documents = 0;
   for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
     if (!entry.is_regular_file()) continue;
@@ -81,8 +82,8 @@ TEST(CorpusVba, EveryModuleSignatureIsFoundAndRemoved) {
 // The project search's work budget is for hostile directories: reading and
 // decompressing every module of a real document uses a small part of it.
 TEST(CorpusVba, RealProjectsStayFarBelowTheWorkBudget) {
+  ZURN_REQUIRE_CORPUS();
   const fs::path corpus = test::CorpusDir();
-  if (!fs::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
   int documents = 0;
   double most = 0;
   for (const auto& entry : fs::recursive_directory_iterator(corpus)) {

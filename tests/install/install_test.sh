@@ -15,7 +15,8 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work
 
 for f in bin/zurn bin/zurn-db bin/daygate share/zurn/PXDRV1.OXD \
          share/man/man1/zurn.1 share/man/man1/zurn-db.1 share/man/man1/daygate.1 \
-         share/bash-completion/completions/zurn share/doc/zurn/json-lines.md; do
+         share/bash-completion/completions/zurn share/bash-completion/completions/zurn-db \
+         share/doc/zurn/json-lines.md libexec/zurn/zurn-scan etc/zurn/scan-folders; do
   [ -e "$prefix/$f" ] || fail "$f not installed"
 done
 if [ -x "$build/bin/wzurn" ]; then
@@ -66,4 +67,8 @@ completions=$(bash -c 'source "$1"; COMP_WORDS=(zurn --mode r); COMP_CWORD=2; _z
                        COMP_WORDS=(zurn --fil); COMP_CWORD=1; _zurn; echo "${COMPREPLY[*]}"' _ \
                 "$prefix/share/bash-completion/completions/zurn" 2>/dev/null)
 [ "$completions" = $'remove\n--files-from' ] || fail "completion: $completions"
+completions=$(bash -c 'source "$1"; COMP_WORDS=(zurn-db l); COMP_CWORD=1; _zurn_db; echo "${COMPREPLY[*]}";
+                       COMP_WORDS=(zurn-db build --o); COMP_CWORD=2; _zurn_db; echo "${COMPREPLY[*]}"' _ \
+                "$prefix/share/bash-completion/completions/zurn-db" 2>/dev/null)
+[ "$completions" = $'list\n--output' ] || fail "zurn-db completion: $completions"
 echo "install test: passed"

@@ -94,6 +94,28 @@ TEST(StartupTest, InstalledProgramKeepsItsFilesInTheUsersFolders) {
   EXPECT_TRUE(next.startup.reportBase.empty());
 }
 
+// Root may write in /usr/bin; the program installed there still keeps its
+// settings in root's own folder and offers its report in root's state folder.
+TEST(StartupTest, ProgramInASystemFolderThatRootMayWriteUsesTheUsersFolders) {
+  TempDir dir;
+  WriteDatabase(dir / "PXDRV1.OXD");
+  const UserEnvironment root{dir / "root", "", ""};
+  ScanSession session(DosServices({{'C', "/"}}, 'C'));
+  ASSERT_EQ(InitialiseOptions(session, "/usr/bin/wzurn", dir / "PXDRV1.OXD", true, root), StartupStatus::Ready);
+  EXPECT_EQ(session.startup.settingsPath, dir / "root/.config/zurn/ZURNW.INI");
+  EXPECT_EQ(session.options.reportPath, session.dos.ToDosPath(dir / "root/.local/state/zurn/ZURNW.LOG"));
+  session.options.ownMask = "*.XLS";
+  ASSERT_TRUE(SaveSettings(session.options, session.startup));
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir / "root/.config/zurn/ZURNW.INI"));
+
+  // With no folder of the user's known, the settings are not kept at all.
+  ScanSession homeless(DosServices({{'C', "/"}}, 'C'));
+  ASSERT_EQ(InitialiseOptions(homeless, "/usr/bin/wzurn", dir / "PXDRV1.OXD", true, UserEnvironment{}),
+            StartupStatus::Ready);
+  EXPECT_EQ(homeless.startup.settingsPath, "");
+  EXPECT_FALSE(SaveSettings(homeless.options, homeless.startup));
+}
+
 // The settings folder of ours must be safe before anything is written in it.
 TEST(StartupTest, SettingsAreNotSavedThroughALinkedFolder) {
   TempDir dir;

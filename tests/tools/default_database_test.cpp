@@ -9,6 +9,7 @@
 #include "engine/memory_file.h"
 #include "engine/virus_database.h"
 #include "engine/whole_file_scan.h"
+#include "tests/support/require_corpus.h"
 #include "tests/support/test_paths.h"
 #include "tools/signature_list.h"
 
@@ -43,7 +44,7 @@ TEST(DefaultDatabase, LoadsAndMatchesTheListInTheRepository) {
 TEST(DefaultDatabase, NoRealDocumentHoldsADefaultSignature) {
   const VirusTable table = LoadShipped();
   ASSERT_GT(table.count(), 0);
-  ASSERT_TRUE(fs::is_directory(test::CorpusDir())) << test::CorpusDir();
+  ZURN_REQUIRE_CORPUS();
   size_t files = 0;
   for (const auto& e : fs::recursive_directory_iterator(test::CorpusDir())) {
     if (!e.is_regular_file()) continue;
