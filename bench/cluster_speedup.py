@@ -1,12 +1,19 @@
 #!/usr/bin/python3
-"""Speed-up of zurn-cluster with a local cluster over one zurn process, on
-one generated tree of built documents (not part of ./test.sh).
+"""Speed of zurn-cluster on this machine against one zurn process, on one
+generated tree of built documents, and the memory of the zurn-cluster client
+over many results (not part of ./test.sh).
 
-    bench/cluster_speedup.py [--documents N] [--workers W] [--runs R]
+    bench/cluster_speedup.py [--documents N] [--runs R] [--memory-records M]
 
-Needs a build (BUILD_DIR, default build/). Both sides are timed from start to
-exit, the cluster's start-up included; the tree is read once first so both
-find it in the page cache. Prints the median of R runs of each and the ratio.
+Needs a build (BUILD_DIR, default build/). Every side is timed as a whole
+process, from its start to its exit (the cluster's start-up included), in
+interleaved rounds after one run that puts the tree in the page cache; the
+medians, min/max and ratios are printed with the load average. Sides:
+one zurn with all cores, one zurn with --jobs 1, zurn-cluster with 4 workers
+(its default --jobs), and zurn-cluster with 1, 2 and 4 workers of --jobs 1.
+Then zurn-cluster is run with a fake zurn that lists M synthetic files and
+answers every batch at once, and its peak resident memory (from wait4) is
+printed: that is the client's bound, the results being M records.
 """
 
 import argparse
@@ -21,47 +28,120 @@ REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(REPO, "tests", "support"))
 import document_tree  # noqa: E402
 
+# A zurn that checks nothing: enough of its options for zurn-cluster, a
+# listing of N synthetic paths, and one clean record per path fed.
+FAKE_ZURN = r'''#!/usr/bin/python3
+import os, sys
+args = sys.argv[1:]
+out = sys.stdout.buffer
+start = b'{"record": "start", "schema": 1, "program": "zurn", "version": "0", "database": {"path": "/x", "records": 1}, "mode": "scan"}\n'
+if "--help" in args:
+    out.write(b"--files-from --jobs -0 --batch-marks --list-targets\n")
+elif "--list-targets" in args:
+    n = int(os.environ["FAKE_FILES"])
+    for i in range(n):
+        out.write(b"/fake/d%04d/f%07d.doc\0" % (i % 1000, i))
+    out.write(b'{"record": "summary", "scanned": 0, "infected": 0, "removed": 0, "not_checked": 0, "errors": 0, "interrupted": false, "elapsed_seconds": 0.0}\0')
+elif "--batch-marks" in args:
+    out.write(start)
+    out.flush()
+    pending = b""
+    batch = 0
+    while chunk := os.read(0, 1 << 16):
+        entries = (pending + chunk).split(b"\0")
+        pending = entries.pop()
+        for entry in entries:
+            if entry:
+                out.write(b'{"record": "file", "path": "%s", "result": "clean", "virus": null, "action": null}\n' % entry)
+                batch += 1
+            else:
+                out.write(b'{"record": "batch_end", "batch": 1, "scanned": %d, "infected": 0, "removed": 0, "not_checked": 0, "errors": 0}\n' % batch)
+                batch = 0
+                out.flush()
+else:
+    out.write(start)
+    out.write(b'{"record": "summary", "scanned": 0, "infected": 0, "removed": 0, "not_checked": 0, "errors": 0, "interrupted": false, "elapsed_seconds": 0.0}\n')
+'''
 
-def timed(command):
+
+def timed(command, env=None):
+    """(wall seconds, lines written, peak kB) of one whole run."""
     started = time.monotonic()
-    run = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
-    elapsed = time.monotonic() - started
-    if run.returncode not in (0, 1):
-        sys.exit("bench: %s ended with status %d" % (command[0], run.returncode))
-    return elapsed, run.stdout.count(b"\n")
+    with tempfile.TemporaryFile() as out:
+        pid = os.posix_spawn(command[0], command, env or os.environ,
+                             file_actions=[(os.POSIX_SPAWN_DUP2, out.fileno(), 1),
+                                           (os.POSIX_SPAWN_OPEN, 2, os.devnull, os.O_WRONLY, 0),
+                                           (os.POSIX_SPAWN_OPEN, 0, os.devnull, os.O_RDONLY, 0)])
+        _, status, usage = os.wait4(pid, 0)
+        elapsed = time.monotonic() - started
+        out.seek(0)
+        lines = sum(chunk.count(b"\n") for chunk in iter(lambda: out.read(1 << 20), b""))
+    code = os.waitstatus_to_exitcode(status)
+    if code not in (0, 1):
+        sys.exit("bench: %s ended with status %d" % (" ".join(command[:3]), code))
+    return elapsed, lines, usage.ru_maxrss
 
 
 def main():
     p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    p.add_argument("--documents", type=int, default=60000)
-    p.add_argument("--workers", type=int, default=min(4, os.cpu_count() or 1))
+    p.add_argument("--documents", type=int, default=20000)
     p.add_argument("--runs", type=int, default=3)
+    p.add_argument("--memory-records", type=int, default=1000000, help="0 skips the memory run")
     args = p.parse_args()
     build = os.environ.get("BUILD_DIR", os.path.join(REPO, "build"))
     zurn = os.path.join(build, "bin", "zurn")
-    single = [zurn, "--json", "--full-report"]
-    if "--jobs" in subprocess.run([zurn, "--help"], capture_output=True, text=True).stdout:
-        single += ["--jobs", "1"]
+    cluster_tool = os.path.join(build, "bin", "zurn-cluster")
+    cores = os.cpu_count() or 1
+    print("load average before: %.1f %.1f %.1f" % os.getloadavg())
     with tempfile.TemporaryDirectory(prefix="zurn-cluster-bench-") as folder:
         tree = os.path.join(folder, "tree")
         document_tree.build_tree(tree, os.path.join(build, "bin", "zurn-samples"), args.documents)
-        cluster = [sys.executable, os.path.join(REPO, "tools", "zurn-cluster"), "--zurn", zurn,
-                   "--workers", str(args.workers), "--full-report", tree]
-        timed(single + [tree])  # warms the page cache
-        one, many = [], []
+
+        def cluster(workers, *more):
+            return [sys.executable, cluster_tool, "--zurn", zurn, "--workers", str(workers), *more,
+                    "--full-report", tree]
+
+        sides = {
+            "zurn --jobs %d" % cores: [zurn, "--json", "--full-report", "--jobs", str(cores), tree],
+            "zurn --jobs 1": [zurn, "--json", "--full-report", "--jobs", "1", tree],
+            "cluster 4 workers": cluster(4),
+            "cluster 1 x --jobs 1": cluster(1, "--jobs", "1"),
+            "cluster 2 x --jobs 1": cluster(2, "--jobs", "1"),
+            "cluster 4 x --jobs 1": cluster(4, "--jobs", "1"),
+        }
+        timed(sides["zurn --jobs 1"])  # the page cache
+        seconds = {name: [] for name in sides}
+        lines = {}
         for _ in range(args.runs):
-            seconds, lines_one = timed(single + [tree])
-            one.append(seconds)
-            seconds, lines_many = timed(cluster)
-            many.append(seconds)
-            if lines_one != lines_many:
-                sys.exit("bench: the two runs listed %d and %d lines" % (lines_one, lines_many))
-    t_one, t_many = statistics.median(one), statistics.median(many)
-    print("documents: %d (listed lines %d), runs: %d, load average at the end: %.1f"
-          % (args.documents, lines_one, args.runs, os.getloadavg()[0]))
-    print("one zurn process:            %7.2f s  (%.0f files/s)" % (t_one, lines_one / t_one))
-    print("zurn-cluster, %2d workers:    %7.2f s  (%.0f files/s)" % (args.workers, t_many, lines_many / t_many))
-    print("speed-up: %.2fx" % (t_one / t_many))
+            for name, command in sides.items():
+                elapsed, lines[name], _ = timed(command)
+                seconds[name].append(elapsed)
+        if len(set(lines.values())) != 1:
+            sys.exit("bench: the runs listed different numbers of lines: %r" % lines)
+    median = {name: statistics.median(values) for name, values in seconds.items()}
+    print("documents: %d (lines %d), runs: %d, load average after: %.1f %.1f %.1f"
+          % (args.documents, next(iter(lines.values())), args.runs, *os.getloadavg()))
+    for name, values in seconds.items():
+        print("  %-22s median %7.3f s  (%.3f-%.3f)" % (name, median[name], min(values), max(values)))
+    all_cores = median["zurn --jobs %d" % cores]
+    print("cluster 4 workers / zurn --jobs %d: %.2f (target: at most 1.3)" % (cores, median["cluster 4 workers"] / all_cores))
+    one = median["zurn --jobs 1"]
+    for workers in (1, 2, 4):
+        speedup = one / median["cluster %d x --jobs 1" % workers]
+        print("speed-up of %d workers of --jobs 1 over zurn --jobs 1: %.2f (target: at least %.1f)"
+              % (workers, speedup, 0.6 * workers))
+
+    if args.memory_records > 0:
+        with tempfile.TemporaryDirectory(prefix="zurn-cluster-memory-") as folder:
+            fake = os.path.join(folder, "zurn")
+            with open(fake, "w") as f:
+                f.write(FAKE_ZURN)
+            os.chmod(fake, 0o755)
+            env = dict(os.environ, FAKE_FILES=str(args.memory_records))
+            elapsed, lines_out, peak = timed([sys.executable, cluster_tool, "--zurn", fake, "--workers", "4",
+                                              "--full-report", "/fake"], env)
+        print("client over %d synthetic results: %.1f s, %d lines, peak resident %.0f MB (target: under 200 MB)"
+              % (args.memory_records, elapsed, lines_out, peak / 1024))
 
 
 if __name__ == "__main__":

@@ -1,18 +1,24 @@
 #!/usr/bin/env bash
 # Side-by-side speed of zurn and clamscan on one corpus, one thread each,
-# against the floor of reading every byte of the tree, plus the Google
-# Benchmarks of the signature search and the whole-file pass. The runs are
-# interleaved (floor, zurn, [baseline], clamscan, floor, zurn, ...) so a change
-# in the machine's load falls on all of them alike; medians of wall and CPU
-# time (user + system) and their ratios are printed.
+# against the floor: a plain loop that reads every byte of the same tree
+# (bench/read_every_byte.cpp: open, read 64 KiB until end of file, close).
+# Then a damaged file of random bytes (real data, not a sparse file) read by
+# the floor and checked by zurn, and the Google Benchmarks of the signature
+# search and the whole-file pass. The runs are interleaved (floor, zurn,
+# [baseline], clamscan, floor, zurn, ...) so a change in the machine's load
+# falls on all of them alike; medians and min/max of wall and CPU time
+# (user + system) and the ratios of the medians are printed, with the load
+# average before and after. Every side is timed as a whole process, start-up
+# included, by bench/timed_run.py (spawn to exit, CPU from wait4).
 #
 #   bench/compare.sh            (RUNS=5 by default; not part of ./test.sh)
 #
 # Environment: BUILD_DIR (default build), SAMPLES (the sample documents,
 # default ../shared/corpus beside the repository), WORK (default
 # BUILD_DIR/compare), RUNS, ZURN_BASELINE (another zurn program, e.g. one
-# built from an older commit, timed in the same rounds), SPARSE_GIB (size of a
-# sparse damaged file zurn is timed on, default 5; 0 skips it).
+# built from an older commit, timed in the same rounds), DAMAGED_GIB (size of
+# the damaged file, default 2; it needs that much free disk space in WORK and
+# is kept there for the next run; 0 skips it).
 # ZURN_OPTIONS (zurn options, default --jobs 1; e.g. --no-vba-search for the classic
 # checks alone).
 set -euo pipefail
@@ -20,7 +26,7 @@ source "$(dirname "$0")/bench_common.sh"
 work=${WORK:-$build/compare}
 runs=${RUNS:-5}
 baseline=${ZURN_BASELINE:-}
-sparse_gib=${SPARSE_GIB:-5}
+damaged_gib=${DAMAGED_GIB:-2}
 # One job by default: the targets compare one zurn thread with the floor and clamscan.
 read -r -a zurn_options <<<"${ZURN_OPTIONS:---jobs 1}"
 
@@ -49,21 +55,18 @@ say "signatures: $(wc -l <"$work/list.txt")"
 # status 0 or 1 (virus found) is fine.
 timed() {
   local name=$1; shift
-  local log="$work/$name.out" start end status=0
-  start=$(now)
-  /usr/bin/time -v -o "$log.time" "$@" >"$log" 2>&1 || status=$?
-  end=$(now)
-  if [ "$status" -gt 1 ]; then
+  local log="$work/$name.out" wall cpu peak status
+  read -r wall cpu peak status < <(python3 "$repo/bench/timed_run.py" "$log" -- "$@")
+  if [ "$status" -gt 1 ] || [ "$status" -lt 0 ]; then
     say "failed ($status): $*" >&2
     tail -5 "$log" >&2
     return 1
   fi
-  awk -F': ' -v s="$start" -v e="$end" '
-    /User time/ {u = $2} /System time/ {y = $2} /Maximum resident set size/ {m = $2}
-    END {printf "%.3f %.3f %d\n", e - s, u + y, m}' "$log.time" >>"$work/$name.runs"
+  echo "$wall $cpu $peak" >>"$work/$name.runs"
 }
 column_median() { awk -v c="$2" '{print $c}' "$work/$1.runs" | median; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf (b > 0 ? "%.1f" : "n/a"), (b > 0 ? a / b : 0)}'; }
+column_range() { awk -v c="$2" '{print $c}' "$work/$1.runs" | sort -g | awk 'NR == 1 {a = $1} {b = $1} END {printf "%.3f-%.3f", a, b}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf (b > 0 ? "%.2f" : "n/a"), (b > 0 ? a / b : 0)}'; }
 
 db=(--database "$work/PXDRV1.OXD")
 names=(floor)
@@ -71,6 +74,7 @@ names=(floor)
 [ -n "$baseline" ] && names+=(baseline)
 names+=(clamscan)
 rm -f "$work"/*.runs
+say "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for name in "${names[@]}"; do : >"$work/$name.runs"; done
 
 "$build/bin/read_every_byte" "$work/corpus" >/dev/null  # into the page cache
@@ -85,11 +89,13 @@ for ((i = 1; i <= runs; i++)); do
   done
 done
 
-say "medians of $runs interleaved runs over $files files:"
-printf '  %-9s %9s %9s %11s %11s\n' "" "wall s" "CPU s" "files/s" "peak kB"
+say "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+say "medians (min-max) of $runs interleaved runs over $files files:"
+printf '  %-9s %9s %13s %9s %13s %11s %11s\n' "" "wall s" "" "CPU s" "" "files/s" "peak kB"
 for name in "${names[@]}"; do
   wall=$(column_median "$name" 1)
-  printf '  %-9s %9.3f %9.3f %11.1f %11.0f\n' "$name" "$wall" "$(column_median "$name" 2)" \
+  printf '  %-9s %9.3f %13s %9.3f %13s %11.1f %11.0f\n' "$name" "$wall" "($(column_range "$name" 1))" \
+    "$(column_median "$name" 2)" "($(column_range "$name" 2))" \
     "$(awk -v n="$files" -v s="$wall" 'BEGIN {print (s > 0 ? n / s : 0)}')" "$(column_median "$name" 3)"
 done
 floor_wall=$(column_median floor 1)
@@ -100,8 +106,8 @@ for name in zurn baseline; do
   [ -s "$work/$name.runs" ] 2>/dev/null || continue
   wall=$(column_median "$name" 1)
   cpu=$(column_median "$name" 2)
-  say "$name/floor:    wall $(ratio "$wall" "$floor_wall") x, CPU $(ratio "$cpu" "$floor_cpu") x (target for zurn: wall at most 2 x)"
-  say "clamscan/$name: wall $(ratio "$clam_wall" "$wall") x, CPU $(ratio "$clam_cpu" "$cpu") x (target for zurn: CPU at least 50 x)"
+  say "$name/floor:    wall $(ratio "$wall" "$floor_wall") x, CPU $(ratio "$cpu" "$floor_cpu") x (target for zurn: wall and CPU at most 2 x)"
+  say "clamscan/$name: wall $(ratio "$clam_wall" "$wall") x, CPU $(ratio "$clam_cpu" "$cpu") x (target for zurn: above 100 x)"
 done
 if [ -n "$baseline" ]; then
   say "baseline/zurn: wall $(ratio "$(column_median baseline 1)" "$(column_median zurn 1)") x, CPU $(ratio "$(column_median baseline 2)" "$(column_median zurn 2)") x"
@@ -113,30 +119,56 @@ if [ -s "$work/zurn.out" ]; then
   say "infected:  zurn $(awk -F: '/^Infected/ {gsub(/ /, "", $2); print $2}' "$work/zurn.out"), clamscan $(grep -c 'FOUND$' "$work/clamscan.out" || true)"
 fi
 
-# A damaged multi-GiB file: a compound header without a FAT over one big hole,
-# so the check falls back to searching every byte.
-if [ "$sparse_gib" -gt 0 ] && [ -x "$build/bin/zurn" ]; then
-  mkdir -p "$work/sparse"
-  python3 - "$work/sparse/BROKEN.DOC" "$sparse_gib" <<'PY'
-import sys
+# A damaged multi-GiB file of random bytes behind a compound header without a
+# FAT, so the check falls back to searching every byte. Written once (real
+# data, not a hole) and kept; the floor reads it in the same rounds.
+if [ "$damaged_gib" -gt 0 ] && [ -x "$build/bin/zurn" ]; then
+  damaged=$work/damaged/BROKEN.DOC
+  damaged_bytes=$((damaged_gib << 30))
+  if [ "$(stat -c %s "$damaged" 2>/dev/null || echo 0)" != "$damaged_bytes" ]; then
+    say "writing a ${damaged_gib} GiB damaged file of random bytes (needs ${damaged_gib} GiB of disk)"
+    mkdir -p "$work/damaged"
+    python3 - "$damaged" "$damaged_bytes" <<'PY'
+import os, sys
 header = bytearray(512)
 header[0:8] = bytes.fromhex("D0CF11E0A1B11AE1")
 header[0x1A:0x20] = bytes.fromhex("0300FEFF0900")  # version 3, little-endian, 512-byte sectors; no FAT
-with open(sys.argv[1], "wb") as f:
+total = int(sys.argv[2])
+with open(sys.argv[1] + ".part", "wb") as f:
     f.write(header)
-    f.truncate(int(sys.argv[2]) << 30)
+    written = len(header)
+    while written < total:
+        piece = os.urandom(min(16 << 20, total - written))
+        f.write(piece)
+        written += len(piece)
+os.rename(sys.argv[1] + ".part", sys.argv[1])
 PY
-  "$build/bin/read_every_byte" "$work/sparse" >/dev/null
-  for name in zurn baseline; do
-    program=$build/bin/zurn
-    [ "$name" = baseline ] && program=$baseline
-    [ -n "$program" ] || continue
-    : >"$work/sparse-$name.runs"
-    timed "sparse-$name" "$program" --mode scan "${db[@]}" "$work/sparse"
-    read -r wall cpu _ <"$work/sparse-$name.runs"
-    say "sparse ${sparse_gib} GiB damaged file, $name: wall ${wall} s, CPU ${cpu} s ($(awk -v g="$sparse_gib" -v s="$wall" 'BEGIN {printf "%.2f", g * 1.073741824 / s}') GB/s)"
+  fi
+  damaged_names=(floor zurn)
+  [ -n "$baseline" ] && damaged_names+=(baseline)
+  for name in "${damaged_names[@]}"; do : >"$work/damaged-$name.runs"; done
+  "$build/bin/read_every_byte" "$damaged" >/dev/null  # into the page cache
+  for ((i = 1; i <= runs; i++)); do
+    for name in "${damaged_names[@]}"; do
+      case $name in
+        floor) timed damaged-floor "$build/bin/read_every_byte" "$damaged" ;;
+        zurn) timed damaged-zurn "$build/bin/zurn" "${zurn_options[@]}" --mode scan "${db[@]}" "$damaged" ;;
+        baseline) timed damaged-baseline "$baseline" --mode scan "${db[@]}" "$damaged" ;;
+      esac
+    done
   done
-  rm -f "$work/sparse/BROKEN.DOC"
+  say "damaged ${damaged_gib} GiB file of random bytes, medians (min-max) of $runs interleaved runs:"
+  for name in "${damaged_names[@]}"; do
+    wall=$(column_median "damaged-$name" 1)
+    say "  $name: wall ${wall} s ($(column_range "damaged-$name" 1)), CPU $(column_median "damaged-$name" 2) s," \
+      "$(awk -v b="$damaged_bytes" -v s="$wall" 'BEGIN {printf "%.2f", (s > 0 ? b / s / 1e9 : 0)}') GB/s"
+  done
+  floor_wall=$(column_median damaged-floor 1)
+  for name in zurn baseline; do
+    [ -s "$work/damaged-$name.runs" ] 2>/dev/null || continue
+    say "damaged $name/floor: wall $(ratio "$(column_median "damaged-$name" 1)" "$floor_wall") x" \
+      "(target for zurn: at most 1.25 x and 3 GB/s)"
+  done
 fi
 
 say ""

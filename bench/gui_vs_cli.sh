@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Time of one scan in the desktop window (offscreen, wzurn-scan-driver) against
+# Time of one scan by the desktop window (offscreen, wzurn-scan-driver) against
 # zurn over the same generated tree, "Only viruses" and "Full report", in one
-# run; prints the median seconds and the GUI/CLI ratios.
-#
+# run; prints the median seconds and the GUI/CLI ratios. Both are timed over
+# the same span: the whole process, from its start to its exit after the last
+# result (bench/timed_run.py), so the window's start-up counts as zurn's does.
+# The runs are interleaved; the load average is printed with the figures.
 #   bench/gui_vs_cli.sh         (RUNS=3 by default; not part of ./test.sh)
 #
 # Environment: BUILD_DIR (default build), SAMPLES (the sample documents,
@@ -25,19 +27,17 @@ make_bench_corpus "$work"
 tree="$work/corpus"
 echo "files: $(find "$tree" -type f | wc -l)"
 
-# Wall seconds of the zurn scan (exit status 1, a virus found, is fine).
-cli_once() {
-  local start end status=0
-  start=$(now)
-  "$zurn" --mode scan "$@" "$tree" >/dev/null 2>&1 || status=$?
-  end=$(now)
-  [ "$status" -le 1 ] || { echo "zurn failed ($status)" >&2; return 1; }
-  awk -v s="$start" -v e="$end" 'BEGIN {printf "%.3f\n", e - s}'
+# Wall seconds of one whole process (exit status 1, a virus found, is fine).
+timed_once() {
+  local wall status
+  read -r wall _ _ status < <(python3 "$repo/bench/timed_run.py" "$work/last.out" -- "$@")
+  [ "$status" -ge 0 ] && [ "$status" -le 1 ] || { echo "$1 failed ($status)" >&2; return 1; }
+  echo "$wall"
 }
-# Seconds of the scan inside the window, as the driver measures it.
-# (Older builds wrote their bells to the standard output: only the digits count.)
-gui_once() { QT_QPA_PLATFORM=offscreen "$driver" "$tree" "$@" 2>/dev/null | tr -cd '0-9.\n' | tail -1; }
+cli_once() { timed_once "$zurn" --mode scan "$@" "$tree"; }
+gui_once() { QT_QPA_PLATFORM=offscreen timed_once "$driver" "$tree" "$@"; }
 
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for kind in only full; do
   flag=()
   [ "$kind" = full ] && flag=(--full-report)
@@ -53,3 +53,4 @@ for kind in only full; do
   awk -v l="$label" -v c="$cli" -v g="$gui" \
     'BEGIN {printf "%-13s zurn %.3f s  wzurn %.3f s  ratio %.2f\n", l, c, g, g / c}'
 done
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -102,6 +102,11 @@ FileListReader::Next FileListReader::Read(std::string& entry, std::string& error
       return state_;
     }
     if (entry.empty() && !skipping_) {
+      if (reportEmpty_ && buffer_[begin_] == separator_) {
+        ++begin_;
+        entryNumber_ = current_++;
+        return Next::Empty;
+      }
       // Empty entries in a row (a run of separators) are passed in one go.
       while (begin_ < end_ && buffer_[begin_] == separator_) {
         ++begin_;

@@ -20,6 +20,7 @@ class FileListReader {
 
   enum class Next {
     Entry,        // `entry` holds the next path
+    Empty,        // an empty entry, only after ReportEmptyEntries()
     TooLong,      // the entry numbered `EntryNumber()` is over the cap: skipped up to its separator
     End,          // the list is over
     Interrupted,  // `stop` was set: nothing more is read
@@ -38,7 +39,12 @@ class FileListReader {
   // the reason in `error`, when it cannot be opened or is a directory.
   bool Open(const std::string& source, std::string& error);
 
-  // Empty entries are dropped; every other byte is kept, so a name may hold
+  // An empty entry (two separators in a row, or one at the start) is returned
+  // as Next::Empty from now on instead of being dropped: a producer that
+  // feeds one zurn batch after batch ends each batch with it.
+  void ReportEmptyEntries() { reportEmpty_ = true; }
+
+  // Empty entries are dropped unless reported; every other byte is kept, so a name may hold
   // spaces, tabs and bytes that are not UTF-8. The last entry needs no separator.
   Next Read(std::string& entry, std::string& error);
 
@@ -61,6 +67,7 @@ class FileListReader {
   size_t current_ = 1;      // the number of the entry being read
   size_t entryNumber_ = 0;  // the number of the entry last returned
   bool skipping_ = false;   // inside an over-long entry
+  bool reportEmpty_ = false;
   Next state_ = Next::Entry;  // Entry while the list may go on
 };
 

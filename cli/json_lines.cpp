@@ -103,6 +103,16 @@ std::string SummaryJson(const RunSummary& s) {
          "}";
 }
 
+std::string BatchEndJson(uint64_t batch, const RunSummary& now, const RunSummary& atStart) {
+  const auto delta = [](uint64_t a, uint64_t b) { return std::to_string(a - b); };
+  return "{\"record\": \"batch_end\", \"batch\": " + std::to_string(batch) +
+         ", \"scanned\": " + delta(now.counts.filesScanned, atStart.counts.filesScanned) +
+         ", \"infected\": " + delta(now.counts.filesInfected, atStart.counts.filesInfected) +
+         ", \"removed\": " + delta(now.counts.filesRemoved, atStart.counts.filesRemoved) +
+         ", \"not_checked\": " + delta(now.counts.notChecked, atStart.counts.notChecked) +
+         ", \"errors\": " + delta(now.errors, atStart.errors) + "}";
+}
+
 std::string NotCheckedJson(const NotCheckedEntry& e) {
   return "{\"record\": \"file\", \"path\": " + JsonString(e.path) + ", \"result\": \"not_checked\", \"reason\": " +
          JsonString(e.reason) + ", \"virus\": null, \"action\": null}";

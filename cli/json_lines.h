@@ -28,4 +28,8 @@ std::string SummaryJson(const RunSummary& summary);
 // {"record": "file", "path": ..., "result": "not_checked", "reason": ..., "virus": null, "action": null}
 std::string NotCheckedJson(const NotCheckedEntry& entry);
 
+// The end of batch number `batch` of a --batch-marks list: the counts of the
+// batch alone, the run's totals `now` less those at the batch's start.
+std::string BatchEndJson(uint64_t batch, const RunSummary& now, const RunSummary& atStart);
+
 }  // namespace zurn

@@ -141,6 +141,14 @@ bool CheckNamedFile(ScanSession& session, TerminalScanWindow& window, const std:
   return session.stats.filesScanned != 0 || session.stats.notChecked != 0 || session.stats.filesLookedAt != 0;
 }
 
+// --list-targets: the walk hands over each file it would check instead of
+// checking it. Each one is an entry of the output list, ended by `separator`,
+// so that `--files-from` (with -0 for NUL) reads the list back.
+void ListTargetsInstead(ScanSession& session, char separator) {
+  session.jobs = 1;
+  session.onTarget = [separator](const std::string& hostPath) { std::cout << hostPath << separator; };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -160,6 +168,8 @@ int main(int argc, char** argv) {
   bool quiet = false;
   bool noVbaSearch = false;
   bool listByContent = false;
+  bool listTargets = false;
+  bool batchMarks = false;
   unsigned jobs = AvailableCores();
   std::vector<std::string> paths;
   app.add_option("--mode", mode, "scan: only report; ask: ask before removing; remove: remove always")
@@ -188,6 +198,12 @@ int main(int argc, char** argv) {
       ->type_name("DIR");
   app.add_flag("--no-vba-search", noVbaSearch,
                "do not search VBA projects by their published layout (only the classic checks)");
+  app.add_flag("--list-targets", listTargets,
+               "check nothing: list the files a run would check, one per line (NUL-ended with -0), and "
+               "say what it would not check");
+  app.add_flag("--batch-marks", batchMarks,
+               "with --json and --files-from: an empty entry in the list ends a batch, answered by a "
+               "batch_end record once every file before it is done");
   app.add_option("PATH", paths, "directories to scan and files to check");
   try {
     app.parse(argc, argv);
@@ -201,7 +217,11 @@ int main(int argc, char** argv) {
     std::cerr << "zurn: PATH or --files-from is required\nRun with --help for more information.\n";
     return kExitError;
   }
-  const int scanMode = mode == "remove" ? 2 : mode == "ask" ? 1 : 0;
+  if (batchMarks && (!json || filesFrom.empty())) {
+    std::cerr << "zurn: --batch-marks needs --json and --files-from\n";
+    return kExitError;
+  }
+  const int scanMode = listTargets ? 0 : mode == "remove" ? 2 : mode == "ask" ? 1 : 0;
   if (scanMode == 1 && (isatty(STDIN_FILENO) != 1 || filesFrom == "-")) {
     std::cerr << "zurn: --mode ask needs a terminal on standard input to ask\n";
     return kExitError;
@@ -246,6 +266,8 @@ int main(int argc, char** argv) {
   // bytes show a document or container, whatever its name.
   session.typeByContent = mask.empty();
   if (!backup.empty()) session.backupDirectory = HostAbsolute(backup);
+  const char listSeparator = nulSeparated ? '\0' : '\n';
+  if (listTargets) ListTargetsInstead(session, listSeparator);
 
   // From here on Ctrl-C asks the run to stop, also while the list is awaited.
   int interruptWake[2] = {-1, -1};
@@ -287,7 +309,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  TerminalScanWindow window(session, /*showProgress=*/!quiet && !json);
+  TerminalScanWindow window(session, /*showProgress=*/!quiet && !json && !listTargets);
   RunSummary summary;
   const auto printError = [&](const std::string& line) {
     window.PrintError(line);
@@ -308,7 +330,15 @@ int main(int argc, char** argv) {
     say(reportFailureSaid, session.report.WriteError(), reportFile, "report file");
     say(logFailureSaid, log.WriteError(), logFile, "log file");
   };
-  if (json) {
+  // A listing's records are entries of its list.
+  const auto printRecord = [&](const std::string& record) {
+    if (listTargets) {
+      std::cout << record << listSeparator;
+    } else {
+      window.PrintResultLine(record);
+    }
+  };
+  if (json && !listTargets) {
     std::cout << StartJson({ZURN_VERSION, HostAbsolute(databasePath), session.virusTable.records.size(), mode})
               << '\n'
               << std::flush;
@@ -328,7 +358,7 @@ int main(int argc, char** argv) {
   // Never a silent skip: every entry met but not checked is said, and counted.
   session.onNotChecked = [&](const NotCheckedEntry& e) {
     printError("zurn: " + TextPath(e.path, /*escapeNonUtf8=*/false) + ": not checked: " + e.reason);
-    if (json) window.PrintResultLine(NotCheckedJson(e));
+    if (json) printRecord(NotCheckedJson(e));
   };
 
   // Every target that exists is checked, whatever became of the others; one
@@ -354,6 +384,8 @@ int main(int argc, char** argv) {
         summary.interrupted = window.abortRequested != 0;
         Add(summary.counts, session.stats);
         ResetAfterScan(session, window);
+      } else if (listTargets) {
+        session.onTarget(host);
       } else {
         if (CheckNamedFile(session, window, *dos, host, listed && listByContent && session.typeByContent)) {
           Add(summary.counts, session.stats);
@@ -373,10 +405,23 @@ int main(int argc, char** argv) {
   if (!filesFrom.empty()) {
     std::string entry;
     std::string error;
+    if (batchMarks) {
+      // The reader waits for each batch's end record: the lines before it go out with it.
+      list.ReportEmptyEntries();
+      window.HoldResultLines();
+    }
+    uint64_t batches = 0;
+    RunSummary atBatchStart = summary;
     while (!summary.interrupted) {
       const FileListReader::Next next = list.Read(entry, error);
       if (next == FileListReader::Next::Entry) {
         checkTarget(entry, /*listed=*/true);
+        continue;
+      }
+      if (next == FileListReader::Next::Empty) {
+        window.PrintResultLine(BatchEndJson(++batches, summary, atBatchStart));
+        window.FlushResultLines();
+        atBatchStart = summary;
         continue;
       }
       if (next == FileListReader::Next::TooLong) {
@@ -406,8 +451,8 @@ int main(int argc, char** argv) {
   sayRecordFailures();
 
   if (json) {
-    window.PrintResultLine(SummaryJson(summary));
-  } else if (!quiet) {
+    printRecord(SummaryJson(summary));
+  } else if (!quiet && !listTargets) {
     std::string text = SummaryText(summary);
     text.pop_back();
     window.PrintResultLine(text);

@@ -72,8 +72,11 @@ void TerminalScanWindow::ClearProgress() {
 
 void TerminalScanWindow::PrintResultLine(const std::string& line) {
   ClearProgress();
-  std::cout << line << '\n' << std::flush;
+  std::cout << line << '\n';
+  if (!holdResultLines_) std::cout.flush();
 }
+
+void TerminalScanWindow::FlushResultLines() { std::cout.flush(); }
 
 void TerminalScanWindow::PrintError(const std::string& line) {
   ClearProgress();

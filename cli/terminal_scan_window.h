@@ -25,8 +25,11 @@ class TerminalScanWindow : public ScanWindow {
   static std::atomic<bool> stopRequested;
 
   // A line on standard output (or `err` on standard error), after the
-  // progress line is cleared.
+  // progress line is cleared. Standard output is flushed after each line
+  // unless HoldResultLines() was called; FlushResultLines() then sends them.
   void PrintResultLine(const std::string& line);
+  void HoldResultLines() { holdResultLines_ = true; }
+  void FlushResultLines();
   void PrintError(const std::string& line);
 
   void ShowScanningState() override { scanning = 1; abortRequested = 0; }
@@ -64,6 +67,7 @@ class TerminalScanWindow : public ScanWindow {
   bool stdoutTerminal_;
   bool stdinTerminal_;
   bool progressShown_ = false;
+  bool holdResultLines_ = false;
   std::chrono::steady_clock::time_point lastProgress_{};
   int lineCount_ = 0;
 };

@@ -33,6 +33,7 @@ bool LowVariety(const uint8_t* p) {
 
 SignatureMatcher::SignatureMatcher(const std::vector<VirusRecord>& records)
     : bitmap_((size_t{1} << kHashBits) / 64, 0),
+      filter_((size_t{1} << kFilterBits) / 64, 0),
       groupStart_((size_t{1} << kGroupBits) + 1, 0) {
   signatures_.reserve(records.size());
   for (const VirusRecord& r : records) signatures_.push_back(r.signature);
@@ -76,6 +77,8 @@ SignatureMatcher::SignatureMatcher(const std::vector<VirusRecord>& records)
   });
   for (const Entry& e : entries_) {
     bitmap_[e.hash >> 6] |= uint64_t{1} << (e.hash & 63);
+    const uint32_t wide = FilterHash(e.window);
+    filter_[wide >> 6] |= uint64_t{1} << (wide & 63);
     ++groupStart_[(e.hash >> (kHashBits - kGroupBits)) + 1];
   }
   for (size_t g = 1; g < groupStart_.size(); ++g) groupStart_[g] += groupStart_[g - 1];
@@ -114,6 +117,40 @@ SignatureHit SignatureMatcher::Find(const uint8_t* data, int32_t length) const {
     }
   }
   return best;
+}
+
+bool SignatureMatcher::Occurs(const uint8_t* data, size_t length) const {
+  if (length < kSignatureLength || entries_.empty()) return false;
+  const size_t lastStart = length - kSignatureLength;
+  // Four positions per turn: their loads and hashes are independent, so they
+  // overlap in the pipeline; the bitmap test of all four is one branch.
+  size_t q = 0;
+  const auto bitAt = [this](uint32_t hash) { return (filter_[hash >> 6] >> (hash & 63)) & 1; };
+  const auto fullMatchAt = [&](size_t at) {
+    const uint64_t window = LoadWindow(data + at);
+    const uint32_t hash = Hash(window);
+    const uint32_t group = hash >> (kHashBits - kGroupBits);
+    for (uint32_t i = groupStart_[group]; i < groupStart_[group + 1]; ++i) {
+      const Entry& e = entries_[i];
+      if (e.hash != hash || e.window != window || at < e.offset || at - e.offset > lastStart) continue;
+      if (std::memcmp(data + at - e.offset, signatures_[e.record].data(), kSignatureLength) == 0) return true;
+    }
+    return false;
+  };
+  for (; q + 3 * kStride + kWindow <= length; q += 4 * kStride) {
+    const uint32_t h0 = FilterHash(LoadWindow(data + q));
+    const uint32_t h1 = FilterHash(LoadWindow(data + q + kStride));
+    const uint32_t h2 = FilterHash(LoadWindow(data + q + 2 * kStride));
+    const uint32_t h3 = FilterHash(LoadWindow(data + q + 3 * kStride));
+    if ((bitAt(h0) | bitAt(h1) | bitAt(h2) | bitAt(h3)) == 0) continue;
+    for (size_t k = 0; k < 4; ++k) {
+      if (bitAt(FilterHash(LoadWindow(data + q + k * kStride))) != 0 && fullMatchAt(q + k * kStride)) return true;
+    }
+  }
+  for (; q + kWindow <= length; q += kStride) {
+    if (bitAt(FilterHash(LoadWindow(data + q))) != 0 && fullMatchAt(q)) return true;
+  }
+  return false;
 }
 
 }  // namespace zurn

@@ -31,6 +31,11 @@ class SignatureMatcher {
   // Searches the first `length` bytes of `data` (nothing when length < 24).
   SignatureHit Find(const uint8_t* data, int32_t length) const;
 
+  // Whether any signature occurs in the `length` bytes at `data`: the same
+  // positions as Find, but it stops at the first full match. A cheap first
+  // look over a large block, where hits are rare.
+  bool Occurs(const uint8_t* data, size_t length) const;
+
   size_t recordCount() const { return signatures_.size(); }
 
  private:
@@ -47,9 +52,17 @@ class SignatureMatcher {
   static uint32_t Hash(uint64_t window) {
     return static_cast<uint32_t>((window * 0x9E3779B97F4A7C15ull) >> (64 - kHashBits));
   }
+  // Occurs' first look: a wider hash into a bitmap eight times as large
+  // (256 KiB, held in the second-level cache), so that random bytes reach the
+  // entries about 0.5 % of the time with 1,500 signatures instead of 4 %.
+  static constexpr unsigned kFilterBits = 21;
+  static uint32_t FilterHash(uint64_t window) {
+    return static_cast<uint32_t>((window * 0x9E3779B97F4A7C15ull) >> (64 - kFilterBits));
+  }
 
   std::vector<std::array<uint8_t, kSignatureLength>> signatures_;
   std::vector<uint64_t> bitmap_;       // one bit per hash value in use
+  std::vector<uint64_t> filter_;       // one bit per FilterHash value in use
   std::vector<uint32_t> groupStart_;   // entries_ index per top kGroupBits of the hash
   std::vector<Entry> entries_;         // sorted by hash, then record
 };

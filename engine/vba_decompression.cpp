@@ -1,6 +1,7 @@
 #include "engine/vba_decompression.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/byte_order.h"
 
@@ -48,38 +49,56 @@ class Decompressor {
   // 2.4.1.3.3 Decompressing a RawChunk: 4096 bytes copied as they are.
   DecompressStatus RawChunk(size_t pos, size_t end) {
     const size_t n = std::min(kChunkOutput, end - pos);
-    for (size_t k = 0; k < n; ++k) {
-      if (!Emit(in_[pos + k])) return DecompressStatus::TooLarge;
-    }
-    return DecompressStatus::Complete;
+    const size_t room = Room(n);
+    out_.insert(out_.end(), in_.begin() + static_cast<std::ptrdiff_t>(pos),
+                in_.begin() + static_cast<std::ptrdiff_t>(pos + room));
+    return room == n ? DecompressStatus::Complete : DecompressStatus::TooLarge;
   }
 
   // 2.4.1.3.2 / 2.4.1.3.4: a flag byte, then up to eight tokens, literal
-  // (bit 0) or copy (bit 1), until the chunk's data ends.
+  // (bit 0) or copy (bit 1), until the chunk's data ends. The output is sized
+  // once for the most the chunk may give and written through a pointer; it is
+  // cut back to what was written at the end.
   DecompressStatus TokenSequences(size_t pos, size_t end) {
-    const size_t chunkStart = out_.size();
-    while (pos < end) {
+    const size_t chunkStart = out_.size();  // never past max_
+    out_.resize(std::min(max_, chunkStart + kChunkOutput));
+    uint8_t* const data = out_.data();
+    size_t n = chunkStart;
+    DecompressStatus status = DecompressStatus::Complete;
+    while (pos < end && status == DecompressStatus::Complete) {
       const uint8_t flags = in_[pos++];
       for (int bit = 0; bit < 8 && pos < end; ++bit) {
         if ((flags & (1u << bit)) == 0) {
-          if (out_.size() - chunkStart >= kChunkOutput) return DecompressStatus::Malformed;
-          if (!Emit(in_[pos++])) return DecompressStatus::TooLarge;
+          if (n - chunkStart >= kChunkOutput) {
+            status = DecompressStatus::Malformed;
+            break;
+          }
+          if (n >= max_) {
+            status = DecompressStatus::TooLarge;
+            break;
+          }
+          data[n++] = in_[pos++];
           continue;
         }
         uint16_t token;
-        if (end - pos < 2 || !ReadU16(in_, pos, token)) return DecompressStatus::Malformed;
+        if (end - pos < 2 || !ReadU16(in_, pos, token)) {
+          status = DecompressStatus::Malformed;
+          break;
+        }
         pos += 2;
-        const DecompressStatus copy = CopyToken(token, chunkStart);
-        if (copy != DecompressStatus::Complete) return copy;
+        status = CopyToken(token, chunkStart, data, n);
+        if (status != DecompressStatus::Complete) break;
       }
     }
-    return DecompressStatus::Complete;
+    out_.resize(n);
+    return status;
   }
 
   // 2.4.1.3.19.2 Unpack CopyToken with 2.4.1.3.19.1 CopyToken Help: the split
   // between offset and length bits depends on how much of the chunk is out.
-  DecompressStatus CopyToken(uint16_t token, size_t chunkStart) {
-    const size_t difference = out_.size() - chunkStart;
+  // Writes at data[n...], inside the room TokenSequences made, and moves n on.
+  DecompressStatus CopyToken(uint16_t token, size_t chunkStart, uint8_t* data, size_t& n) const {
+    const size_t difference = n - chunkStart;
     unsigned bitCount = 4;
     while ((size_t{1} << bitCount) < difference) ++bitCount;
     const uint16_t lengthMask = static_cast<uint16_t>(0xFFFFu >> bitCount);
@@ -87,19 +106,19 @@ class Decompressor {
     const size_t offset = static_cast<size_t>(token >> (16 - bitCount)) + 1;
     // A copy reaches back inside the chunk's own output and stays inside the chunk.
     if (offset > difference || difference + length > kChunkOutput) return DecompressStatus::Malformed;
-    size_t from = out_.size() - offset;
-    for (size_t k = 0; k < length; ++k) {
-      // Byte by byte: a copy may overlap the bytes it produces.
-      if (!Emit(out_[from++])) return DecompressStatus::TooLarge;
+    const size_t room = std::min(length, max_ - n);
+    if (offset >= room) {
+      std::memcpy(data + n, data + n - offset, room);  // the source ends before the copy begins
+    } else {
+      // The copy overlaps the bytes it produces: a repeating pattern, byte by byte.
+      for (size_t k = 0; k < room; ++k) data[n + k] = data[n - offset + k];
     }
-    return DecompressStatus::Complete;
+    n += room;
+    return room == length ? DecompressStatus::Complete : DecompressStatus::TooLarge;
   }
 
-  bool Emit(uint8_t byte) {
-    if (out_.size() >= max_) return false;
-    out_.push_back(byte);
-    return true;
-  }
+  // How many of `wanted` more bytes the output limit lets through.
+  size_t Room(size_t wanted) const { return std::min(wanted, max_ - std::min(max_, out_.size())); }
 
   std::span<const uint8_t> in_;
   size_t max_;

@@ -20,9 +20,15 @@ CheckResult ScanWholeFile(ScanContext& ctx, bool cure);
 // The same pass with the search it runs over each window given by the caller
 // (same contract as SearchSignatures); ScanWholeFile passes the indexed search.
 // `chunksPerRead` is how many chunks one read of the file fetches.
+// `mayHold`, when given, is asked once per read block (with the 24 bytes
+// before it, except at the start of the file) whether any signature occurs
+// there; a block it answers false for is passed over without the per-chunk
+// search, which then finds nothing there either. It must never answer false
+// where the search would find a signature.
 inline constexpr size_t kWholeFileChunksPerRead = 502;  // 502 x 2088 bytes: just under 1 MiB
 using WindowSearch = std::function<CheckResult(ScanContext&, int16_t length)>;
+using BlockFilter = std::function<bool(const uint8_t* bytes, size_t length)>;
 CheckResult ScanWholeFileWith(ScanContext& ctx, bool cure, const WindowSearch& search,
-                              size_t chunksPerRead = kWholeFileChunksPerRead);
+                              size_t chunksPerRead = kWholeFileChunksPerRead, const BlockFilter& mayHold = {});
 
 }  // namespace zurn

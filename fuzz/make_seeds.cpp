@@ -5,8 +5,13 @@
 // writes the VBA layout target's seeds instead: the builder's compressed dir
 // streams and sources, and the compressed source of every module of a VBA
 // project in the documents found in each EXTRA_DIR.
+//   make_seeds --containers OUTPUT_DIR [EXTRA_DIR...]
+// writes the container readers' seeds: the builder's containers and each
+// file found in each EXTRA_DIR behind the byte of every reader that
+// recognises it.
 //   make_seeds --zip OUTPUT_DIR [EXTRA_DIR...]
-// writes the zip container target's seeds (extra files copied as above).
+// writes the zip container target's seeds (extra files copied as for the
+// document seeds).
 
 #include <cstdio>
 #include <cstring>
@@ -15,6 +20,7 @@
 #include <iterator>
 #include <string>
 
+#include "engine/containers/container_reader.h"
 #include "engine/vba_project_reader.h"
 #include "fuzz/seed_documents.h"
 #include "tests/support/opened_document.h"
@@ -57,14 +63,31 @@ int WriteModuleSources(const fs::path& file, const fs::path& out, const std::str
   return written;
 }
 
+// The file behind the byte of each reader that recognises it.
+int WriteForReaders(const fs::path& file, const fs::path& out, const std::string& name) {
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+  const auto head = std::span<const uint8_t>(bytes).first(std::min(bytes.size(), zurn::containers::kRecogniseBytes));
+  const auto readers = zurn::containers::AllContainerReaders();
+  int written = 0;
+  for (size_t k = 0; k < readers.size(); ++k) {
+    if (!readers[k].recognise(head)) continue;
+    std::vector<uint8_t> seed{static_cast<uint8_t>(k)};
+    seed.insert(seed.end(), bytes.begin(), bytes.end());
+    if (Write(out / (name + "_" + std::string(readers[k].kind)), seed)) ++written;
+  }
+  return written;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const bool vba = argc > 1 && std::strcmp(argv[1], "--vba") == 0;
+  const bool containers = argc > 1 && std::strcmp(argv[1], "--containers") == 0;
   const bool zip = argc > 1 && std::strcmp(argv[1], "--zip") == 0;
-  const int first = vba || zip ? 2 : 1;
+  const int first = vba || containers || zip ? 2 : 1;
   if (argc <= first) {
-    std::fprintf(stderr, "usage: %s [--vba|--zip] OUTPUT_DIR [EXTRA_DIR...]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--vba|--containers|--zip] OUTPUT_DIR [EXTRA_DIR...]\n", argv[0]);
     return 2;
   }
   const fs::path out = argv[first];
@@ -75,7 +98,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   int written = 0;
-  for (const auto& seed : vba ? zurn::fuzz::VbaLayoutSeeds() : zip ? zurn::fuzz::ZipSeeds() : zurn::fuzz::SeedDocuments()) {
+  for (const auto& seed : vba          ? zurn::fuzz::VbaLayoutSeeds()
+                          : containers ? zurn::fuzz::ContainerReaderSeeds()
+                          : zip        ? zurn::fuzz::ZipSeeds()
+                                       : zurn::fuzz::SeedDocuments()) {
     if (!Write(out / seed.name, seed.bytes)) return 1;
     ++written;
   }
@@ -85,6 +111,10 @@ int main(int argc, char** argv) {
       const std::string name = ExtraName(entry.path(), argv[i]);
       if (vba) {
         written += WriteModuleSources(entry.path(), out, name);
+        continue;
+      }
+      if (containers) {
+        written += WriteForReaders(entry.path(), out, name);
         continue;
       }
       fs::copy_file(entry.path(), out / name, fs::copy_options::overwrite_existing, error);

@@ -32,6 +32,10 @@ std::vector<uint8_t> PublishedWord97Seed(int signature);
 // Inputs for the VBA layout target: compressed "dir" streams and module sources.
 std::vector<SeedDocument> VbaLayoutSeeds();
 
+// Inputs for the container readers' target: the byte that picks the reader,
+// then a container of its kind.
+std::vector<SeedDocument> ContainerReaderSeeds();
+
 // Inputs for the zip container target: packages and zips around VBA projects.
 std::vector<SeedDocument> ZipSeeds();
 

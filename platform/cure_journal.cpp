@@ -200,10 +200,14 @@ std::optional<CureJournalFolder> CureJournalFolder::Open(const std::string& stat
   }
   DirectoryHandle folder = OpenPrivateFolder(stateHome, error);
   if (!folder.IsOpen()) return std::nullopt;
-  return CureJournalFolder(std::move(folder));
+  // Anything but an empty listing (a failed one too) means: look for each file.
+  const auto entries = folder.List();
+  const bool empty = entries && entries->empty();
+  return CureJournalFolder(std::move(folder), !empty);
 }
 
 bool CureJournalFolder::Write(const CureJournalRecord& record) const {
+  *mayHoldJournals_ = true;
   const std::string name = JournalName(record.identity);
   const std::string temporary = name + ".new";
   ::unlinkat(folder_.fd(), temporary.c_str(), 0);  // left by a run killed while writing it
@@ -220,6 +224,7 @@ bool CureJournalFolder::Write(const CureJournalRecord& record) const {
 
 JournalLookup CureJournalFolder::Find(const FileIdentity& identity, uint64_t fileSize,
                                       CureJournalRecord& record) const {
+  if (!*mayHoldJournals_) return JournalLookup::None;
   const std::string name = JournalName(identity);
   // Asked for every file checked, and almost always answered "none": a look
   // at the name is much cheaper than a failed open, which takes and gives

@@ -18,7 +18,9 @@
 // its regions in the document is either the original or the cured byte (a
 // cure that changes the document's length is found by either length).
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,14 +59,20 @@ class CureJournalFolder {
 
   // Durable before it returns true.
   bool Write(const CureJournalRecord& record) const;
-  // The journal of the document `identity`, checked against its size.
+  // The journal of the document `identity`, checked against its size. The
+  // folder is listed once, when opened: while it held no journal then and
+  // this object has written none since, the answer is None without a look
+  // (a journal is only left by a cure killed half-way, so one run looks once).
   JournalLookup Find(const FileIdentity& identity, uint64_t fileSize, CureJournalRecord& record) const;
   // Durable before it returns true.
   bool Remove(const FileIdentity& identity) const;
 
  private:
-  explicit CureJournalFolder(DirectoryHandle folder) : folder_(std::move(folder)) {}
+  CureJournalFolder(DirectoryHandle folder, bool mayHoldJournals)
+      : folder_(std::move(folder)), mayHoldJournals_(std::make_shared<std::atomic<bool>>(mayHoldJournals)) {}
   DirectoryHandle folder_;
+  // Shared by the checking threads; set for good by a Write.
+  std::shared_ptr<std::atomic<bool>> mayHoldJournals_;
 };
 
 // True when every byte of each region in `file` is its original or its cured

@@ -181,9 +181,9 @@ std::unique_ptr<PosixFile> DirectoryHandle::OpenFile(const std::string& name, Fi
     Set(why, OpenFailure::KernelFilesystem);
     return nullptr;
   }
-  // Back to blocking reads. The status flags F_SETFL sets were all opened
-  // off but O_NONBLOCK, so there is nothing to read back first.
-  ::fcntl(file->fd(), F_SETFL, 0);
+  // O_NONBLOCK stays set: a regular file (the only kind let through above)
+  // reads and writes the same with it, and clearing it costs a system call.
+  file->AssumeSize(st.st_size);
   if (::flock(file->fd(), LOCK_EX | LOCK_NB) != 0) {
     Set(why, errno == EWOULDBLOCK ? OpenFailure::Locked : OpenFailure::Other);
     return nullptr;

@@ -46,7 +46,7 @@ int64_t PosixFile::Read(void* buffer, size_t count) {
 
 int64_t PosixFile::Write(const void* buffer, size_t count) {
   if (fd_ < 0) return -1;
-  int64_t size = Size();
+  int64_t size = CurrentSize();
   if (size < 0) return -1;
   // Never extend the file: only the bytes that lie inside it are written.
   if (position_ >= static_cast<uint64_t>(size)) return 0;
@@ -67,6 +67,10 @@ int64_t PosixFile::Write(const void* buffer, size_t count) {
 
 int64_t PosixFile::Size() {
   if (fd_ < 0) return -1;
+  return knownSize_ >= 0 ? knownSize_ : CurrentSize();
+}
+
+int64_t PosixFile::CurrentSize() const {
   struct stat st {};
   if (::fstat(fd_, &st) != 0) return -1;
   return static_cast<int64_t>(st.st_size);

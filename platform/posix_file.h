@@ -26,13 +26,21 @@ class PosixFile final : public FileIO {
   uint64_t Tell() const override { return position_; }
   int64_t Read(void* buffer, size_t count) override;
   int64_t Write(const void* buffer, size_t count) override;
+  // The size from the open's fstat: Size() answers it without asking the
+  // system again. Writes still look at the current size, never past it.
+  void AssumeSize(int64_t size) { knownSize_ = size; }
   int64_t Size() override;
 
-  PosixFile(PosixFile&& other) noexcept : fd_(other.fd_), position_(other.position_) { other.fd_ = -1; }
+  PosixFile(PosixFile&& other) noexcept : fd_(other.fd_), position_(other.position_), knownSize_(other.knownSize_) {
+    other.fd_ = -1;
+  }
 
  private:
+  int64_t CurrentSize() const;
+
   int fd_;
   uint64_t position_ = 0;
+  int64_t knownSize_ = -1;  // -1: ask fstat
 };
 
 }  // namespace zurn

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "engine/containers/container_check.h"
 #include "scan/check_and_cure.h"
 #include "scan/file_mask.h"
 #include "scan/parallel_checks.h"
@@ -31,9 +32,21 @@ bool StopRequested(ScanWindow& window) {
   return window.abortRequested != 0;
 }
 
-// The walk met a file: checked now, or handed to the workers.
+// Whether a walk that types files by content would check `file`: its first
+// bytes show a document or container. One that cannot be opened is listed:
+// its check says why.
+bool ListedByContent(const FileToCheck& file) {
+  if (!file.byContent) return true;
+  OpenFailure why = OpenFailure::None;
+  const auto handle = file.directory->OpenFile(file.name, FileAccess::Read, file.listed, &why);
+  return !handle || containers::IsDocumentOrContainer(*handle);
+}
+
+// The walk met a file: checked now, handed to the workers, or only listed.
 void CheckWalkedFile(ScanSession& session, ScanWindow& window, const FileToCheck& file) {
-  if (session.runState.parallelChecks != nullptr) {
+  if (session.onTarget) {
+    if (ListedByContent(file)) session.onTarget(file.hostPath);
+  } else if (session.runState.parallelChecks != nullptr) {
     session.runState.parallelChecks->Check(session, window, file);
   } else {
     CheckAndCureFileAt(session, window, file);
@@ -283,7 +296,7 @@ void RunScan(ScanSession& session, ScanWindow& window) {
       ReportNotChecked(session, hostPath, FailureText(OpenFailure::KernelFilesystem));
     } else if (!StopRequested(window)) {
       std::optional<ParallelChecks> parallel;
-      if (UsesParallelChecks(session)) parallel.emplace(session, session.jobs);
+      if (UsesParallelChecks(session) && !session.onTarget) parallel.emplace(session, session.jobs);
       rs.parallelChecks = parallel ? &*parallel : nullptr;
       ScanTree(session, window, WalkFolder{target, *entries, hostPath, {}}, /*isTarget=*/true);
       rs.parallelChecks = nullptr;

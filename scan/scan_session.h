@@ -3,6 +3,7 @@
 // values, the counters, the walk state, the report and the DOS services. One
 // object, passed by reference, instead of process-wide variables.
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -36,6 +37,9 @@ struct ScanSession {
   // knows, whatever their names (the terminal front end); off, the default
   // masks choose by name (the desktop program).
   bool typeByContent = false;
+  // Optional: when set, the walk only lists. Every file it would check is
+  // handed over by its host path, and none is opened.
+  std::function<void(const std::string& hostPath)> onTarget;
   // Files a scan run checks at once (see UsesParallelChecks); 1 checks them one by one.
   unsigned jobs = 1;
 

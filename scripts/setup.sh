@@ -11,6 +11,7 @@ packages=(
   python3 python3-olefile faketime
   groff-base dpkg-dev
   python3-distributed python3-dask
+  zlib1g-dev libxml2-dev
   libzip-dev
   "$@"
 )

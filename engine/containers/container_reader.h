@@ -55,7 +55,10 @@ struct ContainerReader {
 // before they inflate a member, so pictures and text parts cost nothing.
 bool WorthReading(std::span<const uint8_t> head);
 
-// Every reader the engine knows, in the order they are tried.
+// Every reader the engine knows, in the order they are tried. Several may
+// recognise the same file (a compound file holds Packager objects, Excel 4.0
+// sheets, PowerPoint storages and mail attachments alike): every reader that
+// recognises a file is to be run on it.
 std::span<const ContainerReader> AllContainerReaders();
 
 }  // namespace zurn::containers

@@ -3,13 +3,20 @@
 #include <array>
 
 #include "engine/containers/container_reader.h"
+#include "engine/containers/known_readers.h"
 #include "engine/containers/zip_reader.h"
 
 namespace zurn::containers {
 
 std::span<const ContainerReader> AllContainerReaders() {
-  static const std::array readers{
-      ContainerReader{"zip", &RecogniseZip, &ReadZip},
+  // Kinds told apart by their first bytes come first; the readers of
+  // documents inside compound files all recognise a compound file, and each
+  // finds its own kind of part in it. Zip files are told apart by their
+  // first bytes too; kept last so that the readers' fuzz inputs (a first
+  // byte choosing the reader) keep choosing the same ones.
+  static const std::array<ContainerReader, 8> readers{
+      kActiveMimeReader, kOfficeXmlReader,  kRtfReader,         kPowerPointReader,
+      kPackagerReader,   kOutlookMsgReader, kExcel4MacroReader, ContainerReader{"zip", &RecogniseZip, &ReadZip},
   };
   return readers;
 }

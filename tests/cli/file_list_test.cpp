@@ -22,11 +22,13 @@ constexpr size_t kCap = FileListReader::kMaxEntryBytes;
 
 // Every entry the reader gives for a file holding `text`, "<too long N>" for
 // an entry over the cap, until the end of the list.
-Entries ReadAllOf(const TempDir& dir, const std::string& text, char separator) {
+// With `marks`, an empty entry is "<end N>" (N its entry number).
+Entries ReadAllOf(const TempDir& dir, const std::string& text, char separator, bool marks = false) {
   const std::string path = dir / "list";
   std::ofstream(path, std::ios::binary) << text;
   std::atomic<bool> stop{false};
   FileListReader reader(separator, stop, -1);
+  if (marks) reader.ReportEmptyEntries();
   std::string error;
   EXPECT_TRUE(reader.Open(path, error)) << error;
   Entries entries;
@@ -36,6 +38,8 @@ Entries ReadAllOf(const TempDir& dir, const std::string& text, char separator) {
       entries.push_back("<too long " + std::to_string(reader.EntryNumber()) + ">");
     } else if (next == Next::Entry) {
       entries.push_back(entry);
+    } else if (next == Next::Empty) {
+      entries.push_back("<end " + std::to_string(reader.EntryNumber()) + ">");
     } else {
       ADD_FAILURE() << "stopped: " << static_cast<int>(next) << " " << error;
       break;
@@ -80,6 +84,34 @@ TEST(FileListTest, SplitsAtTheSeparatorKeepingEveryOtherByte) {
       EXPECT_EQ(SplitFileList(c.text, c.separator), c.entries) << shown;
     }
   }
+}
+
+TEST(FileListTest, EmptyEntriesAreReportedWhenAskedFor) {
+  // Each empty entry marks the end of a batch: at the start, in a row, after
+  // a skipped over-long entry (whose own separator ends it, no mark), and
+  // across the reader's 64 KiB reads.
+  const std::string tooLong(kCap + 1, 'X');
+  std::string many;
+  Entries manyEntries;
+  for (int i = 0; i < 30000; ++i) {
+    many += "ab\n\n";
+    manyEntries.push_back("ab");
+    manyEntries.push_back("<end " + std::to_string(2 * i + 2) + ">");
+  }
+  const struct {
+    std::string text;
+    char separator;
+    Entries entries;
+  } cases[] = {
+      {std::string("a\0\0", 3), '\0', {"a", "<end 2>"}},
+      {std::string("\0a\0b\0\0\0", 7), '\0', {"<end 1>", "a", "b", "<end 4>", "<end 5>"}},
+      {tooLong + "\n\nc\n", '\n', {"<too long 1>", "<end 2>", "c"}},
+      {many, '\n', manyEntries},
+  };
+  TempDir dir;
+  for (const auto& c : cases) EXPECT_EQ(ReadAllOf(dir, c.text, c.separator, /*marks=*/true), c.entries);
+  // Without the request, the same lists drop them.
+  EXPECT_EQ(ReadAllOf(dir, std::string("\0a\0b\0\0\0", 7), '\0'), (Entries{"a", "b"}));
 }
 
 TEST(FileListTest, SaysWhyAListCannotBeRead) {

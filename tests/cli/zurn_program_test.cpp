@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <map>
 #include <sstream>
 
+#include "cli/file_list.h"
 #include "engine/database_writer.h"
 #include "engine/virus_database.h"
 #include "tests/cli/zurn_test_helpers.h"
@@ -291,6 +293,82 @@ TEST(ZurnProgram, FilesFromChecksExactlyTheListedFiles) {
     } else {
       EXPECT_EQ(run.err, "") << c.what;
     }
+  }
+}
+
+TEST(ZurnProgram, ListTargetsGivesWhatARunWouldCheckInItsOrder) {
+  TempDir dir;
+  WriteSamples(dir);
+  ASSERT_EQ(mkfifo((dir / "pipe.xls").c_str(), 0600), 0);
+  fs::create_symlink(dir / "notes.doc", dir / "link.doc");
+  // The files a run checks, in its order, and its not-checked messages.
+  const ProgramRun checked = RunProgram(Zurn(), {"--full-report", "--jobs", "1", dir.path()});
+  std::vector<std::string> expected;
+  for (const std::string& line : FileLines(checked.out)) expected.push_back(line.substr(0, line.find('\t')));
+  ASSERT_GT(expected.size(), 5u);
+
+  const ProgramRun listed = RunProgram(Zurn(), {"--list-targets", dir.path()});
+  EXPECT_EQ(listed.status, 2) << listed.err;  // the link and the FIFO are not checked
+  EXPECT_EQ(Lines(listed.out), expected);
+  EXPECT_EQ(listed.err, checked.err);
+
+  // NUL-ended, with the not-checked records and the summary as entries of the list.
+  const ProgramRun json = RunProgram(Zurn(), {"--list-targets", "-0", "--json", dir.path()});
+  std::vector<std::string> targets, records;
+  for (const std::string& entry : SplitFileList(json.out, '\0')) {
+    (entry.starts_with("{") ? records : targets).push_back(entry);
+  }
+  EXPECT_EQ(targets, expected);
+  ASSERT_EQ(records.size(), 3u) << json.out;
+  EXPECT_NE(records[0].find("\"path\": \"" + dir / "link.doc" + "\", \"result\": \"not_checked\""),
+            std::string::npos) << records[0];
+  EXPECT_NE(records[1].find("\"path\": \"" + dir / "pipe.xls" + "\", \"result\": \"not_checked\""),
+            std::string::npos) << records[1];
+  EXPECT_TRUE(records[2].starts_with("{\"record\": \"summary\", \"scanned\": 0, \"infected\": 0, \"removed\": 0, "
+                                     "\"not_checked\": 2, \"errors\": 0,")) << records[2];
+
+  // The list read back checks exactly what the walk checked; a named file is listed as it is.
+  std::string list;
+  for (const std::string& target : targets) list += target + '\0';
+  const ProgramRun again = RunProgramWithInput(Zurn(), {"--full-report", "-0", "--files-from", "-"}, list);
+  EXPECT_EQ(FileLines(again.out), FileLines(checked.out));
+  const ProgramRun named = RunProgram(Zurn(), {"--list-targets", dir / "notes.doc", dir / "absent.doc"});
+  EXPECT_EQ(named.out, dir / "notes.doc" + "\n");
+  EXPECT_EQ(named.status, 2);
+  EXPECT_NE(named.err.find("absent.doc: no such file or directory"), std::string::npos) << named.err;
+}
+
+TEST(ZurnProgram, BatchMarksEndEachBatchWithItsCounts) {
+  TempDir dir;
+  WriteSamples(dir);
+  const std::string input = dir / "notes.doc" + '\0' + dir / "gone.doc" + std::string(2, '\0') +
+                            dir / "accounts.xls" + std::string(3, '\0');
+  const ProgramRun run =
+      RunProgramWithInput(Zurn(), {"--json", "--full-report", "-0", "--batch-marks", "--files-from", "-"}, input);
+  EXPECT_EQ(run.status, 1) << run.err;
+  std::vector<std::string> kinds;
+  for (const std::string& line : Lines(run.out)) {
+    kinds.push_back(line.substr(0, line.find(',')));
+    if (line.starts_with("{\"record\": \"batch_end\"")) kinds.back() = line;
+  }
+  EXPECT_EQ(kinds, (std::vector<std::string>{
+                       "{\"record\": \"start\"",
+                       "{\"record\": \"file\"",
+                       "{\"record\": \"batch_end\", \"batch\": 1, \"scanned\": 1, \"infected\": 0, \"removed\": 0, "
+                       "\"not_checked\": 0, \"errors\": 1}",
+                       "{\"record\": \"file\"",
+                       "{\"record\": \"batch_end\", \"batch\": 2, \"scanned\": 1, \"infected\": 1, \"removed\": 0, "
+                       "\"not_checked\": 0, \"errors\": 0}",
+                       "{\"record\": \"batch_end\", \"batch\": 3, \"scanned\": 0, \"infected\": 0, \"removed\": 0, "
+                       "\"not_checked\": 0, \"errors\": 0}",
+                       "{\"record\": \"summary\"",
+                   }));
+  // Without the JSON lines or a list there is nothing to mark.
+  for (const auto& args : {std::vector<std::string>{"--batch-marks", "--files-from", "-"},
+                           std::vector<std::string>{"--batch-marks", "--json", dir.path()}}) {
+    const ProgramRun refused = RunProgramWithInput(Zurn(), args, "");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err, "zurn: --batch-marks needs --json and --files-from\n");
   }
 }
 

@@ -109,8 +109,16 @@ class ClusterTest(unittest.TestCase):
         single_stdout, single_status = run_single_zurn("--full-report", root)
         run = subprocess.run(cluster_command("--workers", "3", "--full-report", root), capture_output=True)
         cluster, summary = self.assert_same_result(run.stdout, run.returncode, single_stdout, single_status)
-        # The tree holds what the comparison is about.
-        self.assertEqual(summary["scanned"], self.checked)
+        # The tree holds what the comparison is about. A document the check
+        # could not finish (an encrypted workbook, a damaged copy a container
+        # reader cannot read to its end) is said as not checked, never clean.
+        walk_skips = {"/.dotfolder", "/linked-folder", "/names/link.doc", "/names/pipe.xls"}
+        unfinished = [r for r in cluster.records
+                      if r["result"] == "not_checked" and r["path"][len(root):] not in walk_skips]
+        # (At least the OLE2 and zip files the tree counts: a corpus file in
+        # another container form, RTF or XML, is a document by content too.)
+        self.assertGreaterEqual(summary["scanned"] + len(unfinished), self.checked)
+        self.assertLess(summary["scanned"] + len(unfinished), self.checked + 20)
         self.assertGreater(summary["infected"], 100)
         results = {r["result"] for r in cluster.records}
         # Files that are no documents are only looked at: no not_compound in a folder scan.
@@ -121,13 +129,14 @@ class ClusterTest(unittest.TestCase):
                         "back\\slash.doc", "c:colon.doc"):
             self.assertIn(escaped, paths)
         # What the walk met but did not check is said, with zurn's reasons.
-        not_checked = {r["path"][len(root):]: r["reason"] for r in cluster.records if r["result"] == "not_checked"}
+        not_checked = {r["path"][len(root):]: r["reason"] for r in cluster.records
+                       if r["result"] == "not_checked" and r["path"][len(root):] in walk_skips}
         # Every file is looked at by content, so a link whatever its name is said too.
         self.assertEqual(not_checked, {"/.dotfolder": "folder name begins with '.'",
                                        "/linked-folder": "symbolic link (not followed)",
                                        "/names/link.doc": "symbolic link (not followed)",
                                        "/names/pipe.xls": "not a regular file"})
-        self.assertEqual(summary["not_checked"], 4)
+        self.assertEqual(summary["not_checked"], 4 + len(unfinished))
         self.assertIn(b"/names/pipe.xls: not checked: not a regular file", run.stderr)
         self.assertEqual(run.returncode, 1)
 
@@ -185,18 +194,34 @@ class ClusterTest(unittest.TestCase):
             self.assertIn(missing, run.stderr)
 
     def test_batch_that_keeps_failing_is_reported_as_not_checked(self):
-        # A zurn that dies on every batch holding one particular file: that
-        # batch is run 1 + 2 times, then each of its files is not checked;
-        # every other batch counts once, as the single run counted it.
+        # A zurn that dies (SIGKILL) when it is fed a batch holding one
+        # particular file: that batch is run 1 + 2 times, each time by a fresh
+        # zurn, then each of its files is not checked; every other batch
+        # counts once, as the single run counted it.
         root = self.make_tree("failing", 120)
         poison = os.path.join(root, "d02", "s2", "f00002.xls")
         attempts = os.path.join(self.scratch.name, "attempts")
         crashing_zurn = os.path.join(self.scratch.name, "crashing-zurn")
         with open(crashing_zurn, "w") as f:
-            f.write('#!/bin/sh\n'
-                    'for a; do [ "$previous" = --files-from ] && list=$a; previous=$a; done\n'
-                    'if [ -n "$list" ] && grep -q f00002.xls "$list"; then echo x >> "%s"; kill -9 $$; fi\n'
-                    'exec "%s" "$@"\n' % (attempts, ZURN))
+            f.write('#!%s\n'
+                    'import os, signal, subprocess, sys\n'
+                    'zurn, args = %r, sys.argv[1:]\n'
+                    'if "--batch-marks" not in args:\n'
+                    '    os.execv(zurn, [zurn] + args)\n'
+                    'child = subprocess.Popen([zurn] + args, stdin=subprocess.PIPE)\n'
+                    'batch = b""\n'
+                    'while chunk := os.read(0, 65536):\n'
+                    '    batch += chunk\n'
+                    '    if b"f00002.xls" in batch:\n'
+                    '        with open(%r, "a") as f: f.write("x\\n")\n'
+                    '        child.kill()\n'
+                    '        os.kill(os.getpid(), signal.SIGKILL)\n'
+                    '    if b"\\0\\0" in batch:\n'
+                    '        child.stdin.write(batch)\n'
+                    '        child.stdin.flush()\n'
+                    '        batch = b""\n'
+                    'child.stdin.close()\n'
+                    'sys.exit(child.wait())\n' % (sys.executable, ZURN, attempts))
         os.chmod(crashing_zurn, 0o755)
         single = Stream(run_single_zurn("--full-report", root)[0])
         run = subprocess.run([sys.executable, CLUSTER, "--zurn", crashing_zurn, "--batch-files", "10",
@@ -282,7 +307,7 @@ class ClusterTest(unittest.TestCase):
             folder, parent = os.open(b"x" * 250, os.O_RDONLY | os.O_DIRECTORY, dir_fd=folder), folder
             os.close(parent)
         with open(os.open(b"deep.doc", os.O_WRONLY | os.O_CREAT, 0o644, dir_fd=folder), "wb") as f:
-            f.write(b"\0" * 512)
+            f.write(b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1" + b"\0" * 504)  # a document by its first bytes
         os.close(folder)
         cases = {"/proc/sys/fs": ("/proc/sys/fs", "kernel file system"),
                  os.fsdecode(deep): (None, "path too long to be named in a file list "
@@ -296,6 +321,108 @@ class ClusterTest(unittest.TestCase):
                 self.assertEqual(run.returncode, 2)
                 if path is not None:
                     self.assertEqual(stream.records, Stream(run_single_zurn(root)[0]).records)
+
+
+class ClusterPartsTest(unittest.TestCase):
+    """The parts of zurn-cluster that need no cluster, loaded from the program."""
+
+    @classmethod
+    def setUpClass(cls):
+        import importlib.machinery
+        import importlib.util
+
+        loader = importlib.machinery.SourceFileLoader("zurn_cluster", CLUSTER)
+        cls.tool = importlib.util.module_from_spec(importlib.util.spec_from_loader("zurn_cluster", loader))
+        loader.exec_module(cls.tool)
+
+    def test_sorted_runs_give_path_byte_order_across_runs_on_disk(self):
+        # Paths that are prefixes of others, bytes above 0x7F and below '/',
+        # a path given twice; runs of 7 so that most pairs come from disk.
+        import random
+
+        rng = random.Random(24)
+        alphabet = [b"a", b"b", b"/", b".", b"\xc3\xa9", b"\xff", b"\x01", b"-"]
+        paths = [b"/t/" + b"".join(rng.choice(alphabet) for _ in range(rng.randrange(0, 6))) for _ in range(500)]
+        paths += [b"/t/", b"/t/a", b"/t/a/", b"/t/ab", b"/t/a"]
+        rng.shuffle(paths)
+        with tempfile.TemporaryDirectory() as folder:
+            runs = self.tool.SortedRuns(folder, limit=7)
+            for path in paths:
+                runs.add(path, self.tool.not_checked_line(path, "r"))
+            self.assertGreater(len(runs.runs), 60)
+            merged = [path_order(json.loads(line)["path"]) for line in runs.lines()]
+            self.assertEqual(merged, sorted(paths))
+
+    def test_a_list_in_path_order_is_written_while_a_batch_is_still_out(self):
+        # A fake zurn that holds the batch of one path until a file appears:
+        # the records before that path come out meanwhile, and the whole
+        # stream is still sorted and complete.
+        with tempfile.TemporaryDirectory() as folder:
+            release = os.path.join(folder, "release")
+            fake = os.path.join(folder, "zurn")
+            with open(fake, "w") as f:
+                f.write("#!%s\n"
+                        "import os, sys, time\n"
+                        "args, out = sys.argv[1:], sys.stdout.buffer\n"
+                        "start = b'{\"record\": \"start\", \"schema\": 1}\\n'\n"
+                        "if '--help' in args:\n"
+                        "    out.write(b'--files-from --jobs -0 --batch-marks')\n"
+                        "    sys.exit()\n"
+                        "out.write(start)\n"
+                        "if '--batch-marks' not in args:\n"
+                        "    sys.exit()\n"
+                        "out.flush()\n"
+                        "pending, count = b'', 0\n"
+                        "while chunk := os.read(0, 65536):\n"
+                        "    entries = (pending + chunk).split(b'\\0')\n"
+                        "    pending = entries.pop()\n"
+                        "    for entry in entries:\n"
+                        "        if entry == b'/m/held':\n"
+                        "            while not os.path.exists(%r):\n"
+                        "                time.sleep(0.01)\n"
+                        "        if entry:\n"
+                        "            out.write(b'{\"record\": \"file\", \"path\": \"%%s\"}\\n' %% entry)\n"
+                        "            count += 1\n"
+                        "        else:\n"
+                        "            out.write(b'{\"record\": \"batch_end\", \"scanned\": %%d}\\n' %% count)\n"
+                        "            count = 0\n"
+                        "            out.flush()\n" % (sys.executable, release))
+            os.chmod(fake, 0o755)
+            paths = ["/m/a", "/m/b", "/m/held", "/m/z1", "/m/z2"]
+            run = subprocess.Popen([sys.executable, CLUSTER, "--zurn", fake, "--workers", "2", "--batch-files", "1",
+                                    "--files-from", "-"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+            run.stdin.write("".join(p + "\n" for p in paths).encode())
+            run.stdin.close()
+            # Released anyway after a while, so that a run that holds its output fails, not hangs.
+            timer = threading.Timer(20, lambda: open(release, "w").close())
+            timer.start()
+            early = [run.stdout.readline() for _ in range(3)]  # start, /m/a, /m/b
+            self.assertFalse(os.path.exists(release), "nothing was written while the batch was held")
+            self.assertEqual([json.loads(line).get("path") for line in early], [None, "/m/a", "/m/b"])
+            timer.cancel()
+            with open(release, "w"):
+                pass
+            rest = run.stdout.read()
+            run.wait(timeout=60)
+            run.stderr.read()
+        stream = Stream(b"".join(early) + rest)
+        self.assertEqual(stream.paths(), paths)
+        self.assertEqual(stream.summaries[0]["scanned"], len(paths))
+
+    def test_version_and_options_refused_before_anything_runs(self):
+        version = subprocess.run([sys.executable, CLUSTER, "--version"], capture_output=True, text=True)
+        self.assertEqual(version.returncode, 0)
+        zurn_version = subprocess.run([ZURN, "--version"], capture_output=True, text=True).stdout.split()[-1]
+        self.assertEqual(version.stdout, "zurn-cluster %s\n" % zurn_version)
+        for arguments, message in ((["-0", "/tmp"], "-0 needs --files-from"),
+                                   (["--workers", "0", "/tmp"], "must be positive"),
+                                   ([], "give PATH... or --files-from FILE")):
+            with self.subTest(arguments=arguments):
+                run = subprocess.run([sys.executable, CLUSTER, *arguments], capture_output=True, text=True)
+                self.assertEqual(run.returncode, 2)
+                self.assertEqual(run.stdout, "")
+                self.assertIn(message, run.stderr)
 
 
 def is_batch_run(process):

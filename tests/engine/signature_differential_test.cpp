@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/memory_file.h"
+#include "engine/signature_matcher.h"
 #include "engine/signature_search.h"
 #include "engine/whole_file_scan.h"
 #include "tests/support/reference_search.h"
@@ -198,6 +199,47 @@ TEST(WholeFileScanDifferential, DetectionAndCureAgreeByteForByte) {
       if (!cure) {
         EXPECT_TRUE(fast.file.bytes() == bytes) << where;
       }
+    }
+  }
+}
+
+TEST(SignatureSearchDifferential, FirstLookOccursExactlyWhereTheSearchFinds) {
+  // Occurs must say true wherever Find finds a hit and false elsewhere, at
+  // any length and alignment, the last bytes included.
+  Generator gen(31);
+  for (int trial = 0; trial < 400; ++trial) {
+    VirusTable table = gen.Table(trial % 4 == 0 ? static_cast<int>(kMaxVirusRecords) : 1 + gen.Below(40));
+    const SignatureMatcher matcher(table.records);
+    const size_t size = static_cast<size_t>(gen.Below(6000));
+    std::vector<uint8_t> bytes(size + 7);
+    const size_t skew = static_cast<size_t>(gen.Below(8));
+    gen.Fill(bytes.data() + skew, size, table, {size});
+    const uint8_t* data = bytes.data() + skew;
+    ASSERT_EQ(matcher.Occurs(data, size), matcher.Find(data, static_cast<int32_t>(size)).found())
+        << "trial " << trial << " size " << size;
+  }
+}
+
+TEST(WholeFileScanDifferential, BlocksReadAheadAgreeWithTheChunkPassAcrossBlockEnds) {
+  // Files of several 1 MiB blocks: signatures planted across the ends of the
+  // blocks the pass reads (one ahead) and passes over when they hold none.
+  constexpr size_t kChunk = kScanBufferSize - kSignatureLength;
+  constexpr size_t kBlock = kWholeFileChunksPerRead * kChunk;
+  Generator gen(12);
+  for (int trial = 0; trial < 12; ++trial) {
+    VirusTable table = gen.Table(1 + gen.Below(30));
+    table.Prepare();
+    const size_t size = kBlock + static_cast<size_t>(gen.Below(static_cast<int>(2 * kBlock)));
+    std::vector<size_t> ends = {kBlock, 2 * kBlock, size};
+    std::vector<uint8_t> bytes(size);
+    gen.Fill(bytes.data(), size, table, trial % 3 == 0 ? std::vector<size_t>{} : ends);
+    for (bool cure : {false, true}) {
+      const std::string where = "trial " + std::to_string(trial) + (cure ? " cure" : " detect");
+      Checked fast(table, bytes), ref(table, bytes);
+      const CheckResult want = test::ReferenceScanWholeFile(ref.ctx, cure);
+      ASSERT_EQ(ScanWholeFile(fast.ctx, cure), want) << where;
+      EXPECT_STREQ(fast.ctx.VirusName(), ref.ctx.VirusName()) << where;
+      ASSERT_TRUE(fast.file.bytes() == ref.file.bytes()) << where;
     }
   }
 }

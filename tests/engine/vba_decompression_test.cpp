@@ -76,9 +76,23 @@ TEST(VbaDecompression, MalformedInputEndsWithTheBytesBeforeTheFault) {
   }
 }
 
-TEST(VbaDecompression, OutputStopsAtItsLimit) {
-  const auto text = Text(std::string(10000, 'x'));
-  EXPECT_EQ(Decompress(test::CompressContainer(text), DecompressStatus::TooLarge, 5000).size(), 5000u);
+TEST(VbaDecompression, OutputStopsAtItsLimitWithTheBytesBeforeIt) {
+  // The limit falling inside overlapping copies (a run of one letter), long
+  // copies that do not overlap (repeated code) and raw chunks (noise).
+  std::mt19937 random(3);
+  std::vector<uint8_t> noise(9000);
+  for (auto& b : noise) b = static_cast<uint8_t>(random());
+  std::string code;
+  for (int i = 0; i < 200; ++i) code += "Sub Proc" + std::to_string(i % 7) + "()\r\n  MsgBox \"x\"\r\nEnd Sub\r\n";
+  for (const auto& text : {Text(std::string(10000, 'x')), Text(code), noise}) {
+    const auto container = test::CompressContainer(text);
+    for (size_t limit : {size_t{0}, size_t{1}, size_t{37}, size_t{4095}, size_t{4096}, size_t{4097}, size_t{5000},
+                         text.size() - 1}) {
+      SCOPED_TRACE(std::to_string(text.size()) + " limit " + std::to_string(limit));
+      const auto out = Decompress(container, DecompressStatus::TooLarge, limit);
+      EXPECT_TRUE(out == std::vector<uint8_t>(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(limit)));
+    }
+  }
 }
 
 TEST(VbaDecompression, LastChunkCutShortKeepsWhatItHolds) {

@@ -121,6 +121,32 @@ TEST(CureJournalTest, RewriteJournalIsFoundAtEitherLengthAndPutsTheWholeOriginal
   EXPECT_FALSE(JournalMatches(doc, found));
 }
 
+// The folder is looked at once per run: a journal left by an earlier run is
+// found, and so is one this run writes; with an empty folder nothing is looked up.
+TEST(CureJournalTest, AnEmptyFolderIsListedOnceAndJournalsAreStillFound) {
+  TempDir home;
+  std::string error;
+  const FileIdentity id{1, 2};
+  CureJournalRecord record;
+  record.identity = id;
+  record.fileSize = 10;
+  record.regions = {{2, {'2'}, {0}}};
+  CureJournalRecord found;
+  auto earlier = CureJournalFolder::Open(home / "state", error);
+  ASSERT_TRUE(earlier) << error;
+  auto empty = CureJournalFolder::Open(home / "state", error);  // opened while the folder is empty
+  ASSERT_TRUE(earlier->Write(record));
+  auto later = CureJournalFolder::Open(home / "state", error);
+  ASSERT_TRUE(later) << error;
+  EXPECT_EQ(later->Find(id, 10, found), JournalLookup::Found);
+  EXPECT_EQ(empty->Find(id, 10, found), JournalLookup::None);  // not looked for again within its run
+  const FileIdentity other{3, 4};
+  record.identity = other;
+  ASSERT_TRUE(empty->Write(record));
+  EXPECT_EQ(empty->Find(other, 10, found), JournalLookup::Found);
+  EXPECT_EQ(empty->Find(id, 10, found), JournalLookup::Found);
+}
+
 // A journal is read back from disk: cut short anywhere, or grown beyond what a
 // cure of its document could write, it is refused, never read whole or replayed.
 TEST(CureJournalTest, TruncatedOrOversizedJournalIsUnusable) {

@@ -1,0 +1,42 @@
+#include "engine/containers/compound_parts.h"
+
+#include <algorithm>
+
+namespace zurn::containers {
+
+bool ReadStreamWithin(CompoundStreams& file, const CompoundStream& stream, ContainerBudget& budget, PartSink& sink,
+                      std::vector<uint8_t>& out) {
+  out.clear();
+  if (stream.size > budget.limits().maxBytesPerPart) {
+    sink.OverLimit("a part larger than " + std::to_string(budget.limits().maxBytesPerPart) + " bytes");
+    return false;
+  }
+  if (!sink.Allow(0, stream.size, stream.size)) return false;
+  if (!file.Read(stream, stream.size, out)) sink.Damaged("the stream " + stream.path + " is cut short");
+  return true;
+}
+
+std::span<const uint8_t> StreamWindow::At(uint64_t offset, size_t count) {
+  if (offset < start_ || offset - start_ + count > bytes_.size()) {
+    // Outside the window. A walk going on just past it reads a window's
+    // worth; a jump elsewhere reads only what it asks, so many jumps (sheets
+    // named all over a stream) cost no more than their bytes.
+    const bool walking = offset >= start_ && offset - start_ <= bytes_.size() + kWindowBytes;
+    start_ = offset;
+    file_.ReadAt(stream_, offset, walking ? std::max(count, kWindowBytes) : count, bytes_);
+  }
+  const size_t from = static_cast<size_t>(offset - start_);
+  if (from >= bytes_.size()) return {};
+  return std::span<const uint8_t>(bytes_).subspan(from, std::min(count, bytes_.size() - from));
+}
+
+bool OpenCompound(CompoundStreams& file, PartSink& sink) {
+  if (!file.opened()) {
+    sink.Damaged("the compound file's tables cannot be read");
+    return false;
+  }
+  if (!file.complete()) sink.Damaged("the compound file's directory is too large to list");
+  return true;
+}
+
+}  // namespace zurn::containers

@@ -1,0 +1,41 @@
+#pragma once
+// Streams of a compound file read whole under a container budget, for the
+// readers that find documents inside compound files.
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/containers/compound_streams.h"
+#include "engine/containers/part_sink.h"
+
+namespace zurn::containers {
+
+// The stream's bytes, at most the budget's part size: false (and the sink
+// marked) when the budget says no; a stream cut short is marked damaged
+// and what was read is kept.
+bool ReadStreamWithin(CompoundStreams& file, const CompoundStream& stream, ContainerBudget& budget, PartSink& sink,
+                      std::vector<uint8_t>& out);
+
+// A large stream walked record by record: the bytes asked for come from a
+// window of the stream read in one go, so the walk costs one pass over it.
+class StreamWindow {
+ public:
+  StreamWindow(CompoundStreams& file, const CompoundStream& stream) : file_(file), stream_(stream) {}
+  uint64_t size() const { return stream_.size; }
+  // The `count` bytes at `offset`, or fewer where the stream ends first;
+  // valid until the next call.
+  std::span<const uint8_t> At(uint64_t offset, size_t count);
+
+ private:
+  static constexpr size_t kWindowBytes = 64 * 1024;
+  CompoundStreams& file_;
+  const CompoundStream& stream_;
+  uint64_t start_ = 0;
+  std::vector<uint8_t> bytes_;
+};
+
+// Opens the source as a compound file; false (the sink marked damaged) when it is none.
+bool OpenCompound(CompoundStreams& file, PartSink& sink);
+
+}  // namespace zurn::containers

@@ -1,0 +1,77 @@
+#pragma once
+// The streams of a compound file by their paths, and one stream read whole.
+// The one place where the container readers reach the engine's compound-file
+// code: the directory is read once, its tree walked from the root (each entry
+// at most once, so shared or cyclic links cost nothing), and a stream is read
+// along its chain, never more than the caller's limit.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/file_io.h"
+#include "engine/scan_context.h"
+#include "engine/virus_table.h"
+#include "engine/whole_stream_reader.h"
+
+namespace zurn::containers {
+
+struct CompoundStream {
+  std::string path;  // storage names and the stream's name joined by '/', UTF-8
+  int32_t start = 0;
+  uint32_t size = 0;
+};
+
+class CompoundStreams {
+ public:
+  // Storages nested deeper than this are not listed.
+  static constexpr size_t kMaxDepth = 32;
+  // Paths listed in all, in bytes: a wide tree of deep storages stops here.
+  static constexpr size_t kMaxPathBytes = size_t{16} << 20;
+
+  explicit CompoundStreams(FileIO& file);
+  ~CompoundStreams();
+  CompoundStreams(const CompoundStreams&) = delete;
+  CompoundStreams& operator=(const CompoundStreams&) = delete;
+
+  // False when the file is no compound file or its tables cannot be read.
+  bool opened() const { return opened_; }
+  // Every stream under the root, in tree order (a storage's children by the
+  // order of their links).
+  const std::vector<CompoundStream>& streams() const { return streams_; }
+  // False when the listing stopped at kMaxPathBytes.
+  bool complete() const { return complete_; }
+  // The stream's bytes, at most `limit`. False when a read failed or the
+  // chain ended before the stream's size (out then holds what was read).
+  bool Read(const CompoundStream& stream, size_t limit, std::vector<uint8_t>& out);
+  // `count` bytes at `offset` of the stream, or fewer where the stream or its
+  // chain ends (or a read fails). The sectors of the last stream read this
+  // way are kept, so walking one large stream in pieces costs one chain walk.
+  void ReadAt(const CompoundStream& stream, uint64_t offset, size_t count, std::vector<uint8_t>& out);
+
+ private:
+  VirusTable noViruses_;
+  FileFlags flags_;
+  ScanContext ctx_;
+  // One reader for every stream, so the mini-stream's sectors are walked once.
+  WholeStreamReader reader_{ctx_};
+  bool opened_ = false;
+  bool complete_ = true;
+  std::vector<CompoundStream> streams_;
+  // ReadAt's kept stream: its start and size, and its sectors (or, when it
+  // lies in the mini-stream, its bytes).
+  int32_t keptStart_ = -1;
+  uint32_t keptSize_ = 0;
+  std::vector<int32_t> keptSectors_;
+  std::vector<uint8_t> keptBytes_;
+};
+
+// The last part of a path ("a/b/c" -> "c") and all before it ("a/b").
+std::string BaseName(const std::string& path);
+std::string ParentPath(const std::string& path);
+// Whether the last part of `path` is `name`, ASCII letters compared without
+// case as compound files compare names.
+bool BaseNameIs(const std::string& path, std::string_view name);
+
+}  // namespace zurn::containers

@@ -1,0 +1,16 @@
+#pragma once
+// The readers of this library, one per kind, each defined in its own file.
+
+#include "engine/containers/container_reader.h"
+
+namespace zurn::containers {
+
+extern const ContainerReader kActiveMimeReader;   // .mso blobs: a header, then zlib
+extern const ContainerReader kOfficeXmlReader;    // Word 2003 XML and Flat OPC XML: base64 parts
+extern const ContainerReader kRtfReader;          // OLE objects in RTF
+extern const ContainerReader kPowerPointReader;   // zlib storages in PowerPoint 97-2003 records
+extern const ContainerReader kPackagerReader;     // OLE Packager objects in a compound file
+extern const ContainerReader kOutlookMsgReader;   // attachments of an Outlook message
+extern const ContainerReader kExcel4MacroReader;  // Excel 4.0 macro sheets of a BIFF5/BIFF8 workbook
+
+}  // namespace zurn::containers

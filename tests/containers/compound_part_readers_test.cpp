@@ -1,0 +1,381 @@
+// Readers that find documents inside compound files: Packager objects,
+// Outlook attachments, PowerPoint storages and Excel 4.0 macro sheets.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "engine/containers/compound_streams.h"
+#include "engine/memory_file.h"
+#include "tests/containers/reader_run.h"
+#include "tests/support/compound_builder.h"
+#include "tests/support/excel_builder.h"
+#include "tests/support/le_append.h"
+
+namespace zurn::containers::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using zurn::test::Append16;
+using zurn::test::Append32;
+using zurn::test::CompoundBuilder;
+
+std::vector<uint8_t> Cat(std::initializer_list<std::vector<uint8_t>> parts) {
+  std::vector<uint8_t> out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+TEST(CompoundStreams, ListsStreamsWithTheirPathsAndReadsThemWhole) {
+  CompoundBuilder b;
+  b.AddStream("ObjectPool/_1234/\x01Ole10Native", std::vector<uint8_t>(5000, 0x41));
+  b.AddStream("WordDocument", Bytes("short"));
+  MemoryFile file(b.Build());
+  CompoundStreams streams(file);
+  ASSERT_TRUE(streams.opened());
+  std::vector<std::string> paths;
+  for (const auto& s : streams.streams()) paths.push_back(s.path);
+  EXPECT_THAT(paths, ::testing::UnorderedElementsAre("ObjectPool/_1234/\x01Ole10Native", "WordDocument"));
+  std::vector<uint8_t> out;
+  for (const auto& s : streams.streams()) {
+    ASSERT_TRUE(streams.Read(s, SIZE_MAX, out)) << s.path;
+    EXPECT_EQ(out.size(), s.size);
+  }
+  EXPECT_TRUE(BaseNameIs("ObjectPool/_1234/\x01ole10NATIVE", "\x01Ole10Native"));
+
+  MemoryFile notCompound(Bytes("plain text, no compound file here"));
+  EXPECT_FALSE(CompoundStreams(notCompound).opened());
+}
+
+TEST(CompoundStreams, ReadAtGivesTheStreamsBytesAlongScatteredChains) {
+  std::vector<uint8_t> large(300 * 1024), small(1000);
+  for (size_t k = 0; k < large.size(); ++k) large[k] = static_cast<uint8_t>(k * 7 + k / 251);
+  for (size_t k = 0; k < small.size(); ++k) small[k] = static_cast<uint8_t>(k * 13);
+  CompoundBuilder b;
+  b.SetScatteredChains(true);
+  b.AddStream("Large", large);
+  b.AddStream("Small", small);  // in the mini-stream
+  MemoryFile file(b.Build());
+  CompoundStreams streams(file);
+  ASSERT_TRUE(streams.opened());
+  std::vector<uint8_t> out;
+  for (const auto& s : streams.streams()) {
+    const std::vector<uint8_t>& want = s.path == "Large" ? large : small;
+    const struct {
+      uint64_t offset;
+      size_t count;
+    } reads[] = {{0, 8}, {511, 2}, {500, 70000}, {want.size() - 3, 100}, {want.size(), 4}, {0, SIZE_MAX}};
+    for (const auto& r : reads) {
+      streams.ReadAt(s, r.offset, r.count, out);
+      const size_t from = std::min<size_t>(r.offset, want.size());
+      const size_t n = std::min<size_t>(r.count, want.size() - from);
+      EXPECT_EQ(out, std::vector<uint8_t>(want.begin() + from, want.begin() + from + n))
+          << s.path << " at " << r.offset << " count " << r.count;
+    }
+  }
+}
+
+TEST(PackagerReader, HandsOverThePackagedDocumentUnderItsStreamPath) {
+  const std::vector<uint8_t> inner = SmallCompound("PACKAGED-MACRO");
+  CompoundBuilder b;
+  b.AddStream("WordDocument", Bytes("text"));
+  b.AddStream("ObjectPool/_1234/\x01Ole10Native", Ole10NativeStream(PackageNative("invoice.doc", inner)));
+  // A picture in a package and a non-package object's image data are no documents.
+  b.AddStream("ObjectPool/_99/\x01Ole10Native", Ole10NativeStream(PackageNative("a.png", Bytes("\x89PNG...."))));
+  b.AddStream("ObjectPool/_7/\x01Ole10Native", Ole10NativeStream(Bytes("BM raw bitmap bytes")));
+  // A native stream that is an embedded compound file without a package.
+  b.AddStream("ObjectPool/_8/\x01Ole10Native", Ole10NativeStream(inner));
+  const ReaderRun run = RunReader("packager", b.Build());
+  EXPECT_EQ(run.outcome.status, ReadStatus::Done) << run.outcome.reason;
+  ASSERT_THAT(run.Names(), ::testing::UnorderedElementsAre("ObjectPool/_1234/\x01Ole10Native",
+                                                           "ObjectPool/_8/\x01Ole10Native"));
+  for (const auto& d : run.documents) EXPECT_EQ(d.bytes, inner) << d.name;
+}
+
+TEST(PackagerReader, ShortOrLyingStreamsAreDamagedNotFatal) {
+  const std::vector<uint8_t> inner = SmallCompound("X");
+  std::vector<uint8_t> native = PackageNative("a.doc", inner);
+  CompoundBuilder b;
+  b.AddStream("A/\x01Ole10Native", Bytes("\x01"));  // no size field
+  std::vector<uint8_t> lying = Ole10NativeStream(native);
+  lying[0] = 0xFF, lying[1] = 0xFF, lying[2] = 0xFF, lying[3] = 0x7F;  // size beyond the stream
+  b.AddStream("B/\x01Ole10Native", lying);
+  const ReaderRun run = RunReader("packager", b.Build());
+  EXPECT_EQ(run.outcome.status, ReadStatus::Damaged);
+  ASSERT_THAT(run.Names(), ElementsAre("B/\x01Ole10Native"));
+  EXPECT_EQ(run.documents[0].bytes, inner);
+}
+
+std::vector<uint8_t> Utf16(const std::string& s) {
+  std::vector<uint8_t> v;
+  for (char c : s) Append16(v, static_cast<uint8_t>(c));
+  Append16(v, 0);
+  return v;
+}
+
+TEST(OutlookMsgReader, AttachmentsAreNamedByTheirStorageAndFileNameAtAnyDepth) {
+  const std::vector<uint8_t> doc = SmallCompound("ATTACHED");
+  const std::string a0 = "__attach_version1.0_#00000000";
+  const std::string a1 = "__attach_version1.0_#00000001";
+  const std::string nested = a1 + "/__substg1.0_3701000D/__attach_version1.0_#00000000";
+  CompoundBuilder b;
+  b.AddStream("__substg1.0_0037001F", Utf16("Subject"));
+  b.AddStream(a0 + "/__substg1.0_37010102", doc);
+  b.AddStream(a0 + "/__substg1.0_3707001F", Utf16("in/voice.doc"));
+  b.AddStream(a0 + "/__substg1.0_3704001F", Utf16("INVOIC~1.DOC"));
+  b.AddStream(a1 + "/__substg1.0_37010102", Bytes("GIF89a picture"));  // not a document: not read
+  b.AddStream(nested + "/__substg1.0_37010102", doc);                     // a message in a message
+  b.AddStream(nested + "/__substg1.0_3704001E", Bytes("deep.doc"));
+  const ReaderRun run = RunReader("msg", b.Build());
+  EXPECT_EQ(run.outcome.status, ReadStatus::Done) << run.outcome.reason;
+  EXPECT_THAT(run.Names(), ElementsAre(a0 + "/in_voice.doc", nested + "/deep.doc"));
+  for (const auto& d : run.documents) EXPECT_EQ(d.bytes, doc);
+}
+
+TEST(PowerPointReader, CompressedAndPlainStoragesInAndOutsideContainersAreHandedOver) {
+  const std::vector<uint8_t> vba = SmallCompound("PPT-VBA");
+  const std::vector<uint8_t> object = SmallCompound("PPT-OBJECT");
+  std::vector<uint8_t> stream;
+  // A document container with an atom inside, then a compressed VBA storage.
+  AppendPptRecord(stream, 0xF, 0, 0x03E8, 8 + 4);
+  AppendPptRecord(stream, 0, 0, 0x03E9, 4);
+  Append32(stream, 0);
+  const std::vector<uint8_t> packed = ZlibCompress(vba);
+  AppendPptRecord(stream, 0, 1, 0x1011, static_cast<uint32_t>(4 + packed.size()));
+  Append32(stream, static_cast<uint32_t>(vba.size()));
+  const size_t compressedAt = stream.size() - 12;
+  stream.insert(stream.end(), packed.begin(), packed.end());
+  const size_t plainAt = stream.size();
+  AppendPptRecord(stream, 0, 0, 0x1011, static_cast<uint32_t>(object.size()));
+  stream.insert(stream.end(), object.begin(), object.end());
+  CompoundBuilder b;
+  b.AddStream("PowerPoint Document", stream);
+  b.AddStream("Current User", Bytes("user"));
+  const ReaderRun run = RunReader("powerpoint", b.Build());
+  EXPECT_EQ(run.outcome.status, ReadStatus::Done) << run.outcome.reason;
+  EXPECT_THAT(run.Names(), ElementsAre("PowerPoint Document/record@" + std::to_string(compressedAt),
+                                       "PowerPoint Document/record@" + std::to_string(plainAt)));
+  ASSERT_EQ(run.documents.size(), 2u);
+  EXPECT_EQ(run.documents[0].bytes, vba);
+  EXPECT_EQ(run.documents[1].bytes, object);
+}
+
+TEST(PowerPointReader, AStreamLargerThanAPartIsWalkedNotHeld) {
+  // A video's worth of atom, then the VBA storage: the stream is larger
+  // than a part may be, the storage is not.
+  const std::vector<uint8_t> vba = SmallCompound("PPT-VBA");
+  std::vector<uint8_t> stream;
+  AppendPptRecord(stream, 0, 0, 0x1000, 300 * 1024);
+  stream.resize(stream.size() + 300 * 1024, 0x42);
+  const size_t at = stream.size();
+  AppendPptRecord(stream, 0, 0, 0x1011, static_cast<uint32_t>(vba.size()));
+  stream.insert(stream.end(), vba.begin(), vba.end());
+  CompoundBuilder b;
+  b.SetScatteredChains(true);
+  b.AddStream("PowerPoint Document", stream);
+  ContainerLimits limits;
+  limits.maxBytesPerPart = 64 * 1024;
+  const ReaderRun run = RunReader("powerpoint", b.Build(), limits);
+  EXPECT_EQ(run.outcome.status, ReadStatus::Done) << run.outcome.reason;
+  ASSERT_THAT(run.Names(), ElementsAre("PowerPoint Document/record@" + std::to_string(at)));
+  EXPECT_EQ(run.documents[0].bytes, vba);
+}
+
+TEST(PowerPointReader, BrokenRecordsBombsAndEncryptionEachSayWhy) {
+  const std::vector<uint8_t> vba = SmallCompound("PPT-VBA");
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> stream;
+    bool encrypted;
+    ContainerLimits limits;
+    ReadStatus status;
+    const char* reason;
+  };
+  std::vector<Case> cases;
+  {
+    std::vector<uint8_t> s;
+    AppendPptRecord(s, 0, 0, 0x1011, 1000);  // runs past the end
+    cases.push_back({"record past the end", s, false, {}, ReadStatus::Damaged, "runs past"});
+  }
+  {
+    std::vector<uint8_t> s;
+    std::vector<uint8_t> packed = ZlibCompress(vba);
+    packed.resize(packed.size() / 2);
+    AppendPptRecord(s, 0, 1, 0x1011, static_cast<uint32_t>(4 + packed.size()));
+    Append32(s, static_cast<uint32_t>(vba.size()));
+    s.insert(s.end(), packed.begin(), packed.end());
+    cases.push_back({"cut zlib", s, false, {}, ReadStatus::Damaged, "cut short"});
+  }
+  {
+    std::vector<uint8_t> s;
+    const std::vector<uint8_t> zeros(8u << 20, 0);
+    const std::vector<uint8_t> packed = ZlibCompress(zeros);
+    AppendPptRecord(s, 0, 1, 0x1011, static_cast<uint32_t>(4 + packed.size()));
+    Append32(s, static_cast<uint32_t>(zeros.size()));
+    s.insert(s.end(), packed.begin(), packed.end());
+    ContainerLimits limits;
+    limits.maxRatio = 100;
+    cases.push_back({"zlib bomb", s, false, limits, ReadStatus::OverLimit, "times its stored size"});
+  }
+  cases.push_back({"encrypted", {}, true, {}, ReadStatus::Encrypted, "encrypted"});
+  for (const Case& c : cases) {
+    CompoundBuilder b;
+    b.AddStream("PowerPoint Document", c.stream);
+    if (c.encrypted) b.AddStream("EncryptedSummary", Bytes("x"));
+    const ReaderRun run = RunReader("powerpoint", b.Build(), c.limits);
+    EXPECT_EQ(run.outcome.status, c.status) << c.what;
+    EXPECT_THAT(run.outcome.reason, HasSubstr(c.reason)) << c.what;
+  }
+}
+
+struct Workbook {
+  std::vector<uint8_t> stream;
+  std::vector<std::vector<uint8_t>> macroSheets;  // the bytes each macro sheet should give
+};
+
+// Globals with three BoundSheets (a worksheet, a visible and a very hidden
+// macro sheet), then the three substreams; the second macro sheet holds a
+// chart's BOF/EOF pair inside it.
+Workbook BuildWorkbook(uint16_t version) {
+  const bool biff8 = version == 0x0600;
+  auto sheet = [&](uint16_t bofType, bool nested) {
+    zurn::test::BiffStream s;
+    s.Record(zurn::test::kBiffBof, BofData(version, bofType));
+    s.Record(0x0006, Bytes("=EXEC(\"calc\")"));  // a formula record's worth of macro bytes
+    if (nested) s.Record(zurn::test::kBiffBof, BofData(version, 0x0020)).Record(0x1002, 4).Eof();
+    s.Eof();
+    return s.bytes();
+  };
+  const std::vector<uint8_t> work = sheet(0x0010, false), macro1 = sheet(0x0040, false), macro2 = sheet(0x0040, true);
+  // Globals: BOF, three BoundSheets, EOF; lengths are known before positions.
+  auto globals = [&](uint32_t a, uint32_t b, uint32_t c) {
+    zurn::test::BiffStream g;
+    g.Record(zurn::test::kBiffBof, BofData(version, 0x0005));
+    g.Record(0x0085, BoundSheetData(a, 0, 0, "Sheet1", biff8));
+    g.Record(0x0085, BoundSheetData(b, 0, 1, "Macro1", biff8));
+    g.Record(0x0085, BoundSheetData(c, 2, 1, "Auto/Open", biff8));
+    g.Eof();
+    return g.bytes();
+  };
+  const size_t head = globals(0, 0, 0).size();
+  const uint32_t a = static_cast<uint32_t>(head), b = a + static_cast<uint32_t>(work.size()),
+                 c = b + static_cast<uint32_t>(macro1.size());
+  Workbook w;
+  w.stream = Cat({globals(a, b, c), work, macro1, macro2});
+  w.macroSheets = {macro1, macro2};
+  return w;
+}
+
+TEST(Excel4MacroReader, MacroSheetsOfBiff8AndBiff5AreHandedOverAsMacroCodeHiddenOrNot) {
+  for (const auto& [version, stream] : {std::pair<uint16_t, const char*>{0x0600, "Workbook"}, {0x0500, "Book"}}) {
+    const Workbook w = BuildWorkbook(version);
+    CompoundBuilder b;
+    b.AddStream(stream, w.stream);
+    const ReaderRun run = RunReader("excel4", b.Build());
+    EXPECT_EQ(run.outcome.status, ReadStatus::Done) << stream << ": " << run.outcome.reason;
+    EXPECT_THAT(run.Names(), ElementsAre(std::string(stream) + "/Macro1", std::string(stream) + "/Auto_Open"));
+    ASSERT_EQ(run.documents.size(), 2u);
+    for (size_t k = 0; k < 2; ++k) {
+      EXPECT_TRUE(run.documents[k].macroCode);
+      EXPECT_EQ(run.documents[k].bytes, w.macroSheets[k]) << stream << " sheet " << k;
+    }
+  }
+}
+
+TEST(Excel4MacroReader, AWorkbookLargerThanAPartIsWalkedNotHeld) {
+  // A big worksheet before the macro sheet; only the macro sheet is a part.
+  const Workbook w = BuildWorkbook(0x0600);
+  std::vector<uint8_t> stream = w.stream;
+  zurn::test::BiffStream tail;
+  tail.Record(zurn::test::kBiffBof, BofData(0x0600, 0x0010));
+  for (int k = 0; k < 100; ++k) tail.Record(0x0203, 3000);
+  tail.Eof();
+  stream.insert(stream.end(), tail.bytes().begin(), tail.bytes().end());
+  CompoundBuilder b;
+  b.SetScatteredChains(true);
+  b.AddStream("Workbook", stream);
+  ContainerLimits limits;
+  limits.maxBytesPerPart = 64 * 1024;
+  const ReaderRun run = RunReader("excel4", b.Build(), limits);
+  EXPECT_EQ(run.outcome.status, ReadStatus::Done) << run.outcome.reason;
+  ASSERT_EQ(run.documents.size(), 2u);
+  EXPECT_EQ(run.documents[1].bytes, w.macroSheets[1]);
+}
+
+TEST(Excel4MacroReader, CutSheetsEncryptedWorkbooksAndRepeatedSheetsAreBounded) {
+  Workbook w = BuildWorkbook(0x0600);
+  std::vector<uint8_t> cut(w.stream.begin(), w.stream.end() - 4);  // the last EOF is gone
+  CompoundBuilder b;
+  b.AddStream("Workbook", cut);
+  ReaderRun run = RunReader("excel4", b.Build());
+  EXPECT_EQ(run.outcome.status, ReadStatus::Damaged);
+  EXPECT_THAT(run.outcome.reason, HasSubstr("Auto_Open"));
+  EXPECT_EQ(run.documents.size(), 2u);  // the cut sheet is still searched
+
+  // A FilePass record in the globals: the sheets' bytes are encrypted.
+  zurn::test::BiffStream g;
+  g.Record(zurn::test::kBiffBof, BofData(0x0600, 5)).Record(0x002F, 6).Eof();
+  CompoundBuilder e;
+  e.AddStream("Workbook", g.bytes());
+  EXPECT_EQ(RunReader("excel4", e.Build()).outcome.status, ReadStatus::Encrypted);
+
+  // Thousands of BoundSheets naming one macro sheet give it once.
+  zurn::test::BiffStream many;
+  many.Record(zurn::test::kBiffBof, BofData(0x0600, 5));
+  const size_t records = 3000;
+  const uint32_t sheetAt = static_cast<uint32_t>(20 + records * (4 + 9) + 4);  // BOF, BoundSheets, EOF
+  for (size_t k = 0; k < records; ++k) many.Record(0x0085, BoundSheetData(sheetAt, 0, 1, "M", true));
+  many.Eof();
+  ASSERT_EQ(many.size(), sheetAt);
+  many.Record(zurn::test::kBiffBof, BofData(0x0600, 0x40)).Eof();
+  CompoundBuilder m;
+  m.AddStream("Workbook", many.bytes());
+  run = RunReader("excel4", m.Build());
+  EXPECT_EQ(run.outcome.status, ReadStatus::Done);
+  EXPECT_EQ(run.documents.size(), 1u);
+
+  // Worksheets pointing into a long run of records without an EOF: only
+  // macro sheets are walked to their end, so this takes no time.
+  zurn::test::BiffStream wide;
+  wide.Record(zurn::test::kBiffBof, BofData(0x0600, 5));
+  const size_t sheets = 20000;
+  const size_t recordsAt = 20 + sheets * (4 + 9) + 4;
+  for (size_t k = 0; k < sheets; ++k) {
+    wide.Record(0x0085, BoundSheetData(static_cast<uint32_t>(recordsAt + 4 * k), 0, 0, "W", true));
+  }
+  wide.Eof();
+  for (size_t k = 0; k < 300000; ++k) wide.Record(zurn::test::kBiffBof, std::vector<uint8_t>{});
+  CompoundBuilder wideFile;
+  wideFile.AddStream("Workbook", wide.bytes());
+  run = RunReader("excel4", wideFile.Build());
+  EXPECT_EQ(run.outcome.status, ReadStatus::Done);
+  EXPECT_TRUE(run.documents.empty());
+}
+
+TEST(CompoundPartReaders, EveryReaderStopsWhenAskedAndOnThePartLimit) {
+  const std::vector<uint8_t> inner = SmallCompound("X");
+  CompoundBuilder b;
+  for (int k = 0; k < 3; ++k) {
+    b.AddStream("O" + std::to_string(k) + "/\x01Ole10Native", Ole10NativeStream(inner));
+    b.AddStream("__attach_version1.0_#0000000" + std::to_string(k) + "/__substg1.0_37010102", inner);
+  }
+  const std::vector<uint8_t> file = b.Build();
+  ContainerLimits two;
+  two.maxPartsPerContainer = 2;
+  for (const char* kind : {"packager", "msg"}) {
+    const ReaderRun stopped = RunReaderStopping(kind, file, 1);
+    EXPECT_EQ(stopped.outcome.status, ReadStatus::Stopped) << kind;
+    EXPECT_EQ(stopped.documents.size(), 1u) << kind;
+    const ReaderRun limited = RunReader(kind, file, two);
+    EXPECT_EQ(limited.outcome.status, ReadStatus::OverLimit) << kind;
+    EXPECT_THAT(limited.outcome.reason, HasSubstr("more than 2 parts")) << kind;
+    EXPECT_EQ(limited.documents.size(), 2u) << kind;
+  }
+  for (const char* kind : {"packager", "msg", "powerpoint", "excel4"}) {
+    const ReaderRun run = RunReader(kind, Bytes("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 and nothing more"));
+    EXPECT_EQ(run.outcome.status, ReadStatus::Damaged) << kind;
+    EXPECT_TRUE(run.documents.empty()) << kind;
+  }
+}
+
+}  // namespace
+}  // namespace zurn::containers::test

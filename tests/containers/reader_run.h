@@ -1,0 +1,30 @@
+#pragma once
+// Runs one container reader over bytes in memory and keeps what it handed over.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/containers/container_reader.h"
+#include "tests/support/container_builder.h"
+
+namespace zurn::containers::test {
+
+using namespace zurn::test;  // the container builders
+
+struct ReaderRun {
+  ReadOutcome outcome;
+  std::vector<InnerDocument> documents;
+  std::vector<std::string> Names() const;
+};
+
+const ContainerReader& ReaderOfKind(std::string_view kind);
+ReaderRun RunReader(std::string_view kind, std::vector<uint8_t> bytes, ContainerLimits limits = {});
+// Stops the reader after `keep` documents.
+ReaderRun RunReaderStopping(std::string_view kind, std::vector<uint8_t> bytes, size_t keep);
+
+std::string ContainersDir();  // the real files beside the corpus
+
+}  // namespace zurn::containers::test
