@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/container_limit_options.h"
 #include "cli/file_list.h"
 #include "cli/json_lines.h"
 #include "cli/run_log.h"
@@ -204,6 +205,8 @@ int main(int argc, char** argv) {
   app.add_flag("--batch-marks", batchMarks,
                "with --json and --files-from: an empty entry in the list ends a batch, answered by a "
                "batch_end record once every file before it is done");
+  containers::ContainerLimits containerLimits;
+  AddContainerLimitOptions(app, containerLimits);
   app.add_option("PATH", paths, "directories to scan and files to check");
   try {
     app.parse(argc, argv);
@@ -259,6 +262,7 @@ int main(int argc, char** argv) {
   options.scanMode = static_cast<uint8_t>(scanMode);
   session.jobs = jobs;
   options.fullReport = fullReport ? 1 : 0;
+  options.containerLimits = containerLimits;
   options.useOwnMask = mask.empty() ? 0 : 1;
   if (!mask.empty()) options.ownMask = mask;
   options.ownMaskIsGlob = maskIsGlob ? 1 : 0;

@@ -4,14 +4,12 @@
 #include <array>
 
 #include "engine/byte_order.h"
+#include "engine/directory_walk.h"
 
 namespace zurn {
 namespace {
 
 constexpr std::array<uint8_t, 8> kSignature = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-constexpr uint32_t kEntriesPerSector = kSectorSize / 4;
-constexpr uint32_t kHeaderFatEntries = 109;
-constexpr uint32_t kFatListOffset = 76;
 
 // Reads exactly `count` bytes at `offset`: false on a failed seek, a failed
 // read or a read cut short by the end of the file.
@@ -30,13 +28,13 @@ void LoadEntries(const uint8_t* bytes, size_t count, int32_t* out) {
 // Fills fatSectorList: the header's 109 entries, then 127 entries from each
 // master-index sector, whose 128th entry names the next one. The walk is
 // bounded by the entries still missing (at most 126 passes).
-int16_t LoadFatSectorList(ScanContext& ctx) {
+int16_t LoadFatSectorList(CompoundFile& ctx) {
   const uint32_t count = ctx.fatSectorCount;
   ctx.fatSectorList.assign(count + 1, -1);
   std::array<uint8_t, kSectorSize> sector{};
 
-  const uint32_t first = std::min(count, kHeaderFatEntries);
-  switch (ReadExact(*ctx.file, kFatListOffset, sector.data(), first * 4)) {
+  const uint32_t first = std::min(count, kHeaderFatListEntries);
+  switch (ReadExact(*ctx.file, kHeaderFatList, sector.data(), first * 4)) {
     case ReadOutcome::Error: return -1;
     case ReadOutcome::Short: return -5;
     case ReadOutcome::Ok: break;
@@ -47,7 +45,7 @@ int16_t LoadFatSectorList(ScanContext& ctx) {
   int32_t masterSector = ctx.masterIndexStart;
   while (have < count) {
     const uint32_t missing = count - have;
-    const uint32_t take = std::min(missing, kEntriesPerSector);
+    const uint32_t take = std::min(missing, kChainEntriesPerSector);
     if (masterSector < 0) return -5;  // the master-index chain ends too early
     switch (ReadExact(*ctx.file, SectorFileOffset(masterSector), sector.data(), take * 4)) {
       case ReadOutcome::Error: return -1;
@@ -56,9 +54,9 @@ int16_t LoadFatSectorList(ScanContext& ctx) {
     }
     // take <= missing, so the entries land inside the list (room count + 1).
     LoadEntries(sector.data(), take, ctx.fatSectorList.data() + have);
-    if (missing >= kEntriesPerSector) {
-      masterSector = ctx.fatSectorList[have + kEntriesPerSector - 1];
-      have += kEntriesPerSector - 1;
+    if (missing >= kChainEntriesPerSector) {
+      masterSector = ctx.fatSectorList[have + kChainEntriesPerSector - 1];
+      have += kChainEntriesPerSector - 1;
     } else {
       have += missing;
     }
@@ -68,7 +66,7 @@ int16_t LoadFatSectorList(ScanContext& ctx) {
 
 // Measures the mini-FAT's chain, then reads it. A chain longer than 127
 // sectors does not fit the 16-bit byte count and is refused.
-int16_t LoadMiniFat(ScanContext& ctx) {
+int16_t LoadMiniFat(CompoundFile& ctx) {
   ctx.miniFat.clear();
   ctx.miniFatBytes = 0;
   // Every negative value is the end of a chain: no sector holds a mini-FAT.
@@ -83,7 +81,7 @@ int16_t LoadMiniFat(ScanContext& ctx) {
     }
   }
 
-  std::vector<int32_t> table(sectors * kEntriesPerSector, -1);
+  std::vector<int32_t> table(sectors * kChainEntriesPerSector, -1);
   std::array<uint8_t, kSectorSize> sector{};
   ChainWalker walker(ctx);
   ctx.chainSector = ctx.miniFatStart;
@@ -92,7 +90,7 @@ int16_t LoadMiniFat(ScanContext& ctx) {
         ReadOutcome::Ok) {
       return -5;
     }
-    LoadEntries(sector.data(), kEntriesPerSector, table.data() + i * kEntriesPerSector);
+    LoadEntries(sector.data(), kChainEntriesPerSector, table.data() + i * kChainEntriesPerSector);
     if (walker.AdvanceFat() != kChainOk) break;
   }
   ctx.miniFat = std::move(table);
@@ -110,19 +108,19 @@ CheckResult ParseCompoundHeader(std::span<const uint8_t> bytes, CompoundHeader& 
   // The signature matches but the rest was never read: not judged on it.
   if (bytes.size() < kCompoundHeaderSize) return CheckResult::Damaged;
   const uint8_t* p = bytes.data();
-  const uint16_t fatSectors = LoadU16(p + 44);
+  const uint16_t fatSectors = LoadU16(p + kHeaderFatSectorCount);
   if (fatSectors == 0 || fatSectors > kMaxFatSectors) return CheckResult::Damaged;
-  const int32_t dirStart = LoadI32(p + 48);
+  const int32_t dirStart = LoadI32(p + kHeaderDirStart);
   if (dirStart < 0) return CheckResult::Damaged;
   out.fatSectorCount = fatSectors;
   out.dirStart = dirStart;
-  out.miniCutoff = LoadU32(p + 56);
-  out.miniFatStart = LoadI32(p + 60);
-  out.masterIndexStart = LoadI32(p + 68);
+  out.miniCutoff = LoadU32(p + kHeaderMiniCutoff);
+  out.miniFatStart = LoadI32(p + kHeaderMiniFatStart);
+  out.masterIndexStart = LoadI32(p + kHeaderMasterIndexStart);
   return CheckResult::NotChecked;
 }
 
-CheckResult ReadCompoundHeader(ScanContext& ctx) {
+CheckResult ReadCompoundHeader(CompoundFile& ctx) {
   std::array<uint8_t, kCompoundHeaderSize> bytes{};
   int64_t got = ctx.file->Read(bytes.data(), bytes.size());
   if (got < 0) return CheckResult::FileError;
@@ -137,19 +135,26 @@ CheckResult ReadCompoundHeader(ScanContext& ctx) {
   return CheckResult::NotChecked;
 }
 
-int16_t LoadCompoundTables(ScanContext& ctx) {
+int16_t LoadCompoundTables(CompoundFile& ctx) {
   ctx.cachedFatIndex = -1;
+  ctx.miniStreamSectors = {};
+  ctx.addressedStream.reset();
   const int64_t size = ctx.file->Size();
   if (size < 0) return -1;
   ctx.maxSectors = static_cast<uint32_t>(
       std::min<uint64_t>(static_cast<uint64_t>(size) / kSectorSize + 1, UINT32_MAX));
   if (int16_t r = LoadFatSectorList(ctx); r != 0) return r;
-  return LoadMiniFat(ctx);
+  if (int16_t r = LoadMiniFat(ctx); r != 0) return r;
+  ctx.directory = ReadDirectory(ctx);
+  return 0;
 }
 
-void FreeCompoundTables(ScanContext& ctx) {
+void FreeCompoundTables(CompoundFile& ctx) {
   std::vector<int32_t>().swap(ctx.fatSectorList);
   std::vector<int32_t>().swap(ctx.miniFat);
+  std::vector<DirEntry>().swap(ctx.directory);
+  ctx.miniStreamSectors = {};
+  ctx.addressedStream.reset();
   ctx.miniFatBytes = 0;
   ctx.maxSectors = 0;
   ctx.cachedFatIndex = -1;
@@ -159,8 +164,8 @@ uint64_t SectorFileOffset(int32_t sector) {
   return (static_cast<uint64_t>(static_cast<uint32_t>(sector)) + 1) * kSectorSize;
 }
 
-uint8_t AdvanceFatChain(ScanContext& ctx) {
-  const uint32_t index = static_cast<uint32_t>(ctx.chainSector) >> 7;
+uint8_t AdvanceFatChain(CompoundFile& ctx) {
+  const uint32_t index = static_cast<uint32_t>(ctx.chainSector) / kChainEntriesPerSector;
   if (ctx.fatSectorList.empty() || index >= ctx.fatSectorCount ||
       index >= ctx.fatSectorList.size()) {
     return kChainFailed;
@@ -174,14 +179,14 @@ uint8_t AdvanceFatChain(ScanContext& ctx) {
     }
     ctx.cachedFatIndex = static_cast<int32_t>(index);
   }
-  const uint32_t slot = static_cast<uint32_t>(ctx.chainSector) % kEntriesPerSector;
+  const uint32_t slot = static_cast<uint32_t>(ctx.chainSector) % kChainEntriesPerSector;
   const int32_t next = LoadI32(ctx.fatSectorBuffer.data() + 4 * slot);
   if (next == ctx.chainSector) return kChainFailed;
   ctx.chainSector = next;
   return next < 0 ? kChainFailed : kChainOk;
 }
 
-uint8_t AdvanceMiniChain(ScanContext& ctx) {
+uint8_t AdvanceMiniChain(CompoundFile& ctx) {
   const int32_t cursor = ctx.miniChainSector;
   const size_t entries = std::min<size_t>(ctx.miniFatBytes / 4, ctx.miniFat.size());
   if (cursor < 0 || static_cast<size_t>(cursor) >= entries) return kChainFailed;
@@ -191,8 +196,6 @@ uint8_t AdvanceMiniChain(ScanContext& ctx) {
   return next < 0 ? kChainFailed : kChainOk;
 }
 
-uint8_t SkipFatChain(ScanContext& ctx, int32_t n) { return ChainWalker(ctx).SkipFat(n); }
-uint8_t SkipMiniChain(ScanContext& ctx, int32_t n) { return ChainWalker(ctx).SkipMini(n); }
 
 uint32_t ChainWalker::FatBudget() const {
   return ctx_.maxSectors > fatSteps_ ? ctx_.maxSectors - fatSteps_ : 0;
@@ -216,29 +219,5 @@ uint8_t ChainWalker::AdvanceMini() {
   return AdvanceMiniChain(ctx_);
 }
 
-uint8_t ChainWalker::SkipFat(int32_t n) {
-  if (n < 0 || static_cast<uint32_t>(n) > FatBudget()) return kChainFailed;
-  for (int32_t i = 0; i < n; ++i) {
-    if (AdvanceFat() != kChainOk) return kChainFailed;
-  }
-  return kChainOk;
-}
-
-uint8_t ChainWalker::SkipMini(int32_t n) {
-  if (n < 0 || static_cast<uint32_t>(n) > MiniBudget()) return kChainFailed;
-  for (int32_t i = 0; i < n; ++i) {
-    if (AdvanceMini() != kChainOk) return kChainFailed;
-  }
-  return kChainOk;
-}
-
-int16_t NameEquals(std::span<const uint8_t> entryName, const char* name) {
-  for (size_t i = 0;; ++i) {
-    const uint8_t ours = 2 * i < entryName.size() ? entryName[2 * i] : 0;
-    const uint8_t theirs = static_cast<uint8_t>(name[i]);
-    if (ours == 0 && theirs == 0) return 0;
-    if (ours == 0 || theirs == 0 || ours != theirs) return 1;
-  }
-}
 
 }  // namespace zurn

@@ -8,13 +8,13 @@ namespace zurn {
 
 class CompoundTablesGuard {
  public:
-  explicit CompoundTablesGuard(ScanContext& ctx) : ctx_(ctx) {}
+  explicit CompoundTablesGuard(CompoundFile& ctx) : ctx_(ctx) {}
   ~CompoundTablesGuard() { FreeCompoundTables(ctx_); }
   CompoundTablesGuard(const CompoundTablesGuard&) = delete;
   CompoundTablesGuard& operator=(const CompoundTablesGuard&) = delete;
 
  private:
-  ScanContext& ctx_;
+  CompoundFile& ctx_;
 };
 
 }  // namespace zurn

@@ -9,47 +9,61 @@
 
 namespace zurn {
 
-bool WalkDirectory(ScanContext& ctx,
-                   const std::function<WalkStep(std::span<const uint8_t>, const DirEntryPlace&)>& visit) {
-  constexpr uint32_t kEntriesPerSector = kSectorSize / kDirEntrySize;
+std::vector<DirEntry> ReadDirectory(CompoundFile& ctx) {
+  std::vector<DirEntry> entries;
   ChainWalker walker(ctx);
   // A directory never holds a sector twice: coming back to one is a cycle,
-  // and going round it again would only judge the same entries again.
+  // and going round it again would only list the same entries again.
   std::vector<bool> visited(ctx.maxSectors, false);
   int32_t sector = ctx.dirStart;
   uint32_t index = 0;
   for (;;) {
-    if (sector < 0) return false;
+    if (sector < 0) return entries;
     if (static_cast<uint32_t>(sector) < visited.size()) {
-      if (visited[static_cast<uint32_t>(sector)]) return false;
+      if (visited[static_cast<uint32_t>(sector)]) return entries;
       visited[static_cast<uint32_t>(sector)] = true;
     }
     const uint64_t sectorOffset = SectorFileOffset(sector);
-    for (uint32_t k = 0; k < kEntriesPerSector; ++k, ++index) {
-      const uint64_t offset = sectorOffset + k * kDirEntrySize;
-      uint8_t* slot = ctx.scanBuffer.data();
-      // An entry cut short by the end of the file is never judged.
-      if (!ctx.file->Seek(offset) ||
-          ctx.file->Read(slot, kDirEntrySize) != static_cast<int64_t>(kDirEntrySize)) {
-        return false;
+    for (uint32_t k = 0; k < kDirEntriesPerSector; ++k, ++index) {
+      DirEntry entry;
+      entry.place = DirEntryPlace{sectorOffset + k * kDirEntrySize, index};
+      // An entry cut short by the end of the file is never listed.
+      if (!ctx.file->Seek(entry.place.fileOffset) ||
+          ctx.file->Read(entry.bytes.data(), kDirEntrySize) != static_cast<int64_t>(kDirEntrySize)) {
+        return entries;
       }
-      std::array<uint8_t, kDirEntrySize> entry;
-      std::copy_n(slot, kDirEntrySize, entry.begin());
-      if (visit(entry, DirEntryPlace{offset, index}) == WalkStep::Stop) return true;
+      entries.push_back(entry);
     }
-    // The visitor may have moved the cursor: the walk keeps its own place.
     ctx.chainSector = sector;
-    if (walker.AdvanceFat() != kChainOk) return false;
+    if (walker.AdvanceFat() != kChainOk) return entries;
     sector = ctx.chainSector;
   }
 }
 
-int32_t DirEntryStart(std::span<const uint8_t> entry) {
-  return LoadI32(entry.data() + kDirEntryStartOffset);
+bool WalkDirectory(CompoundFile& ctx,
+                   const std::function<WalkStep(std::span<const uint8_t>, const DirEntryPlace&)>& visit) {
+  // By index: a visitor may write an entry back (WriteDirEntry), never add one.
+  for (size_t i = 0; i < ctx.directory.size(); ++i) {
+    const DirEntry entry = ctx.directory[i];
+    if (visit(entry.bytes, entry.place) == WalkStep::Stop) return true;
+  }
+  return false;
 }
 
-uint32_t DirEntrySize(std::span<const uint8_t> entry) {
-  return LoadU32(entry.data() + kDirEntrySizeOffset);
+bool WriteDirEntry(CompoundFile& ctx, const DirEntryPlace& place, size_t at, std::span<const uint8_t> bytes) {
+  if (at > kDirEntrySize || bytes.size() > kDirEntrySize - at) return false;
+  if (!ctx.file->Seek(place.fileOffset + at) ||
+      ctx.file->Write(bytes.data(), bytes.size()) != static_cast<int64_t>(bytes.size())) {
+    return false;
+  }
+  if (place.index < ctx.directory.size() && ctx.directory[place.index].place.fileOffset == place.fileOffset) {
+    std::copy(bytes.begin(), bytes.end(), ctx.directory[place.index].bytes.begin() + static_cast<std::ptrdiff_t>(at));
+  }
+  return true;
 }
+
+int32_t DirEntryStart(std::span<const uint8_t> entry) { return LoadI32(entry.data() + kDirEntryStart); }
+
+uint32_t DirEntrySize(std::span<const uint8_t> entry) { return LoadU32(entry.data() + kDirEntryStreamSize); }
 
 }  // namespace zurn

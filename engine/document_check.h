@@ -11,7 +11,7 @@ namespace zurn {
 
 // The outcome is ctx.result (never Damaged, never NotChecked), with virusName,
 // infectedMacroIndex, isWord97, hasVbaOrWorkbook, wordDocStart, wordDocInMini,
-// fcCmds, lcbCmds, auxStreamValue and the header fields left for the removers.
+// fcCmds, lcbCmds, projectModule and the header fields left for the removers.
 // The compound tables are released before it returns.
 void CheckDocument(ScanContext& ctx);
 

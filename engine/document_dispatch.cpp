@@ -57,11 +57,11 @@ class DirectoryWalk {
  private:
   Walk Judge(std::span<const uint8_t> entry) {
     const std::span<const uint8_t> name(entry.data(), kNameBytes);
-    const int32_t start = LoadI32(entry.data() + kDirEntryStartOffset);
-    const uint32_t size = LoadU32(entry.data() + kDirEntrySizeOffset);
+    const int32_t start = LoadI32(entry.data() + kDirEntryStart);
+    const uint32_t size = LoadU32(entry.data() + kDirEntryStreamSize);
     FileFlags& flags = *ctx_.flags;
 
-    if (NameEquals(name, "Book") == 0) {
+    if (EntryNameIs(name, "Book", NameCase::Exact)) {
       bookSeen_ = true;
       ctx_.hasVbaOrWorkbook = 1;
       ctx_.result = InspectBookStream(ctx_, start, size);
@@ -70,22 +70,22 @@ class DirectoryWalk {
       flags.removalStatus = kNotRemovable;
       return Walk::End;
     }
-    if (NameEquals(name, "_VBA_PROJECT_CUR") == 0) {
+    if (EntryNameIs(name, "_VBA_PROJECT_CUR", NameCase::Exact)) {
       ctx_.hasVbaOrWorkbook = 1;
       flags.vbaCurFlag = 1;
       ctx_.result = inspectors_.vbaProject(ctx_);
       return ctx_.result == CheckResult::Infected ? Walk::End : Walk::Continue;
     }
-    if (NameEquals(name, "_VBA_PROJECT") == 0 && bookSeen_) {
+    if (EntryNameIs(name, "_VBA_PROJECT", NameCase::Exact) && bookSeen_) {
       ctx_.hasVbaOrWorkbook = 1;
       const uint8_t remembered = flags.vbaCurFlag;
       flags.vbaCurFlag = 0;  // an infection here is removed as an Excel 5.0/95 module
-      ctx_.result = InspectExcel5Project(ctx_);
+      ctx_.result = TakeProjectInspection(ctx_, InspectExcel5Project(ctx_));
       if (ctx_.result == CheckResult::Infected) return Walk::End;
       flags.vbaCurFlag = remembered;
       return Walk::Continue;
     }
-    if (NameEquals(name, "WordDocument") == 0) return JudgeWordDocument(start, size);
+    if (EntryNameIs(name, "WordDocument", NameCase::Exact)) return JudgeWordDocument(start, size);
     return Walk::Continue;
   }
 
@@ -107,7 +107,6 @@ class DirectoryWalk {
     ctx_.isWord97 = 0;
     if (!IsAcceptedFibIdent(ident)) return Damaged();
     if (ident == kWord97Ident) ctx_.isWord97 = 1;
-    ctx_.auxStreamValue = ctx_.wordDocStart;
     const uint8_t encrypted = fib[kFibFlags + 1] & 1;
     ctx_.flags->vbaCurFlag = encrypted;
 
@@ -143,6 +142,11 @@ class DirectoryWalk {
 
 }  // namespace
 
+CheckResult TakeProjectInspection(ScanContext& ctx, const ProjectInspection& inspection) {
+  if (inspection.module.Named()) ctx.projectModule = inspection.module;
+  return inspection.result;
+}
+
 void CheckDocumentWith(ScanContext& ctx, const MacroInspectors& inspectors,
                        const AfterWalkSearch& afterWalk) {
   // Every pass over a file starts again from its header.
@@ -157,7 +161,7 @@ void CheckDocumentWith(ScanContext& ctx, const MacroInspectors& inspectors,
   ctx.wordDocStart = -1;
   ctx.wordDocInMini = 0;
   ctx.isWord97 = 0;
-  ctx.auxStreamValue = -1;
+  ctx.projectModule = {};
 
   bool unfinished = false;  // the search after the walk could not finish
   if (header == CheckResult::Damaged) {

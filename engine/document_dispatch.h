@@ -24,6 +24,10 @@ struct MacroInspectors {
 // walk's result stands.
 using AfterWalkSearch = std::function<CheckResult(ScanContext&)>;
 
+// The inspection's result; its module, when it names one, becomes the
+// module a removal acts on (ctx.projectModule).
+CheckResult TakeProjectInspection(ScanContext& ctx, const ProjectInspection& inspection);
+
 // The whole check as CheckDocument describes it; the "Book" and Excel 5.0/95
 // project inspectors are always the real ones.
 void CheckDocumentWith(ScanContext& ctx, const MacroInspectors& inspectors,

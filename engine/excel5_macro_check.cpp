@@ -12,6 +12,16 @@
 namespace zurn {
 namespace {
 
+// The walk from an Excel 5.0/95 module stream's start to its text: two
+// blocks skipped by their 32-bit lengths lead to the offset T of the module's
+// entry table; a 16-bit count N of entries (engine/excel5_macro_check.h) follows, then the 32-bit
+// length of the text and the text itself.
+constexpr uint32_t kFirstLength = 10;        // A
+constexpr uint32_t kFirstBlockTail = 18;     // after the first block, to B
+constexpr uint32_t kSecondBlockTail = 32;    // after the second block, to T
+constexpr uint32_t kEntryTableAt = 64;       // from T to the count N
+constexpr uint32_t kEntryTableTail = 4;      // after the entries, before the text length
+
 bool IsLowerHex(uint8_t c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
 bool ReadU32Field(ScanContext& ctx, uint32_t offset, uint32_t& out) {
@@ -42,16 +52,16 @@ bool IsExcel5ModuleName(std::span<const uint8_t> entry) {
 
 bool ReadExcel5ModuleLayout(ScanContext& ctx, Excel5ModuleLayout& layout) {
   uint32_t a = 0, b = 0, t = 0;
-  if (!ReadU32Field(ctx, 10, a)) return false;
-  const uint32_t o1 = 10 + a + 18;
+  if (!ReadU32Field(ctx, kFirstLength, a)) return false;
+  const uint32_t o1 = kFirstLength + a + kFirstBlockTail;
   if (!ReadU32Field(ctx, o1, b)) return false;
-  const uint32_t o2 = o1 + b + 32;
+  const uint32_t o2 = o1 + b + kSecondBlockTail;
   if (!ReadU32Field(ctx, o2, t)) return false;
-  layout.entriesPos = t + 64;
+  layout.entriesPos = t + kEntryTableAt;
   if (!ReadU16Field(ctx, layout.entriesPos, layout.entryCount)) return false;
   // The entry table's size is a 16-bit sum: a huge count wraps round.
-  const auto tableBytes = static_cast<uint16_t>(12u * layout.entryCount + 4u);
-  layout.lengthPos = layout.entriesPos + 2 + tableBytes;
+  const auto tableBytes = static_cast<uint16_t>(kExcel5ModuleEntrySize * layout.entryCount + kEntryTableTail);
+  layout.lengthPos = layout.entriesPos + kExcel5CountFieldSize + tableBytes;
   return true;
 }
 
@@ -74,19 +84,17 @@ CheckResult InspectExcel5Module(ScanContext& ctx, int32_t start, uint32_t size) 
              : CheckResult::Clean;
 }
 
-CheckResult InspectExcel5Project(ScanContext& ctx) {
-  CheckResult result = CheckResult::Damaged;
+ProjectInspection InspectExcel5Project(ScanContext& ctx) {
+  ProjectInspection inspection{CheckResult::Damaged, {}};
   WalkDirectory(ctx, [&](std::span<const uint8_t> entry, const DirEntryPlace&) {
     if (!IsExcel5ModuleName(entry)) return WalkStep::Continue;
     const int32_t start = DirEntryStart(entry);
     const uint32_t size = DirEntrySize(entry);
-    result = InspectExcel5Module(ctx, start, size);
-    ctx.auxStreamStart = start;
-    ctx.auxStreamValue = static_cast<int32_t>(size);
-    const bool ends = result == CheckResult::Infected || result == CheckResult::Damaged;
+    inspection = ProjectInspection{InspectExcel5Module(ctx, start, size), ModuleStream{start, size}};
+    const bool ends = inspection.result == CheckResult::Infected || inspection.result == CheckResult::Damaged;
     return ends ? WalkStep::Stop : WalkStep::Continue;
   });
-  return result;
+  return inspection;
 }
 
 }  // namespace zurn

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+#include "engine/project_inspection.h"
 #include "engine/result_codes.h"
 #include "engine/scan_context.h"
 
@@ -18,19 +19,24 @@ namespace zurn {
 bool IsExcel5ModuleName(std::span<const uint8_t> entry);
 
 // Infected, Clean, or Damaged (no module candidate at all, or the first module
-// that cannot be followed). Leaves the last module's start and size in
-// auxStreamStart / auxStreamValue.
-CheckResult InspectExcel5Project(ScanContext& ctx);
+// that cannot be followed), with the module the walk ended at.
+ProjectInspection InspectExcel5Project(ScanContext& ctx);
 
 // Infected, Clean, or Damaged when a read inside the module stream fails.
 CheckResult InspectExcel5Module(ScanContext& ctx, int32_t start, uint32_t size);
 
 // Where the fields of an Excel 5.0/95 module stream lie, as far as they have
 // been read. Positions are 32-bit and wrap, as the stored lengths say.
+inline constexpr uint32_t kExcel5ModuleEntrySize = 12;
+inline constexpr uint32_t kExcel5CountFieldSize = 2;
+
 struct Excel5ModuleLayout {
   uint32_t entriesPos = 0;  // O3: the 16-bit entry count N
   uint16_t entryCount = 0;  // N
   uint32_t lengthPos = 0;   // O4: the 32-bit text length L
+
+  // Where entry k lies (32-bit, wrapping as the stored lengths say).
+  uint32_t EntryPos(uint32_t k) const { return entriesPos + kExcel5CountFieldSize + kExcel5ModuleEntrySize * k; }
 };
 
 // Reads A, B, T and N and fills entriesPos, entryCount and lengthPos of the

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "engine/byte_order.h"
 #include "engine/compound_file.h"
 #include "engine/fib_layout.h"
-#include "engine/removal.h"
 #include "engine/stream_io.h"
+#include "engine/stream_map.h"
 #include "engine/whole_file_scan.h"
 
 namespace zurn {
@@ -16,7 +17,6 @@ namespace {
 constexpr uint8_t kWord6IdentLow = 0xDC;
 constexpr uint8_t kWord6IdentHigh = 0xA5;
 constexpr uint8_t kHiddenNameMark = 0x40;
-constexpr size_t kDirNameBytes = 32;
 
 bool ReadAt(ScanContext& ctx, uint64_t offset, uint8_t* buffer, size_t n) {
   return ctx.file->Seek(offset) && ctx.file->Read(buffer, n) == static_cast<int64_t>(n);
@@ -33,16 +33,9 @@ bool FibFieldOffset(ScanContext& ctx, uint64_t fibOffset, uint32_t field, uint64
     out = fibOffset + field;
     return true;
   }
-  ChainWalker walker(ctx);
-  ctx.miniChainSector = ctx.wordDocStart;
-  if (walker.SkipMini(static_cast<int32_t>(field / kMiniSectorSize)) != kChainOk ||
-      ctx.miniChainSector < 0) {
-    return false;
-  }
-  ctx.chainSector = ctx.miniStreamStart;
-  if (walker.SkipFat(ctx.miniChainSector / 8) != kChainOk || ctx.chainSector < 0) return false;
-  out = SectorFileOffset(ctx.chainSector) +
-        static_cast<uint64_t>(ctx.miniChainSector % 8) * kMiniSectorSize + field % kMiniSectorSize;
+  StreamMap wordDocument(ctx.wordDocStart, true);
+  if (!wordDocument.UnitOffset(ctx, field / kMiniSectorSize, out)) return false;
+  out += field % kMiniSectorSize;
   return true;
 }
 
@@ -82,13 +75,7 @@ bool LocateFib(ScanContext& ctx, uint64_t& fibOffset) {
     fibOffset = SectorFileOffset(ctx.wordDocStart);
     return true;
   }
-  if (ctx.wordDocStart < 0) return false;
-  ChainWalker walker(ctx);
-  ctx.chainSector = ctx.miniStreamStart;
-  if (walker.SkipFat(ctx.wordDocStart / 8) != kChainOk || ctx.chainSector < 0) return false;
-  fibOffset = SectorFileOffset(ctx.chainSector) +
-              static_cast<uint64_t>(ctx.wordDocStart % 8) * kMiniSectorSize;
-  return true;
+  return MiniSectorFileOffset(ctx, ctx.wordDocStart, fibOffset);
 }
 
 // Loads the compound tables for one call when none are loaded and releases
@@ -133,18 +120,13 @@ int16_t ResetWord97Cmds(ScanContext& ctx, uint64_t fibOffset) {
   if (!WriteAt(ctx, fibOffset + kFib97FcCmds, fields.data(), 8)) return -1;
   if (!ClearTemplateBit(ctx, fibOffset)) return -1;
 
-  std::array<uint8_t, kDirNameBytes> name;
-  for (uint64_t k = 0; k * kDirEntrySize <= UINT32_MAX - kDirNameBytes; ++k) {
-    const auto offset = static_cast<uint32_t>(k * kDirEntrySize);
-    ctx.curStart = ctx.dirStart;
-    ctx.curInMini = 0;
-    // A sector past the end of the file reads short without an error: start
-    // from zeros so no earlier entry's name is seen again.
-    name.fill(0);
-    if (ReadStream(ctx, offset, name.data(), kDirNameBytes) != static_cast<int32_t>(kDirNameBytes)) break;
-    if (NameEquals(name, "Macros") != 0) continue;
+  // Without tables (they could not be loaded) the directory's first sector
+  // is still read: its chain cannot be followed further.
+  const std::vector<DirEntry> unloaded = ctx.directory.empty() ? ReadDirectory(ctx) : std::vector<DirEntry>{};
+  for (const DirEntry& entry : ctx.directory.empty() ? unloaded : ctx.directory) {
+    if (!EntryNameIs(std::span(entry.bytes).first(kDirEntryNameBytes), "Macros", NameCase::Exact)) continue;
     const uint8_t hidden = kHiddenNameMark;
-    if (WriteStream(ctx, offset, &hidden, 1) == 1) return 8;
+    return WriteDirEntry(ctx, entry.place, kDirEntryName, std::span(&hidden, 1)) ? 8 : -1;
   }
   return -1;
 }
@@ -170,7 +152,6 @@ int64_t FindNextFib(ScanContext& ctx, int64_t after) {
 
 RemovalResult FinishRemoval(ScanContext& ctx, bool rescan) {
   if (ctx.isWord97) ctx.wordDocInMini = 0;
-  if (!ctx.hasVbaOrWorkbook && ctx.wordDocStart == -1) ctx.wordDocStart = ctx.auxStreamValue;
 
   TablesForCall tables(ctx);
   int16_t result;

@@ -1,13 +1,18 @@
 #pragma once
 // The last resort of the Word removers: cut the command table off in the FIB,
 // so that Word sees no macros, and alter every remaining signature occurrence
-// in the file's raw bytes. FinishRemoval itself is declared in removal.h.
+// in the file's raw bytes.
 
 #include <cstdint>
 
+#include "engine/result_codes.h"
 #include "engine/scan_context.h"
 
 namespace zurn {
+
+// Cuts the command table off in the FIB and, with rescan, alters every
+// remaining signature occurrence of the file.
+RemovalResult FinishRemoval(ScanContext& ctx, bool rescan);
 
 // Word 6/95 FIB at file offset fibOffset (its later fields found through the
 // mini-stream when wordDocInMini is set): fcCmds := fcPlcmcr - 2, lcbCmds := 2,

@@ -1,18 +1,10 @@
 #pragma once
 // The removers the per-file check chooses from, and the final removal step
 // they share. Each works in place on the reopened file of the same context and
-// releases the compound tables and its table blocks on every path.
+// releases the compound tables and its table blocks on every path. Each is
+// declared with its own part; this header gathers them for the callers.
 
-#include "engine/result_codes.h"
-#include "engine/scan_context.h"
-
-namespace zurn {
-
-RemovalResult RemoveWord6Macro(ScanContext& ctx, int16_t index);
-RemovalResult RemoveWord97Macro(ScanContext& ctx, int16_t index);
-RemovalResult RemoveWorkbookMacros(ScanContext& ctx);
-// Cuts the command table off in the FIB and, with rescan, alters every
-// remaining signature occurrence of the file.
-RemovalResult FinishRemoval(ScanContext& ctx, bool rescan);
-
-}  // namespace zurn
+#include "engine/final_removal.h"
+#include "engine/word6_removal.h"
+#include "engine/word97_removal.h"
+#include "engine/workbook_removal.h"

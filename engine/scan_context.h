@@ -6,10 +6,13 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/compound_file.h"
 #include "engine/file_io.h"
+#include "engine/project_inspection.h"
 #include "engine/result_codes.h"
 #include "engine/virus_table.h"
 
@@ -25,59 +28,38 @@ struct FileFlags {
   uint8_t overwriteMacroTextNow = 1;
 };
 
-struct ScanContext {
+// The compound file's tables, directory and chain cursors are the base
+// (engine/compound_file.h); what follows is what the inspectors and removers
+// of one document share.
+struct ScanContext : CompoundFile {
   ScanContext(FileIO& f, const VirusTable& table, FileFlags& fl)
-      : file(&f), virusTable(&table), flags(&fl) {}
+      : CompoundFile(f), virusTable(&table), flags(&fl) {}
 
-  // What the context works on (the file handle, the database, the flags).
-  FileIO* file;
+  // What the context works on besides the file (the database, the flags).
   const VirusTable* virusTable;
   FileFlags* flags;
 
   CheckResult result = CheckResult::NotChecked;
   std::array<uint8_t, kScanBufferSize> scanBuffer{};
 
-  int32_t dirStart = 0;
   int32_t wordDocStart = -1;
-  int32_t masterIndexStart = 0;
   int32_t tableStreamStart = 0;
   uint32_t fcCmds = 0;
   int32_t lcbCmds = 0;
   int16_t infectedMacroIndex = -1;
   std::array<char, 22> virusName{};  // zero-terminated, at most 20 characters
 
-  // Compound-file tables: loaded for one check or one removal, then released.
-  int32_t chainSector = 0;
-  int32_t cachedFatIndex = -1;
-  int32_t cmdsSector = 0;
-  uint32_t cmdsSectorOffset = 0;
-  uint16_t fatSectorCount = 0;
-  std::vector<int32_t> fatSectorList;  // empty = not loaded
-  std::array<uint8_t, 512> fatSectorBuffer{};
-  int32_t miniStreamStart = 0;
-  uint32_t miniCutoff = 0;
-  std::vector<int32_t> miniFat;  // empty = the file has none (or not loaded)
-  int32_t miniChainSector = 0;
-  int32_t miniFatStart = 0;
-  uint16_t miniFatBytes = 0;
-  // Most regular sectors the file can hold (file size / 512 + 1), set when the
-  // tables are loaded: a chain walk of more steps is a cycle, never data.
-  uint32_t maxSectors = 0;
 
   uint8_t wordDocInMini = 0;
   uint8_t isWord97 = 0;
   uint8_t tableInMini = 0;
   uint8_t hasVbaOrWorkbook = 0;
-  uint8_t curInMini = 0;
-  int32_t curStart = 0;
-  int32_t auxStreamStart = 0;
-  int32_t auxStreamValue = -1;
 
-  // The latest detection: which search made it and, for the VBA project
-  // search, the infected module stream (what its removal wipes).
+  // The latest detection: which search made it and, for a project, the
+  // module stream a removal acts on (the one a project inspection or the
+  // project search returned).
   FoundIn foundIn = FoundIn::Nothing;
-  int32_t projectModuleStart = -1;
-  uint32_t projectModuleSize = 0;
+  ModuleStream projectModule;
 
   // Set by the check of containers (packages, archives, embedded files):
   // where inside the file the virus lies ("word/vbaProject.bin", parts joined

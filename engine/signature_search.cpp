@@ -8,12 +8,12 @@
 namespace zurn {
 namespace {
 
-// The hit's record names the virus; a name with '!' as its ninth character is never removed.
+// The hit's record names the virus, and says whether it may be removed.
 void NameVirus(ScanContext& ctx, const SignatureHit& hit) {
   const VirusRecord& record = ctx.virusTable->records[static_cast<size_t>(hit.record)];
   ctx.virusName.fill('\0');
   std::memcpy(ctx.virusName.data(), record.name.data(), kVirusNameLength + 1);
-  if (ctx.virusName[8] == '!') ctx.flags->removalStatus = kNotRemovable;
+  if (record.IsNonRemovable()) ctx.flags->removalStatus = kNotRemovable;
 }
 
 }  // namespace

@@ -21,15 +21,15 @@ constexpr const char* kNotModules[] = {
 };
 
 bool IsContainerName(std::span<const uint8_t> entry) {
-  if (NameEquals(entry, "_VBA_PROJECT_CUR") == 0) return true;
+  if (EntryNameIs(entry, "_VBA_PROJECT_CUR", NameCase::Exact)) return true;
   // A stream called "Macros" is not the Word 97 project storage.
-  if (NameEquals(entry, "Macros") == 0 && DirEntrySize(entry) == 0) return true;
-  return NameEquals(entry, "VBA") == 0;
+  if (EntryNameIs(entry, "Macros", NameCase::Exact) && DirEntrySize(entry) == 0) return true;
+  return EntryNameIs(entry, "VBA", NameCase::Exact);
 }
 
 bool IsModuleStream(std::span<const uint8_t> entry) {
   for (const char* name : kNotModules) {
-    if (NameEquals(entry, name) == 0) return false;
+    if (EntryNameIs(entry, name, NameCase::Exact)) return false;
   }
   return entry[0] != 0 && entry[0] != '_';
 }
@@ -56,6 +56,23 @@ bool ReadU32At(ScanContext& ctx, uint64_t pos, uint32_t& value) {
   return true;
 }
 
+// The walk from a module stream's start to its source part: three blocks,
+// each skipped by its own 32-bit length, lead to the offset of the module's
+// table, which starts with a marker and a version and holds a counted list of
+// entries; after the list a last length skips to the source.
+constexpr uint64_t kFirstLength = 11;           // the first block's length field
+constexpr uint64_t kFirstBlockTail = 68;        // after the first block, to the 16-bit count
+constexpr uint16_t kCountedEntrySize = 16;      // entries that count covers
+constexpr uint16_t kCountFieldSize = 2;
+constexpr uint64_t kSecondBlockTail = 10;       // after the second block, to the third's length
+constexpr uint64_t kThirdBlockTail = 81;        // after the third block, to the table's offset
+constexpr uint64_t kTableMarkerAt = 60;         // from the table's offset to its marker
+constexpr uint16_t kTableMarker = 0xCAFE;
+constexpr uint16_t kTableVersion = 1;
+constexpr uint16_t kTableEntrySize = 12;        // entries of the table's own list
+constexpr uint16_t kTableListTail = 8;          // after that list, to the last length
+constexpr uint64_t kLengthFieldSize = 4;
+
 // The offset of the source part, or false when a field cannot be read, the
 // marker or version is wrong, or an offset runs past 32 bits (a wrapped
 // offset would point back into the stream at bytes the layout never meant).
@@ -63,24 +80,24 @@ bool ReadU32At(ScanContext& ctx, uint64_t pos, uint32_t& value) {
 bool FindSourceOffset(ScanContext& ctx, uint64_t& p) {
   uint32_t a, b, d, t, e;
   uint16_t n1, marker, version, n2;
-  if (!ReadU32At(ctx, 11, a)) return false;
-  p = 11 + uint64_t{a} + 68;
+  if (!ReadU32At(ctx, kFirstLength, a)) return false;
+  p = kFirstLength + uint64_t{a} + kFirstBlockTail;
   if (!ReadU16At(ctx, p, n1)) return false;
-  p += static_cast<uint16_t>(16 * n1 + 2);  // the step is a 16-bit sum
+  p += static_cast<uint16_t>(kCountedEntrySize * n1 + kCountFieldSize);  // the step is a 16-bit sum
   if (!ReadU32At(ctx, p, b)) return false;
-  p += uint64_t{b} + 10;
+  p += uint64_t{b} + kSecondBlockTail;
   if (!ReadU32At(ctx, p, d)) return false;
-  p += uint64_t{d} + 81;
+  p += uint64_t{d} + kThirdBlockTail;
   if (!ReadU32At(ctx, p, t)) return false;
-  p = uint64_t{t} + 60;
-  if (!ReadU16At(ctx, p, marker) || marker != 0xCAFE) return false;
-  p += 2;
-  if (!ReadU16At(ctx, p, version) || version != 1) return false;
-  p += 2;
+  p = uint64_t{t} + kTableMarkerAt;
+  if (!ReadU16At(ctx, p, marker) || marker != kTableMarker) return false;
+  p += sizeof marker;
+  if (!ReadU16At(ctx, p, version) || version != kTableVersion) return false;
+  p += sizeof version;
   if (!ReadU16At(ctx, p, n2)) return false;
-  p += static_cast<uint16_t>(12 * n2 + 8);  // the step is a 16-bit sum
+  p += static_cast<uint16_t>(kTableEntrySize * n2 + kTableListTail);  // the step is a 16-bit sum
   if (!ReadU32At(ctx, p, e)) return false;
-  p += uint64_t{e} + 4;
+  p += uint64_t{e} + kLengthFieldSize;
   return p <= UINT32_MAX;
 }
 
@@ -106,9 +123,9 @@ CheckResult InspectVbaModule(ScanContext& ctx, int32_t start, uint32_t size) {
              : CheckResult::Clean;
 }
 
-CheckResult InspectVbaProject(ScanContext& ctx) {
+ProjectInspection InspectVbaProject(ScanContext& ctx) {
   int markers = 0;
-  CheckResult result = CheckResult::NoMacros;
+  ProjectInspection inspection{CheckResult::NoMacros, {}};
   bool infected = false;
   WalkDirectory(ctx, [&](std::span<const uint8_t> entry, const DirEntryPlace&) {
     if (IsContainerName(entry)) {
@@ -119,17 +136,16 @@ CheckResult InspectVbaProject(ScanContext& ctx) {
     const int32_t start = DirEntryStart(entry);
     const uint32_t size = DirEntrySize(entry);
     const CheckResult r = InspectVbaModule(ctx, start, size);
-    // The workbook remover wipes the module named here.
-    ctx.auxStreamStart = start;
-    ctx.auxStreamValue = static_cast<int32_t>(size);
+    inspection.module = ModuleStream{start, size};
     if (r == CheckResult::Infected) {
       infected = true;
       return WalkStep::Stop;
     }
-    if (r == CheckResult::Clean) result = CheckResult::Clean;
+    if (r == CheckResult::Clean) inspection.result = CheckResult::Clean;
     return WalkStep::Continue;
   });
-  return infected ? CheckResult::Infected : result;
+  if (infected) inspection.result = CheckResult::Infected;
+  return inspection;
 }
 
 }  // namespace zurn

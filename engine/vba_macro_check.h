@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "engine/project_inspection.h"
 #include "engine/result_codes.h"
 #include "engine/scan_context.h"
 
@@ -17,9 +18,9 @@ inline constexpr uint32_t kMaxSearchedModuleBytes = 2112;
 
 // Walks the whole directory and inspects every module stream that stands
 // after at least two of the container names. Infected at the first infected
-// module (auxStreamStart / auxStreamValue then name that module), Clean when
-// some module parsed, NoMacros when none did.
-CheckResult InspectVbaProject(ScanContext& ctx);
+// module, Clean when some module parsed, NoMacros when none did; the module
+// returned is the infected one, else the last inspected.
+ProjectInspection InspectVbaProject(ScanContext& ctx);
 
 // Follows the module layout of the stream at `start` (`size` bytes; in the
 // mini-stream when below the cutoff) and searches its source part.

@@ -6,71 +6,37 @@
 
 #include "engine/byte_order.h"
 #include "engine/directory_walk.h"
+#include "engine/entry_name.h"
+#include "engine/stream_io.h"
 #include "engine/vba_decompression.h"
 
 namespace zurn {
 namespace {
 
-// Directory entry fields ([MS-CFB] 2.6.1).
-constexpr size_t kNameLengthOffset = 64;
-constexpr size_t kTypeOffset = 66;
-constexpr size_t kLeftOffset = 68;
-constexpr size_t kRightOffset = 72;
-constexpr size_t kChildOffset = 76;
-constexpr uint8_t kStorage = 1;
-constexpr uint8_t kStream = 2;
-constexpr uint32_t kNoStream = 0xFFFFFFFF;
-
 using Entry = std::array<uint8_t, kDirEntrySize>;
 
-uint8_t TypeOf(const Entry& e) { return e[kTypeOffset]; }
+uint8_t TypeOf(const Entry& e) { return e[kDirEntryType]; }
 
-// The entry's name as UTF-16 units: up to its length field, its terminator
-// or the end of the 64-byte field, whichever comes first.
-std::vector<uint16_t> NameOf(const Entry& e) {
-  const size_t declared = LoadU16(e.data() + kNameLengthOffset) / 2;
-  std::vector<uint16_t> units;
-  for (size_t k = 0; k < 32 && k < declared; ++k) {
-    const uint16_t u = LoadU16(e.data() + 2 * k);
-    if (u == 0) break;
-    units.push_back(u);
-  }
-  return units;
-}
-
-// Compound-file names compare without regard to case; ASCII letters fold here.
-uint16_t Fold(uint16_t u) { return u >= 'a' && u <= 'z' ? static_cast<uint16_t>(u - 32) : u; }
-
-template <typename Unit>
-bool SameName(const std::vector<uint16_t>& name, std::span<const Unit> other) {
-  if (name.size() != other.size()) return false;
-  for (size_t k = 0; k < name.size(); ++k) {
-    if (Fold(name[k]) != Fold(static_cast<uint16_t>(other[k]))) return false;
-  }
-  return true;
-}
-
-bool SameName(const std::vector<uint16_t>& name, std::string_view ascii) {
-  return SameName(name, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(ascii.data()), ascii.size()));
-}
+// Compound-file names compare without regard to case.
+bool NameIs(const Entry& e, std::string_view ascii) { return EntryNameIs(DeclaredName(e), ascii, NameCase::Folded); }
 
 // The children of storage `parent`: its red-black tree walked from the child
 // link over the left and right links, each entry at most once. `spend` is
 // asked for each entry; the walk ends (false) when it says no.
 template <typename Spend>
-bool ChildrenOf(const std::vector<Entry>& entries, uint32_t parent, std::vector<uint32_t>& children, Spend&& spend) {
+bool ChildrenOf(const std::vector<DirEntry>& entries, uint32_t parent, std::vector<uint32_t>& children, Spend&& spend) {
   children.clear();
   std::vector<bool> seen(entries.size(), false);
-  std::vector<uint32_t> pending{LoadU32(entries[parent].data() + kChildOffset)};
+  std::vector<uint32_t> pending{LoadU32(entries[parent].bytes.data() + kDirEntryChild)};
   while (!pending.empty()) {
     const uint32_t id = pending.back();
     pending.pop_back();
-    if (id == kNoStream || id >= entries.size() || seen[id]) continue;
+    if (id == kNoDirEntry || id >= entries.size() || seen[id]) continue;
     if (!spend()) return false;
     seen[id] = true;
     children.push_back(id);
-    pending.push_back(LoadU32(entries[id].data() + kLeftOffset));
-    pending.push_back(LoadU32(entries[id].data() + kRightOffset));
+    pending.push_back(LoadU32(entries[id].bytes.data() + kDirEntryLeft));
+    pending.push_back(LoadU32(entries[id].bytes.data() + kDirEntryRight));
   }
   return true;
 }
@@ -81,11 +47,10 @@ bool ChildrenOf(const std::vector<Entry>& entries, uint32_t parent, std::vector<
 // for each of them.
 class ChildStreams {
  public:
-  ChildStreams(const std::vector<Entry>& entries, const std::vector<uint32_t>& children) {
+  ChildStreams(const std::vector<DirEntry>& entries, const std::vector<uint32_t>& children) {
     for (uint32_t id : children) {
-      if (TypeOf(entries[id]) != kStream) continue;
-      const std::vector<uint16_t> name = NameOf(entries[id]);
-      byName_.emplace(Folded(std::span<const uint16_t>(name)), &entries[id]);
+      if (TypeOf(entries[id].bytes) != kDirTypeStream) continue;
+      byName_.emplace(FoldedKey(EntryNameUnits(DeclaredName(entries[id].bytes))), &entries[id].bytes);
     }
   }
 
@@ -101,10 +66,10 @@ class ChildStreams {
  private:
   template <typename Unit>
   static std::u16string Folded(std::span<const Unit> name) {
-    std::u16string key;
-    key.reserve(name.size());
-    for (Unit u : name) key.push_back(static_cast<char16_t>(Fold(static_cast<uint16_t>(u))));
-    return key;
+    std::u16string units;
+    units.reserve(name.size());
+    for (Unit u : name) units.push_back(static_cast<char16_t>(u));
+    return FoldedKey(units);
   }
 
   std::map<std::u16string, const Entry*> byName_;
@@ -124,24 +89,20 @@ std::span<const uint8_t> VbaModuleView::Source() {
   return reader_.text_;
 }
 
-VbaProjectReader::VbaProjectReader(ScanContext& ctx) : ctx_(ctx), streams_(ctx) {
-  WalkDirectory(ctx_, [&](std::span<const uint8_t> entry, const DirEntryPlace&) {
-    Entry copy;
-    std::copy(entry.begin(), entry.end(), copy.begin());
-    entries_.push_back(copy);
-    return WalkStep::Continue;
-  });
+VbaProjectReader::VbaProjectReader(ScanContext& ctx) : ctx_(ctx), entries_(ctx.directory) {
   const int64_t fileSize = ctx_.file->Size();
   budget_ = ProjectWorkBudget(fileSize > 0 ? static_cast<uint64_t>(fileSize) : 0);
   workLeft_ = budget_;
 }
 
 bool VbaProjectReader::HasStream(std::string_view name) const {
-  for (const Entry& e : entries_) {
-    if (TypeOf(e) == kStream && SameName(NameOf(e), name)) return true;
+  for (const DirEntry& e : entries_) {
+    if (TypeOf(e.bytes) == kDirTypeStream && NameIs(e.bytes, name)) return true;
   }
   return false;
 }
+
+bool VbaProjectReader::ChainCovers(int32_t start, uint32_t size) { return StreamCovers(ctx_, start, size); }
 
 bool VbaProjectReader::Spend(uint64_t bytes) {
   if (bytes > workLeft_) {
@@ -158,7 +119,7 @@ bool VbaProjectReader::ReadWithin(int32_t start, uint32_t size, size_t limit, st
   const int64_t fileSize = ctx_.file->Size();
   const uint64_t wanted = std::min<uint64_t>({size, limit, fileSize > 0 ? static_cast<uint64_t>(fileSize) : 0});
   if (wanted > workLeft_) return Spend(wanted);
-  const bool read = streams_.Read(start, size, limit, out);
+  const bool read = ReadWholeStream(ctx_, start, size, limit, out);
   Spend(out.size());
   return read;
 }
@@ -200,7 +161,7 @@ const std::vector<VbaModuleEntry>* VbaProjectReader::DirModules(int32_t start, u
 size_t VbaProjectReader::ForEachModule(const std::function<bool(VbaModuleView&)>& visit) {
   size_t count = 0;
   for (uint32_t id = 0; id < entries_.size(); ++id) {
-    if (TypeOf(entries_[id]) != kStorage || !SameName(NameOf(entries_[id]), "VBA")) continue;
+    if (TypeOf(entries_[id].bytes) != kDirTypeStorage || !NameIs(entries_[id].bytes, "VBA")) continue;
     if (!VisitProject(id, visit, count)) break;
   }
   return count;
@@ -209,7 +170,7 @@ size_t VbaProjectReader::ForEachModule(const std::function<bool(VbaModuleView&)>
 bool VbaProjectReader::VisitProject(uint32_t storage, const std::function<bool(VbaModuleView&)>& visit,
                                     size_t& count) {
   // Storages sharing one child link share every stream: the first visit saw them all.
-  if (!childRootsVisited_.insert(LoadU32(entries_[storage].data() + kChildOffset)).second) return true;
+  if (!childRootsVisited_.insert(LoadU32(entries_[storage].bytes.data() + kDirEntryChild)).second) return true;
   std::vector<uint32_t> children;
   if (!ChildrenOf(entries_, storage, children, [&] { return Spend(kDirEntrySize); })) return false;
   const ChildStreams streams(entries_, children);

@@ -22,7 +22,6 @@
 #include "engine/compound_file.h"
 #include "engine/scan_context.h"
 #include "engine/vba_dir_stream.h"
-#include "engine/whole_stream_reader.h"
 
 namespace zurn {
 
@@ -69,7 +68,7 @@ class VbaModuleView {
 
 class VbaProjectReader {
  public:
-  // Reads the directory once (bounded by its chain, as every walk is).
+  // Works on the directory read with the tables (ctx.directory).
   explicit VbaProjectReader(ScanContext& ctx);
 
   // Visits every module that the "dir" stream of a project lists and its
@@ -91,7 +90,7 @@ class VbaProjectReader {
   // True when a stream of this name (compared without case) is in the directory.
   bool HasStream(std::string_view name) const;
   // True when the chain of the stream covers `size` bytes inside the file.
-  bool ChainCovers(int32_t start, uint32_t size) { return streams_.ChainCovers(start, size); }
+  bool ChainCovers(int32_t start, uint32_t size);
 
  private:
   friend class VbaModuleView;
@@ -108,8 +107,7 @@ class VbaProjectReader {
   void DecompressSource(std::span<const uint8_t> stored, uint32_t offset);
 
   ScanContext& ctx_;
-  WholeStreamReader streams_;
-  std::vector<Entry> entries_;
+  const std::vector<DirEntry>& entries_;  // the directory read with the tables
   std::vector<uint8_t> stored_;
   std::vector<uint8_t> text_;
   uint64_t budget_ = 0;

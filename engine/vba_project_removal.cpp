@@ -2,9 +2,9 @@
 
 #include "engine/compound_file.h"
 #include "engine/compound_tables_guard.h"
-#include "engine/removal.h"
+#include "engine/final_removal.h"
+#include "engine/word97_removal.h"
 #include "engine/stream_io.h"
-#include "engine/whole_stream_reader.h"
 
 namespace zurn {
 
@@ -13,8 +13,8 @@ RemovalResult RemoveProjectModule(ScanContext& ctx) {
     CompoundTablesGuard tables(ctx);
     if (LoadCompoundTables(ctx) != 0) return RemovalResult::NotRemovable;
     // Plan, then write: the whole chain is known good before the first zero.
-    if (!WholeStreamReader(ctx).ChainCovers(ctx.projectModuleStart, ctx.projectModuleSize) ||
-        WipeStream(ctx, ctx.projectModuleStart, ctx.projectModuleSize) != 0) {
+    if (!StreamCovers(ctx, ctx.projectModule.start, ctx.projectModule.size) ||
+        WipeStream(ctx, ctx.projectModule.start, ctx.projectModule.size) != 0) {
       return RemovalResult::NotRemovable;
     }
   }

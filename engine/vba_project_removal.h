@@ -12,7 +12,7 @@
 
 namespace zurn {
 
-// Wipes the stream named by projectModuleStart/projectModuleSize, then runs
+// Wipes the stream named by projectModule, then runs
 // FinishRemoval without the raw-byte rescan. MacrosDisabled when both were
 // done; NotRemovable when the module's chain does not cover it (nothing is
 // written then) or the wipe fails; RemovalFailed when the module is wiped but

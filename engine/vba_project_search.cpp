@@ -12,15 +12,12 @@ namespace {
 // remover by.
 void RecordInfection(ScanContext& ctx, VbaProjectReader& reader, FoundIn where, const VbaModuleView& m) {
   ctx.foundIn = where;
-  ctx.projectModuleStart = m.start;
-  ctx.projectModuleSize = m.size;
+  ctx.projectModule = ModuleStream{m.start, m.size};
   if (reader.HasStream("Workbook")) {
     // As the Office 97 project inspector leaves it: the Excel 97 remover
     // wipes this module and blanks the workbook's ObProj record.
     ctx.hasVbaOrWorkbook = 1;
     ctx.flags->vbaCurFlag = 1;
-    ctx.auxStreamStart = m.start;
-    ctx.auxStreamValue = static_cast<int32_t>(m.size);
   } else if (ctx.isWord97 == 0 || ctx.wordDocStart == -1 || ctx.hasVbaOrWorkbook != 0) {
     // No remover of this kind knows how to disable the project.
     ctx.flags->removalStatus = kNotRemovable;

@@ -11,7 +11,7 @@ namespace zurn {
 // Needs the compound tables loaded and miniStreamStart, isWord97,
 // wordDocStart and the flags as the directory walk of the document check left
 // them. Infected at the first module in which a signature occurs: virusName,
-// foundIn and projectModuleStart/Size name it, and the fields and flags the
+// foundIn and projectModule name it, and the fields and flags the
 // per-file check chooses its remover by are set for the document's kind (a
 // workbook's module is removed as the Excel 97 remover removes one; a Word 97
 // document's through RemoveProjectModule; any other kind, or a module whose

@@ -10,7 +10,7 @@
 #include "engine/compound_file.h"
 #include "engine/compound_tables_guard.h"
 #include "engine/fib_layout.h"
-#include "engine/removal.h"
+#include "engine/final_removal.h"
 #include "engine/stream_io.h"
 #include "engine/word6_macro_check.h"
 

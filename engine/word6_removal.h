@@ -1,11 +1,14 @@
 #pragma once
-// Word 6/95 macro removal; RemoveWord6Macro itself is declared in removal.h.
+// Word 6/95 macro removal.
 
 #include <cstdint>
 
+#include "engine/result_codes.h"
 #include "engine/scan_context.h"
 
 namespace zurn {
+
+RemovalResult RemoveWord6Macro(ScanContext& ctx, int16_t index);
 
 // Overwrites `length` bytes of the "WordDocument" stream at `offset` with an
 // empty macro body and 0x64 filler, XORed with key when key is not 0. 0, or

@@ -2,62 +2,24 @@
 
 #include <algorithm>
 
-#include "engine/compound_file.h"
+#include "engine/stream_map.h"
 
 namespace zurn {
-namespace {
-
-// The regular sector of the mini-stream that holds mini-sector `mini`.
-bool MiniContainer(ScanContext& ctx, int32_t mini, int32_t& sector) {
-  if (mini < 0) return false;
-  ctx.chainSector = ctx.miniStreamStart;
-  if (SkipFatChain(ctx, mini / 8) != kChainOk || ctx.chainSector < 0) return false;
-  sector = ctx.chainSector;
-  return true;
-}
-
-}  // namespace
 
 bool LocateCommandTable(ScanContext& ctx) {
-  if (ctx.tableStreamStart < 0) return false;
-  if (ctx.tableInMini) {
-    ctx.miniChainSector = ctx.tableStreamStart;
-    if (SkipMiniChain(ctx, static_cast<int32_t>(ctx.fcCmds / kMiniSectorSize)) != kChainOk) {
-      return false;
-    }
-    const int32_t m = ctx.miniChainSector;
-    int32_t sector;
-    if (!MiniContainer(ctx, m, sector)) return false;
-    ctx.cmdsSector = sector;
-    ctx.cmdsSectorOffset = static_cast<uint32_t>(m % 8) * kMiniSectorSize + ctx.fcCmds % kMiniSectorSize;
-    return true;
-  }
-  ctx.chainSector = ctx.tableStreamStart;
-  if (SkipFatChain(ctx, static_cast<int32_t>(ctx.fcCmds / kSectorSize)) != kChainOk) return false;
-  if (ctx.chainSector < 0) return false;
-  ctx.cmdsSector = ctx.chainSector;
-  ctx.cmdsSectorOffset = ctx.fcCmds % kSectorSize;
-  return true;
+  StreamMap table(ctx.tableStreamStart, ctx.tableInMini != 0);
+  uint64_t position;
+  return table.UnitOffset(ctx, ctx.fcCmds / table.UnitSize(), position);
 }
 
 bool TransferCommandTable(ScanContext& ctx, uint8_t* buffer, uint32_t length, bool write) {
   if (length == 0) return true;
-  const bool mini = ctx.tableInMini != 0;
-  const uint32_t unit = mini ? kMiniSectorSize : kSectorSize;
-  if (ctx.cmdsSector < 0 || ctx.cmdsSectorOffset >= kSectorSize) return false;
-  ChainWalker walker(ctx);
-  if (mini) {
-    // The mini chain is followed again to the table's first mini-sector, so
-    // that it can be continued from there.
-    ctx.miniChainSector = ctx.tableStreamStart;
-    if (walker.SkipMini(static_cast<int32_t>(ctx.fcCmds / kMiniSectorSize)) != kChainOk) {
-      return false;
-    }
-  } else {
-    ctx.chainSector = ctx.cmdsSector;
-  }
-
-  uint64_t position = SectorFileOffset(ctx.cmdsSector) + ctx.cmdsSectorOffset;
+  StreamMap table(ctx.tableStreamStart, ctx.tableInMini != 0);
+  const uint32_t unit = table.UnitSize();
+  uint32_t n = ctx.fcCmds / unit;
+  uint64_t position;
+  if (!table.UnitOffset(ctx, n, position)) return false;
+  position += ctx.fcCmds % unit;
   uint32_t piece = std::min(unit - ctx.fcCmds % unit, length);
   uint32_t done = 0;
   for (;;) {
@@ -68,17 +30,7 @@ bool TransferCommandTable(ScanContext& ctx, uint8_t* buffer, uint32_t length, bo
     done += piece;
     if (done >= length) return true;
     piece = std::min(unit, length - done);
-    int32_t sector;
-    if (mini) {
-      if (walker.AdvanceMini() != kChainOk) return false;
-      const int32_t m = ctx.miniChainSector;
-      if (!MiniContainer(ctx, m, sector)) return false;
-      position = SectorFileOffset(sector) + static_cast<uint64_t>(m % 8) * kMiniSectorSize;
-    } else {
-      if (walker.AdvanceFat() != kChainOk) return false;
-      sector = ctx.chainSector;
-      position = SectorFileOffset(sector);
-    }
+    if (!table.UnitOffset(ctx, ++n, position)) return false;
   }
 }
 

@@ -21,25 +21,15 @@ constexpr uint32_t kMaxModuleChars = 32;
 
 bool FindTableStream(ScanContext& ctx) {
   return WalkDirectory(ctx, [&](std::span<const uint8_t> entry, const DirEntryPlace&) {
-    if (NameEquals(entry, "1Table") != 0) return WalkStep::Continue;
+    if (!EntryNameIs(entry, "1Table", NameCase::Exact)) return WalkStep::Continue;
     ctx.tableStreamStart = DirEntryStart(entry);
     ctx.tableInMini = DirEntrySize(entry) < ctx.miniCutoff ? 1 : 0;
     return WalkStep::Stop;
   });
 }
 
-// The entry's name with its small letters a-z raised, unit by unit, against
-// the module name as it stands.
 bool ModuleNameMatches(std::span<const uint8_t> entry, const ModuleName& name) {
-  for (uint32_t u = 0; u < kMaxModuleChars; ++u) {
-    uint8_t low = entry[2 * u];
-    if (low >= 'a' && low <= 'z') low = static_cast<uint8_t>(low - 'a' + 'A');
-    const uint16_t ours = static_cast<uint16_t>(low | (entry[2 * u + 1] << 8));
-    const uint16_t theirs = LoadU16(name.data() + 2 * u);
-    if (ours != theirs) return false;
-    if (ours == 0) return true;
-  }
-  return true;
+  return EntryNameIs(entry.first(kDirEntryNameBytes), EntryNameUnits(name), NameCase::RaisedEntry);
 }
 
 }  // namespace
@@ -111,7 +101,7 @@ bool FindModuleNameOf(std::span<const uint8_t> table, size_t namesFrom, int16_t 
 
 int16_t FindModuleStream(ScanContext& ctx, const ModuleName& name, ModuleAction action) {
   // The storage "Macros" itself matches the module name "MACROS".
-  bool skipFirst = NameEquals(name, "MACROS") == 0;
+  bool skipFirst = EntryNameIs(name, "MACROS", NameCase::Exact);
   int16_t result = static_cast<int16_t>(CheckResult::Damaged);
   WalkDirectory(ctx, [&](std::span<const uint8_t> entry, const DirEntryPlace& place) {
     if (!ModuleNameMatches(entry, name)) return WalkStep::Continue;
@@ -126,11 +116,11 @@ int16_t FindModuleStream(ScanContext& ctx, const ModuleName& name, ModuleAction 
       return WalkStep::Stop;
     }
     result = start < 0 ? int16_t{-5} : WipeStream(ctx, start, size);
-    std::array<uint8_t, kDirEntrySize> changed;
-    std::copy(entry.begin(), entry.end(), changed.begin());
-    StoreU32(changed.data() + kDirEntryStartOffset, 0xFFFFFFFFu);
-    StoreU32(changed.data() + kDirEntrySizeOffset, 0);
-    if (ctx.file->Seek(place.fileOffset)) ctx.file->Write(changed.data(), changed.size());
+    // The entry then names no stream: start and size are written together.
+    static_assert(kDirEntryStreamSize == kDirEntryStart + 4);
+    std::array<uint8_t, 8> nowhere{};
+    StoreU32(nowhere.data(), 0xFFFFFFFFu);
+    WriteDirEntry(ctx, place, kDirEntryStart, nowhere);
     return WalkStep::Stop;
   });
   return result;

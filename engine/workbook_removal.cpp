@@ -7,7 +7,6 @@
 #include "engine/compound_file.h"
 #include "engine/compound_tables_guard.h"
 #include "engine/excel5_macro_check.h"
-#include "engine/removal.h"
 #include "engine/stream_io.h"
 
 namespace zurn {
@@ -65,7 +64,7 @@ RemovalResult RemoveExcel5Module(ScanContext& ctx) {
 
   std::fill_n(ctx.scanBuffer.begin(), kExcel5WipePiece, uint8_t{0});
   for (uint32_t k = 0; k < layout.entryCount; ++k) {
-    const uint32_t at = layout.entriesPos + 2 + 12 * k;
+    const uint32_t at = layout.EntryPos(k);
     if (!WriteAll(ctx, at, kBlankModuleEntry.data(), kBlankModuleEntry.size())) {
       return RemovalResult::NotRemovable;
     }
@@ -90,33 +89,28 @@ RemovalResult RemoveExcel5Module(ScanContext& ctx) {
 
 RemovalResult RemoveVba97Module(ScanContext& ctx) {
   std::fill_n(ctx.scanBuffer.begin(), kVba97WipePiece, uint8_t{0});
-  if (!ZeroRange(ctx, 0, static_cast<uint32_t>(ctx.auxStreamValue), kVba97WipePiece)) {
+  if (!ZeroRange(ctx, 0, ctx.projectModule.size, kVba97WipePiece)) {
     return RemovalResult::NotRemovable;
   }
 
-  // The directory, read as a stream until the first "Workbook" entry. Each
-  // read is bounded by the directory's chain, so the walk ends with it.
-  for (uint64_t offset = 0; offset <= UINT32_MAX - kDirEntrySize; offset += kDirEntrySize) {
-    ctx.curStart = ctx.dirStart;
-    ctx.curInMini = 0;
-    uint8_t* entry = ctx.scanBuffer.data();
-    if (ReadStream(ctx, static_cast<uint32_t>(offset), entry, kDirEntrySize) != static_cast<int32_t>(kDirEntrySize)) {
-      return RemovalResult::NotRemovable;
-    }
-    if (NameEquals(std::span<const uint8_t>(entry, 64), "Workbook") != 0) continue;
-    const uint32_t size = LoadU32(entry + kDirEntrySizeOffset);
-    ctx.curStart = LoadI32(entry + kDirEntryStartOffset);
+  // The project belongs to the first "Workbook" stream of the directory.
+  RemovalResult result = RemovalResult::NotRemovable;
+  WalkDirectory(ctx, [&](std::span<const uint8_t> entry, const DirEntryPlace&) {
+    if (!EntryNameIs(entry.first(kDirEntryNameBytes), "Workbook", NameCase::Exact)) return WalkStep::Continue;
+    const uint32_t size = DirEntrySize(entry);
+    ctx.curStart = DirEntryStart(entry);
     ctx.curInMini = size < ctx.miniCutoff ? 1 : 0;
-    return BlankObProj(ctx);
-  }
-  return RemovalResult::NotRemovable;
+    result = BlankObProj(ctx);
+    return WalkStep::Stop;
+  });
+  return result;
 }
 
 RemovalResult RemoveWorkbookMacros(ScanContext& ctx) {
   CompoundTablesGuard tables(ctx);
   if (LoadCompoundTables(ctx) != 0) return RemovalResult::NotRemovable;
-  ctx.curStart = ctx.auxStreamStart;
-  ctx.curInMini = static_cast<uint32_t>(ctx.auxStreamValue) < ctx.miniCutoff ? 1 : 0;
+  ctx.curStart = ctx.projectModule.start;
+  ctx.curInMini = ctx.projectModule.size < ctx.miniCutoff ? 1 : 0;
   if (ctx.flags->vbaCurFlag != 0) return RemoveVba97Module(ctx);
   return RemoveExcel5Module(ctx);
 }

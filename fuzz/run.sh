@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets and fuzzes for a while:
-#   fuzz/run.sh SECONDS [check|remove|vba|containers|zip] [WORKERS]
+#   fuzz/run.sh SECONDS [check|remove|vba|containers|archive|mail|zip] [WORKERS]
 # Seeds: the builder's documents, the shared corpus and the kept findings
 # (vba: the builder's dir streams and sources, the corpus's module sources and
 # the findings kept in fuzz/regressions-vba; containers: the builder's
 # containers, the shared corpus and real containers behind the byte of each
-# reader that recognises them, and the findings in fuzz/regressions-containers).
+# reader that recognises them, and the findings in fuzz/regressions-containers;
+# archive and mail: archives and messages made by the test builders, and the
+# findings kept in fuzz/regressions-archive and fuzz/regressions-mail).
 # Each mode works in build-fuzz/run-MODE: the corpus grows in corpus/, the
 # workers log to fuzz-N.log, crashes land in findings/ (keep each as a named
 # file in fuzz/regressions/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-seconds=${1:?usage: fuzz/run.sh SECONDS [check|remove|vba|containers] [WORKERS]}
+seconds=${1:?usage: fuzz/run.sh SECONDS [check|remove|vba|containers|archive|mail] [WORKERS]}
 mode=${2:-check}
 workers=${3:-2}
 case "$mode" in
@@ -20,18 +22,26 @@ case "$mode" in
   vba) target=vba_project_fuzzer; seedFlag=(--vba); kept=fuzz/regressions-vba ;;
   containers) target=container_readers_fuzzer; seedFlag=(--containers); kept=fuzz/regressions-containers ;;
   zip) target=zip_container_fuzzer; seedFlag=(--zip); kept=fuzz/regressions-zip ;;
-  *) echo "mode is check, remove, vba, containers or zip" >&2; exit 2 ;;
+  archive|mail) target=${mode}_reader_fuzzer; kept=fuzz/regressions-$mode ;;
+  *) echo "mode is check, remove, vba, containers, archive, mail or zip" >&2; exit 2 ;;
 esac
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZURN_FUZZ=ON -DZURN_TESTS=OFF -DZURN_GUI=OFF -DZURN_BENCH=OFF >/dev/null
-cmake --build build-fuzz --target "$target" make_seeds
-
 work=build-fuzz/run-$mode
-extra=()
-[ -d ../shared/corpus ] && [ "$mode" != zip ] && extra+=(../shared/corpus)
-[ "$mode" = containers ] || [ "$mode" = zip ] && [ -d ../shared/containers ] && extra+=(../shared/containers)
-build-fuzz/bin/make_seeds "${seedFlag[@]}" "$work/seeds" "${extra[@]}"
+case "$mode" in
+  archive|mail)
+    cmake --build build-fuzz --target "$target" make_archive_mail_seeds
+    build-fuzz/bin/make_archive_mail_seeds "$mode" "$work/seeds"
+    ;;
+  *)
+    cmake --build build-fuzz --target "$target" make_seeds
+    extra=()
+    [ -d ../shared/corpus ] && [ "$mode" != zip ] && extra+=(../shared/corpus)
+    [ "$mode" = containers ] || [ "$mode" = zip ] && [ -d ../shared/containers ] && extra+=(../shared/containers)
+    build-fuzz/bin/make_seeds "${seedFlag[@]}" "$work/seeds" "${extra[@]}"
+    ;;
+esac
 cp "$kept"/* "$work/seeds"/ 2>/dev/null || true
 mkdir -p "$work/corpus" "$work/findings"
 

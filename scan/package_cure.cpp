@@ -4,7 +4,6 @@
 #include "engine/compound_tables_guard.h"
 #include "engine/containers/zip_rewrite.h"
 #include "engine/stream_io.h"
-#include "engine/whole_stream_reader.h"
 
 namespace zurn {
 namespace {
@@ -14,8 +13,8 @@ namespace {
 RemovalResult ZeroProjectModule(ScanContext& ctx) {
   CompoundTablesGuard tables(ctx);
   if (LoadCompoundTables(ctx) != 0) return RemovalResult::NotRemovable;
-  if (!WholeStreamReader(ctx).ChainCovers(ctx.projectModuleStart, ctx.projectModuleSize) ||
-      WipeStream(ctx, ctx.projectModuleStart, ctx.projectModuleSize) != 0) {
+  if (!StreamCovers(ctx, ctx.projectModule.start, ctx.projectModule.size) ||
+      WipeStream(ctx, ctx.projectModule.start, ctx.projectModule.size) != 0) {
     return RemovalResult::NotRemovable;
   }
   return RemovalResult::MacroRemoved;
@@ -43,7 +42,7 @@ RemovalResult CurePackageMember(const DocumentEngine& engine, const VirusTable& 
   const std::string_view name = ctx.VirusName();
   if (name.size() > 8 && name[8] == '!') return RemovalResult::NotRemovable;  // reported, never removed
   RemovalResult r;
-  if ((ctx.foundIn == FoundIn::VbaStored || ctx.foundIn == FoundIn::VbaSource) && ctx.projectModuleStart >= 0) {
+  if ((ctx.foundIn == FoundIn::VbaStored || ctx.foundIn == FoundIn::VbaSource) && ctx.projectModule.Named()) {
     // A project without a document stream beside it (a package's
     // vbaProject.bin): no remover of a kind disables it, the module is zeroed.
     r = ZeroProjectModule(ctx);

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/containers/container_budget.h"
+
 namespace zurn {
 
 inline constexpr const char* kTargetSuffix = "\\_-~-Y_Q~.-~_";  // a backslash and a placeholder name
@@ -21,6 +23,8 @@ struct ScanOptions {
   std::string reportPath;  // DOS form; at start the default report (see user_file_paths.h)
   uint8_t fullReport = 0;
   uint8_t soundEffects = 1;
+  // Bounds for reading archives and mail, one budget per top-level file.
+  containers::ContainerLimits containerLimits;
 };
 
 // Values the start-up gives and the scan control, the dialogs and the settings

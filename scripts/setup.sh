@@ -12,6 +12,7 @@ packages=(
   groff-base dpkg-dev
   python3-distributed python3-dask
   zlib1g-dev libxml2-dev
+  libarchive-dev libgmime-3.0-dev 7zip gcab
   libzip-dev
   "$@"
 )

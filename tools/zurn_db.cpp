@@ -17,7 +17,7 @@
 
 #include "engine/database_writer.h"
 #include "engine/virus_database.h"
-#include "platform/database_problem.h"
+#include "scan/database_problem.h"
 #include "tools/signature_list.h"
 
 namespace {

@@ -104,7 +104,7 @@ CompoundStreams::~CompoundStreams() { FreeCompoundTables(ctx_); }
 
 bool CompoundStreams::Read(const CompoundStream& stream, size_t limit, std::vector<uint8_t>& out) {
   if (!opened_) return false;
-  const bool read = reader_.Read(stream.start, stream.size, limit, out);
+  const bool read = ReadWholeStream(ctx_, stream.start, stream.size, limit, out);
   return read && out.size() >= std::min<size_t>(stream.size, limit);
 }
 
@@ -119,7 +119,7 @@ void CompoundStreams::ReadAt(const CompoundStream& stream, uint64_t offset, size
     keptSectors_.clear();
     keptBytes_.clear();
     if (mini) {
-      reader_.Read(stream.start, stream.size, stream.size, keptBytes_);  // below the cutoff: small
+      ReadWholeStream(ctx_, stream.start, stream.size, stream.size, keptBytes_);  // below the cutoff: small
     } else {
       // The chain, at most as many sectors as the stream needs.
       const uint64_t needed = (uint64_t{stream.size} + kSectorSize - 1) / kSectorSize;

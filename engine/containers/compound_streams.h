@@ -12,8 +12,8 @@
 
 #include "engine/file_io.h"
 #include "engine/scan_context.h"
+#include "engine/stream_io.h"
 #include "engine/virus_table.h"
-#include "engine/whole_stream_reader.h"
 
 namespace zurn::containers {
 
@@ -55,7 +55,6 @@ class CompoundStreams {
   FileFlags flags_;
   ScanContext ctx_;
   // One reader for every stream, so the mini-stream's sectors are walked once.
-  WholeStreamReader reader_{ctx_};
   bool opened_ = false;
   bool complete_ = true;
   std::vector<CompoundStream> streams_;

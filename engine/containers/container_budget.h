@@ -60,6 +60,10 @@ class ContainerBudget {
   }
   uint32_t depth() const { return depth_; }
 
+  // A reader that meets a bound of its own kind (structure no real file
+  // has) ends the budget with its reason.
+  bool Refuse(std::string why) { return Exhaust(std::move(why)); }
+
   bool exhausted() const { return !reason_.empty(); }
   const std::string& reason() const { return reason_; }  // the first limit hit
   uint64_t bytesUsed() const { return used_; }

@@ -123,7 +123,7 @@ class ContainerWalk {
           // A module the project search found is wiped in place; anything
           // else goes to the removers of its kind, when they may remove it.
           const bool projectModule =
-              (c.foundIn == FoundIn::VbaStored || c.foundIn == FoundIn::VbaSource) && c.projectModuleStart >= 0;
+              (c.foundIn == FoundIn::VbaStored || c.foundIn == FoundIn::VbaSource) && c.projectModule.Named();
           Found(c, c.foundIn, at, memberOfFile && (projectModule || flags.removalStatus != kNotRemovable));
           return;
         }

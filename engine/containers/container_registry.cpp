@@ -11,12 +11,15 @@ namespace zurn::containers {
 std::span<const ContainerReader> AllContainerReaders() {
   // Kinds told apart by their first bytes come first; the readers of
   // documents inside compound files all recognise a compound file, and each
-  // finds its own kind of part in it. Zip files are told apart by their
-  // first bytes too; kept last so that the readers' fuzz inputs (a first
-  // byte choosing the reader) keep choosing the same ones.
-  static const std::array<ContainerReader, 8> readers{
-      kActiveMimeReader, kOfficeXmlReader,  kRtfReader,         kPowerPointReader,
-      kPackagerReader,   kOutlookMsgReader, kExcel4MacroReader, ContainerReader{"zip", &RecogniseZip, &ReadZip},
+  // finds its own kind of part in it. Archives and mail (told apart by their
+  // first bytes, never a compound file) follow, so the earlier readers keep
+  // their places; zip files (told apart by their first bytes too) come last
+  // for the same reason: the readers' fuzz inputs choose a reader by a byte.
+  static const std::array<ContainerReader, 16> readers{
+      kActiveMimeReader, kOfficeXmlReader, kRtfReader,    kPowerPointReader, kPackagerReader,
+      kOutlookMsgReader, kExcel4MacroReader, kTarReader,  k7zReader,         kCabReader,
+      kRarReader,        kCpioReader,       kCompressedReader, kMailReader,  kMboxReader,
+      ContainerReader{"zip", &RecogniseZip, &ReadZip},
   };
   return readers;
 }

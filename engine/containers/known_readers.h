@@ -12,5 +12,15 @@ extern const ContainerReader kPowerPointReader;   // zlib storages in PowerPoint
 extern const ContainerReader kPackagerReader;     // OLE Packager objects in a compound file
 extern const ContainerReader kOutlookMsgReader;   // attachments of an Outlook message
 extern const ContainerReader kExcel4MacroReader;  // Excel 4.0 macro sheets of a BIFF5/BIFF8 workbook
+// Archives and compressed files (archive_reader.cpp), each kind by its own first bytes.
+extern const ContainerReader kTarReader;
+extern const ContainerReader k7zReader;
+extern const ContainerReader kCabReader;
+extern const ContainerReader kRarReader;
+extern const ContainerReader kCpioReader;
+extern const ContainerReader kCompressedReader;  // gzip, bzip2, xz, lzip, zstd, lz4, compress
+// Mail (mail_reader.cpp): a message, a single-file web page, an mbox mailbox.
+extern const ContainerReader kMailReader;
+extern const ContainerReader kMboxReader;
 
 }  // namespace zurn::containers

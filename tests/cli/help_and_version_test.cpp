@@ -29,7 +29,8 @@ TEST(HelpAndVersion, ZurnHelpDocumentsExitStatusesMasksAndColumns) {
   EXPECT_EQ(help.status, 0) << help.err;
   for (const char* text : {"--files-from FILE", "--log FILE", "--quiet", "--mask '*.docm'", "first bytes show a document",
                            "four columns separated by a tab", "Exit status: 0 no virus found, 1 a virus found, 2",
-                           "130 the scan was interrupted"}) {
+                           "130 the scan was interrupted", "--max-depth UINT", "--max-unpacked SIZE",
+                           "non_removable and nothing is written"}) {
     EXPECT_NE(help.out.find(text), std::string::npos) << text;
   }
 }

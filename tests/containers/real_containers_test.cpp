@@ -28,7 +28,8 @@ TEST(RealContainers, EachReaderFindsWhatOfficePutThereAndNothingElse) {
       {"oleobj/sample_with_lnk_file.ppt", {"powerpoint:PowerPoint Document/record@4277"}},
       {"oleobj/sample_with_lnk_file.pps", {"powerpoint:PowerPoint Document/record@4305"}},
       {"oleobj/embedded-simple-2007.xml", {"officexml:word/embeddings/oleObject1.bin"}},
-      {"oleobj/embedded-simple-2007-as2003.xml", {"officexml:oledata.mso"}},
+      // The .emz picture is gzip: handed on to the archive reader, which finds a picture in it.
+      {"oleobj/embedded-simple-2007-as2003.xml", {"officexml:oledata.mso", "officexml:wordml://06000001.emz"}},
       {"rtfobj/issue_251.rtf", {"rtf:object1"}},
       // Zip members that may be documents (by their first bytes) and macro sheets.
       {"excel4-macros/excel4_sample_macro.xlsb", {"zip:xl/macrosheets/sheet1.bin", "zip:xl/macrosheets/binaryIndex1.bin"}},
@@ -75,6 +76,8 @@ TEST(RealContainers, EachReaderFindsWhatOfficePutThereAndNothingElse) {
           EXPECT_EQ(d.bytes[0], 0x09);
           EXPECT_EQ(d.bytes[1], 0x08);
           EXPECT_EQ(d.bytes[d.bytes.size() - 4], 0x0A);
+        } else if (status == ReadStatus::Done && d.name.ends_with(".emz")) {
+          EXPECT_TRUE(RunReader("compressed", d.bytes).documents.empty()) << name << " " << d.name;
         } else if (status == ReadStatus::Done && !d.macroCode) {
           EXPECT_TRUE(IsCompound(d.bytes)) << name << " " << d.name;
         }

@@ -22,6 +22,16 @@ using test::OpenedDocument;
 using test::Placement;
 using test::SetU32;
 
+// n steps through one walker, as a stream map takes them to reach unit n.
+uint8_t Skip(CompoundFile& file, bool mini, int32_t n) {
+  if (n < 0) return kChainFailed;
+  ChainWalker walker(file);
+  for (int32_t i = 0; i < n; ++i) {
+    if ((mini ? walker.AdvanceMini() : walker.AdvanceFat()) != kChainOk) return kChainFailed;
+  }
+  return kChainOk;
+}
+
 std::vector<uint8_t> Pattern(size_t n, uint8_t seed = 1) {
   std::vector<uint8_t> v(n);
   for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(i * 7 + seed);
@@ -180,8 +190,8 @@ TEST(CompoundTables, FileWithoutMiniFatHasNoMiniChains) {
   EXPECT_EQ(doc.ctx.miniFatBytes, 0);
   doc.ctx.miniChainSector = 0;
   EXPECT_EQ(AdvanceMiniChain(doc.ctx), kChainFailed);
-  EXPECT_EQ(SkipMiniChain(doc.ctx, 0), kChainOk);
-  EXPECT_EQ(SkipMiniChain(doc.ctx, 1), kChainFailed);
+  EXPECT_EQ(Skip(doc.ctx, true, 0), kChainOk);
+  EXPECT_EQ(Skip(doc.ctx, true, 1), kChainFailed);
 
   // Any negative start is a marker: the header sector is never read as a
   // mini-FAT.
@@ -216,17 +226,17 @@ TEST(ChainSteps, FollowAChainToItsEnd) {
 
   const auto& big = b.layout().Entry("Big");
   doc.ctx.chainSector = big.start;
-  EXPECT_EQ(SkipFatChain(doc.ctx, 2), kChainOk);
+  EXPECT_EQ(Skip(doc.ctx, false, 2), kChainOk);
   EXPECT_EQ(doc.ctx.chainSector, big.chain[2]);
   EXPECT_EQ(AdvanceFatChain(doc.ctx), kChainFailed);
   EXPECT_EQ(doc.ctx.chainSector, -2);  // the cursor holds the marker
   doc.ctx.chainSector = big.start;
-  EXPECT_EQ(SkipFatChain(doc.ctx, -1), kChainFailed);
-  EXPECT_EQ(SkipFatChain(doc.ctx, 3), kChainFailed);
+  EXPECT_EQ(Skip(doc.ctx, false, -1), kChainFailed);
+  EXPECT_EQ(Skip(doc.ctx, false, 3), kChainFailed);
   // Steps within the FAT sector already held need no file access.
   doc.ctx.chainSector = big.start;
   doc.file.FailReads(true);
-  EXPECT_EQ(SkipFatChain(doc.ctx, 2), kChainOk);
+  EXPECT_EQ(Skip(doc.ctx, false, 2), kChainOk);
   doc.ctx.cachedFatIndex = -1;
   doc.ctx.chainSector = big.start;
   EXPECT_EQ(AdvanceFatChain(doc.ctx), kChainFailed);
@@ -234,7 +244,7 @@ TEST(ChainSteps, FollowAChainToItsEnd) {
 
   const auto& small = b.layout().Entry("Small");
   doc.ctx.miniChainSector = small.start;
-  EXPECT_EQ(SkipMiniChain(doc.ctx, 3), kChainOk);
+  EXPECT_EQ(Skip(doc.ctx, true, 3), kChainOk);
   EXPECT_EQ(doc.ctx.miniChainSector, small.chain[3]);
   EXPECT_EQ(AdvanceMiniChain(doc.ctx), kChainFailed);
   EXPECT_EQ(doc.ctx.miniChainSector, -2);
@@ -321,9 +331,9 @@ TEST(ChainSteps, TwoSectorCyclesEndAsBrokenChains) {
   while (walker.AdvanceFat() == kChainOk && steps < 1000000) ++steps;
   EXPECT_EQ(steps, maxSectors);
   doc.ctx.chainSector = big.start;
-  EXPECT_EQ(SkipFatChain(doc.ctx, static_cast<int32_t>(maxSectors)), kChainOk);
+  EXPECT_EQ(Skip(doc.ctx, false, static_cast<int32_t>(maxSectors)), kChainOk);
   doc.ctx.chainSector = big.start;
-  EXPECT_EQ(SkipFatChain(doc.ctx, static_cast<int32_t>(maxSectors) + 1), kChainFailed);
+  EXPECT_EQ(Skip(doc.ctx, false, static_cast<int32_t>(maxSectors) + 1), kChainFailed);
 
   // Mini-FAT: bounded by the mini-FAT's entries.
   const uint32_t miniEntries = doc.ctx.miniFatBytes / 4u;
@@ -333,7 +343,7 @@ TEST(ChainSteps, TwoSectorCyclesEndAsBrokenChains) {
   while (miniWalker.AdvanceMini() == kChainOk && steps < 1000000) ++steps;
   EXPECT_EQ(steps, miniEntries);
   doc.ctx.miniChainSector = small.start;
-  EXPECT_EQ(SkipMiniChain(doc.ctx, static_cast<int32_t>(miniEntries) + 1), kChainFailed);
+  EXPECT_EQ(Skip(doc.ctx, true, static_cast<int32_t>(miniEntries) + 1), kChainFailed);
 
   // Directory: reading entry after entry stops once the offset lies more
   // sectors down the chain than the file holds.
@@ -355,7 +365,7 @@ TEST(ChainSteps, TwoSectorCyclesEndAsBrokenChains) {
   EXPECT_EQ(doc.file.bytes(), expected);
 }
 
-TEST(NameEquals, ComparesTheLowByteOfEachUnitCaseSensitively) {
+TEST(EntryNameIs, ExactComparesTheLowByteOfEachUnitCaseSensitively) {
   auto utf16 = [](const char* s, uint8_t high = 0) {
     std::vector<uint8_t> v(64, 0);
     for (size_t i = 0; s[i] && i < 32; ++i) {
@@ -368,22 +378,59 @@ TEST(NameEquals, ComparesTheLowByteOfEachUnitCaseSensitively) {
   struct Case {
     std::vector<uint8_t> entry;
     const char* name;
-    int16_t expected;
+    bool expected;
   };
   const Case cases[] = {
-      {utf16("Book"), "Book", 0},
-      {utf16("book"), "Book", 1},
-      {utf16("Book"), "BOOK", 1},
-      {utf16("Book"), "Boo", 1},
-      {utf16("Boo"), "Book", 1},
-      {utf16(""), "", 0},
-      {utf16("Book", 0x01), "Book", 0},  // the high byte is ignored
-      {utf16(full.c_str()), full.c_str(), 0},  // no terminator inside the field
+      {utf16("Book"), "Book", true},
+      {utf16("book"), "Book", false},
+      {utf16("Book"), "BOOK", false},
+      {utf16("Book"), "Boo", false},
+      {utf16("Boo"), "Book", false},
+      {utf16(""), "", true},
+      {utf16("Book", 0x01), "Book", true},  // the high byte is ignored
+      {utf16(full.c_str()), full.c_str(), true},  // no terminator inside the field
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(NameEquals(c.entry, c.name), c.expected);
+    EXPECT_EQ(EntryNameIs(c.entry, c.name, NameCase::Exact), c.expected);
   }
+}
+
+TEST(EntryNameIs, FoldedAndRaisedRulesCompareWholeUnits) {
+  auto utf16 = [](std::u16string_view s) {
+    std::vector<uint8_t> v(64, 0);
+    for (size_t i = 0; i < s.size() && i < 32; ++i) {
+      v[2 * i] = static_cast<uint8_t>(s[i] & 0xFF);
+      v[2 * i + 1] = static_cast<uint8_t>(s[i] >> 8);
+    }
+    return v;
+  };
+  struct Case {
+    std::u16string entry;
+    std::u16string name;
+    NameCase how;
+    bool expected;
+  };
+  const Case cases[] = {
+      {u"Module1", u"MODULE1", NameCase::Folded, true},
+      {u"MODULE1", u"module1", NameCase::Folded, true},
+      {u"Module1", u"Module", NameCase::Folded, false},
+      {u"Mod\u0131le", u"MODILE", NameCase::Folded, false},  // only ASCII letters fold
+      {u"\u0142Book", u"\u0142BOOK", NameCase::Folded, true},
+      {u"Module1", u"MODULE1", NameCase::RaisedEntry, true},
+      {u"MODULE1", u"module1", NameCase::RaisedEntry, false},  // the name must be in capitals
+      {u"Book", u"\u0142Book", NameCase::Exact, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(EntryNameIs(utf16(c.entry), c.name, c.how), c.expected);
+  }
+  // The name ends where the entry declares it does.
+  std::vector<uint8_t> entry(128, 0);
+  const std::vector<uint8_t> name = utf16(u"VBAX");
+  std::copy(name.begin(), name.end(), entry.begin());
+  entry[kDirEntryNameLength] = 6;  // three units: the fourth is not part of the name
+  EXPECT_TRUE(EntryNameIs(DeclaredName(entry), "vba", NameCase::Folded));
+  EXPECT_FALSE(EntryNameIs(std::span(entry).first(kDirEntryNameBytes), "vba", NameCase::Folded));
 }
 
 // Real documents written by office programs: the tables load, the directory
@@ -412,11 +459,11 @@ TEST(CompoundTables, LoadRealDocuments) {
       doc.ctx.curInMini = 0;
       doc.ctx.curStart = doc.ctx.dirStart;
       if (ReadStream(doc.ctx, k * 128, entry.data(), 128) != 128) break;
-      if (NameEquals(std::span(entry.data(), 64), c.stream) != 0) continue;
+      if (!EntryNameIs(std::span(entry.data(), 64), c.stream, NameCase::Exact)) continue;
       found = true;
-      const uint32_t size = LoadU32(entry.data() + kDirEntrySizeOffset);
+      const uint32_t size = LoadU32(entry.data() + kDirEntryStreamSize);
       doc.ctx.curInMini = size < doc.ctx.miniCutoff ? 1 : 0;
-      doc.ctx.curStart = LoadI32(entry.data() + kDirEntryStartOffset);
+      doc.ctx.curStart = LoadI32(entry.data() + kDirEntryStart);
       std::array<uint8_t, 2> head{};
       ASSERT_EQ(ReadStream(doc.ctx, 0, head.data(), 2), 2);
       EXPECT_EQ(LoadU16(head.data()), c.firstWord);

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/byte_order.h"
+#include "engine/compound_layout.h"
 #include "engine/memory_file.h"
 #include "tests/support/excel_builder.h"
+#include "tests/support/sample_documents.h"
 #include "tests/support/test_records.h"
 #include "tests/support/word6_builder.h"
 
@@ -49,9 +52,53 @@ TEST(DocumentCheckWord6, FibDecidesHowTheMacrosAreInspected) {
     if (c.expected == CheckResult::Infected && c.ident != 0x1234) {
       EXPECT_EQ(ctx.infectedMacroIndex, 1) << c.what;
       EXPECT_EQ(ctx.wordDocStart, built.WordDocument().start) << c.what;
-      EXPECT_EQ(ctx.auxStreamValue, ctx.wordDocStart) << c.what;
     }
   }
+}
+
+// Counts the reads that begin at one file offset.
+class ReadsAt final : public FileIO {
+ public:
+  ReadsAt(FileIO& file, uint64_t offset) : file_(file), offset_(offset) {}
+  bool Seek(uint64_t offset) override { return file_.Seek(offset); }
+  uint64_t Tell() const override { return file_.Tell(); }
+  int64_t Read(void* buffer, size_t count) override {
+    if (file_.Tell() == offset_) ++reads;
+    return file_.Read(buffer, count);
+  }
+  int64_t Write(const void* buffer, size_t count) override { return file_.Write(buffer, count); }
+  int64_t Size() override { return file_.Size(); }
+  int reads = 0;
+
+ private:
+  FileIO& file_;
+  uint64_t offset_;
+};
+
+// The directory is read once per check, however many inspectors look at it:
+// the document walk, the Word 97 table and module look-ups, the Office 97
+// project walk and the project reader all go over the list read with the
+// tables. An empty database lets every inspector run to its end.
+TEST(DocumentCheck, ReadsTheDirectoryOncePerCheck) {
+  std::string error;
+  const auto documents = test::BuildShippedSampleDocuments(error);
+  ASSERT_FALSE(documents.empty()) << error;
+  int compound = 0;
+  for (const auto& d : documents) {
+    SCOPED_TRACE(d.path);
+    if (d.bytes.size() < kCompoundHeaderSize) continue;
+    const int32_t dirStart = LoadI32(d.bytes.data() + kHeaderDirStart);
+    MemoryFile file(d.bytes);
+    ReadsAt counted(file, (static_cast<uint64_t>(dirStart) + 1) * kSectorSize);
+    VirusTable none;
+    FileFlags flags;
+    ScanContext ctx(counted, none, flags);
+    CheckDocumentWithProjects(ctx);
+    EXPECT_NE(ctx.result, CheckResult::Infected);
+    EXPECT_LE(counted.reads, 1);
+    compound += counted.reads;
+  }
+  EXPECT_GE(compound, 5);  // the Word 6/95, Word 97 and Excel samples
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ TEST(DocumentCheck, DocumentsWithoutWordDocumentEndAsNoMacros) {
   Check c1(plain.Build());
   EXPECT_EQ(c1.Run(), CheckResult::NoMacros);
   EXPECT_EQ(c1.ctx.hasVbaOrWorkbook, 0);
-  EXPECT_EQ(c1.ctx.auxStreamValue, -1);
+  EXPECT_FALSE(c1.ctx.projectModule.Named());
 
   CompoundBuilder book;  // a clean workbook: NoMacros, not Clean
   book.AddStream("Book", CleanBook());
@@ -138,7 +138,7 @@ TEST(DocumentCheck, Excel5ProjectCountsOnlyAfterABookEntry) {
   c2.flags.vbaCurFlag = 1;
   EXPECT_EQ(c2.Run(), CheckResult::Infected);
   EXPECT_EQ(c2.flags.vbaCurFlag, 0) << "removed as an Excel 5.0/95 module";
-  EXPECT_EQ(c2.ctx.auxStreamStart, after.layout().Entry("_VBA_PROJECT/0a1b2c3d4").start);
+  EXPECT_EQ(c2.ctx.projectModule.start, after.layout().Entry("_VBA_PROJECT/0a1b2c3d4").start);
   EXPECT_EQ(c2.flags.removalStatus, kRemovalNone);
 }
 
@@ -193,7 +193,6 @@ TEST(DocumentCheck, WordDocumentIdentifiers) {
     } else {
       EXPECT_EQ(r, CheckResult::Clean);
       EXPECT_EQ(check.ctx.isWord97, c.word97);
-      EXPECT_EQ(check.ctx.auxStreamValue, check.ctx.wordDocStart);
       EXPECT_EQ(check.ctx.wordDocStart, b.layout().Entry("WordDocument").start);
       EXPECT_EQ(check.ctx.wordDocInMini, 1);
       EXPECT_EQ(check.ctx.fcCmds, 600u);

@@ -39,7 +39,11 @@ struct Doc {
     EXPECT_TRUE(doc.Open());
     doc.table.records = {test::MakeRecord(kSig, "Excel.One"), test::MakeRecord(kOtherSig, "Excel.Two")};
   }
-  CheckResult Project() { return InspectExcel5Project(doc.ctx); }
+  CheckResult Project() {
+    inspection = InspectExcel5Project(doc.ctx);
+    return inspection.result;
+  }
+  ProjectInspection inspection;
   OpenedDocument doc;
   test::CompoundLayout layout;
 };
@@ -96,8 +100,8 @@ TEST(Excel5Inspection, FindsSignatureInModuleTextAndRecordsTheModule) {
     EXPECT_EQ(e.inMini, textLength < 4000);
     EXPECT_EQ(d.Project(), CheckResult::Infected) << textLength;
     EXPECT_STREQ(d.doc.ctx.VirusName(), "Excel.One");
-    EXPECT_EQ(d.doc.ctx.auxStreamStart, e.start);
-    EXPECT_EQ(d.doc.ctx.auxStreamValue, static_cast<int32_t>(e.size));
+    EXPECT_EQ(d.inspection.module.start, e.start);
+    EXPECT_EQ(d.inspection.module.size, e.size);
   }
 }
 
@@ -136,8 +140,8 @@ TEST(Excel5Inspection, FirstInfectedModuleInDirectoryOrderIsReported) {
   EXPECT_EQ(d.Project(), CheckResult::Infected);
   EXPECT_STREQ(d.doc.ctx.VirusName(), "Excel.Two");
   const auto& e = d.layout.Entry("_VBA_PROJECT/00000000b");
-  EXPECT_EQ(d.doc.ctx.auxStreamStart, e.start);
-  EXPECT_EQ(d.doc.ctx.auxStreamValue, static_cast<int32_t>(e.size));
+  EXPECT_EQ(d.inspection.module.start, e.start);
+  EXPECT_EQ(d.inspection.module.size, e.size);
 }
 
 TEST(Excel5Inspection, WalkGoesOnAcrossDirectorySectorsAfterEachModule) {
@@ -151,7 +155,7 @@ TEST(Excel5Inspection, WalkGoesOnAcrossDirectorySectorsAfterEachModule) {
   b.AddStream("_VBA_PROJECT/0000000ff", ModuleWithSignature(5000, 1000, kSig));
   Doc d(b);
   EXPECT_EQ(d.Project(), CheckResult::Infected);
-  EXPECT_EQ(d.doc.ctx.auxStreamStart, d.layout.Entry("_VBA_PROJECT/0000000ff").start);
+  EXPECT_EQ(d.inspection.module.start, d.layout.Entry("_VBA_PROJECT/0000000ff").start);
 }
 
 TEST(Excel5Inspection, AllModulesCleanIsClean) {
@@ -160,7 +164,7 @@ TEST(Excel5Inspection, AllModulesCleanIsClean) {
   b.AddStream("_VBA_PROJECT/00000000b", CleanModule(5000));
   Doc d(b);
   EXPECT_EQ(d.Project(), CheckResult::Clean);
-  EXPECT_EQ(d.doc.ctx.auxStreamStart, d.layout.Entry("_VBA_PROJECT/00000000b").start);
+  EXPECT_EQ(d.inspection.module.start, d.layout.Entry("_VBA_PROJECT/00000000b").start);
 }
 
 TEST(Excel5Inspection, ModuleThatCannotBeFollowedEndsTheProjectAsDamaged) {
@@ -185,7 +189,7 @@ TEST(Excel5Inspection, ModuleThatCannotBeFollowedEndsTheProjectAsDamaged) {
     b.AddStream("_VBA_PROJECT/00000000b", ModuleWithSignature(300, 10, kSig));
     Doc d(b);
     EXPECT_EQ(d.Project(), CheckResult::Damaged) << c.what;
-    EXPECT_EQ(d.doc.ctx.auxStreamStart, d.layout.Entry("_VBA_PROJECT/00000000a").start);
+    EXPECT_EQ(d.inspection.module.start, d.layout.Entry("_VBA_PROJECT/00000000a").start);
   }
 }
 
@@ -198,7 +202,7 @@ TEST(Excel5Inspection, CyclicDirectoryChainEnds) {
   b.layout().SetFatEntry(bytes, dir.back(), dir.front());
   OpenedDocument doc(bytes);
   ASSERT_TRUE(doc.Open());
-  EXPECT_EQ(InspectExcel5Project(doc.ctx), CheckResult::Clean);
+  EXPECT_EQ(InspectExcel5Project(doc.ctx).result, CheckResult::Clean);
 }
 
 }  // namespace

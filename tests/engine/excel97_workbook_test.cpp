@@ -36,8 +36,8 @@ TEST(Excel97Workbook, InfectedModuleIsFoundRemovedAndGone) {
   ASSERT_EQ(doc.ctx.result, CheckResult::Infected);
   EXPECT_EQ(doc.ctx.hasVbaOrWorkbook, 1);
   EXPECT_EQ(doc.flags.vbaCurFlag, 1);
-  EXPECT_EQ(doc.ctx.auxStreamStart, module.start);
-  EXPECT_EQ(doc.ctx.auxStreamValue, static_cast<int32_t>(module.size));
+  EXPECT_EQ(doc.ctx.projectModule.start, module.start);
+  EXPECT_EQ(doc.ctx.projectModule.size, module.size);
 
   ASSERT_EQ(RemoveWorkbookMacros(doc.ctx), RemovalResult::MacroRemoved);
   EXPECT_EQ(doc.file.bytes().size(), original.size());
@@ -52,7 +52,7 @@ TEST(Excel97Workbook, InfectedModuleIsFoundRemovedAndGone) {
   // Module2 still parses and is clean: the project answers Clean, and the
   // check, with no "WordDocument" in the file, NoMacros.
   ASSERT_TRUE(doc.Open());
-  EXPECT_EQ(InspectVbaProject(doc.ctx), CheckResult::Clean);
+  EXPECT_EQ(InspectVbaProject(doc.ctx).result, CheckResult::Clean);
   FreeCompoundTables(doc.ctx);
   CheckDocument(doc.ctx);
   EXPECT_EQ(doc.ctx.result, CheckResult::NoMacros);
@@ -70,7 +70,7 @@ TEST(Excel97Workbook, OnlyModuleRemovedLeavesAProjectWithNoMacros) {
   ASSERT_EQ(doc.ctx.result, CheckResult::Infected);
   ASSERT_EQ(RemoveWorkbookMacros(doc.ctx), RemovalResult::MacroRemoved);
   ASSERT_TRUE(doc.Open());
-  EXPECT_EQ(InspectVbaProject(doc.ctx), CheckResult::NoMacros);
+  EXPECT_EQ(InspectVbaProject(doc.ctx).result, CheckResult::NoMacros);
   FreeCompoundTables(doc.ctx);
 }
 

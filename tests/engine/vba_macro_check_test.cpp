@@ -124,12 +124,13 @@ TEST(VbaProject, SearchesModulesOfWordAndExcelProjects) {
                                   {"Later", InfectedModule()}});
     Opened o(b);
     ASSERT_TRUE(o.opened);
-    EXPECT_EQ(InspectVbaProject(o.doc.ctx), CheckResult::Infected);
+    const ProjectInspection inspection = InspectVbaProject(o.doc.ctx);
+    EXPECT_EQ(inspection.result, CheckResult::Infected);
     EXPECT_STREQ(o.doc.ctx.VirusName(), "W97M.Tester");
-    // The first infected module is the one recorded for the remover.
+    // The first infected module is the one returned for the remover.
     const auto& bad = o.layout.Entry(std::string(root) + "/VBA/Bad");
-    EXPECT_EQ(o.doc.ctx.auxStreamStart, bad.start);
-    EXPECT_EQ(o.doc.ctx.auxStreamValue, static_cast<int32_t>(bad.size));
+    EXPECT_EQ(inspection.module.start, bad.start);
+    EXPECT_EQ(inspection.module.size, bad.size);
   }
 }
 
@@ -140,7 +141,7 @@ TEST(VbaProject, OnlyStreamsAfterTwoMarkersAreModules) {
   test::AddVbaProject(early, "Macros", {});
   Opened e(early);
   ASSERT_TRUE(e.opened);
-  EXPECT_EQ(InspectVbaProject(e.doc.ctx), CheckResult::NoMacros);
+  EXPECT_EQ(InspectVbaProject(e.doc.ctx).result, CheckResult::NoMacros);
 
   // A stream called "Macros" is no marker, so "VBA" alone is one marker.
   CompoundBuilder stream;
@@ -148,7 +149,7 @@ TEST(VbaProject, OnlyStreamsAfterTwoMarkersAreModules) {
   stream.AddStream("VBA/Module1", InfectedModule());
   Opened s(stream);
   ASSERT_TRUE(s.opened);
-  EXPECT_EQ(InspectVbaProject(s.doc.ctx), CheckResult::NoMacros);
+  EXPECT_EQ(InspectVbaProject(s.doc.ctx).result, CheckResult::NoMacros);
 
   // The project's own streams and names beginning with '_' are passed over,
   // even when their bytes look like an infected module.
@@ -162,7 +163,7 @@ TEST(VbaProject, OnlyStreamsAfterTwoMarkersAreModules) {
   }
   Opened n(named);
   ASSERT_TRUE(n.opened);
-  EXPECT_EQ(InspectVbaProject(n.doc.ctx), CheckResult::Clean);
+  EXPECT_EQ(InspectVbaProject(n.doc.ctx).result, CheckResult::Clean);
 }
 
 TEST(VbaProject, DamagedModulesArePassedOver) {
@@ -170,14 +171,14 @@ TEST(VbaProject, DamagedModulesArePassedOver) {
   test::AddVbaProject(broken, "Macros", {{"A", BrokenModule()}, {"B", BrokenModule()}});
   Opened o(broken);
   ASSERT_TRUE(o.opened);
-  EXPECT_EQ(InspectVbaProject(o.doc.ctx), CheckResult::NoMacros);
+  EXPECT_EQ(InspectVbaProject(o.doc.ctx).result, CheckResult::NoMacros);
 
   CompoundBuilder mixed;
   test::AddVbaProject(mixed, "Macros",
                       {{"A", BrokenModule()}, {"B", CleanModule()}, {"C", BrokenModule()}});
   Opened m(mixed);
   ASSERT_TRUE(m.opened);
-  EXPECT_EQ(InspectVbaProject(m.doc.ctx), CheckResult::Clean);
+  EXPECT_EQ(InspectVbaProject(m.doc.ctx).result, CheckResult::Clean);
 }
 
 TEST(VbaProject, CyclicDirectoryChainEnds) {
@@ -190,7 +191,7 @@ TEST(VbaProject, CyclicDirectoryChainEnds) {
   OpenedDocument doc(file);
   doc.table.records.push_back(test::MakeRecord(kSignature, "W97M.Tester"));
   ASSERT_TRUE(doc.Open());
-  EXPECT_EQ(InspectVbaProject(doc.ctx), CheckResult::Clean);
+  EXPECT_EQ(InspectVbaProject(doc.ctx).result, CheckResult::Clean);
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ TEST(VbaProjectSearch, StreamNamesCompareWithoutCase) {
   rename("_VBA_PROJECT_CUR/VBA/Module2", u"module2");
   Checked d(bytes);
   ASSERT_EQ(d.Check(true), CheckResult::Infected);
-  EXPECT_EQ(d.ctx.projectModuleStart, b.layout().Entry("_VBA_PROJECT_CUR/VBA/Module2").start);
+  EXPECT_EQ(d.ctx.projectModule.start, b.layout().Entry("_VBA_PROJECT_CUR/VBA/Module2").start);
 }
 
 TEST(VbaProjectSearch, StoredBytesAreSearchedBeforeTheSourceAndCleanProjectsStayClean) {
@@ -101,7 +101,7 @@ TEST(VbaProjectSearch, StoredBytesAreSearchedBeforeTheSourceAndCleanProjectsStay
     Checked d(WorkbookWith({stored}, "_VBA_PROJECT_CUR"));
     ASSERT_EQ(d.Check(true), CheckResult::Infected);
     EXPECT_EQ(d.ctx.foundIn, FoundIn::VbaStored);
-    EXPECT_EQ(d.ctx.auxStreamValue, static_cast<int32_t>(d.ctx.projectModuleSize));
+    EXPECT_GT(d.ctx.projectModule.size, cacheSize);  // the module stream holds the cache
   }
   Checked clean(WorkbookWith({CleanModule("A"), CleanModule("B")}, "_VBA_PROJECT_CUR"));
   // The classic checks see no Word macros; the search read the modules and

@@ -276,7 +276,6 @@ TEST(FinishRemoval, NoFibAnywhereIsNotRemovable) {
   FileFlags flags;
   ScanContext ctx(file, table, flags);
   ctx.wordDocStart = -1;
-  ctx.auxStreamValue = -1;
   EXPECT_EQ(FinishRemoval(ctx, true), RemovalResult::NotRemovable);
   EXPECT_EQ(file.bytes(), std::vector<uint8_t>(3000, 0x41));
 }

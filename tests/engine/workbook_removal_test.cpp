@@ -29,8 +29,7 @@ struct Workbook {
     EXPECT_TRUE(doc.Open());
     FreeCompoundTables(doc.ctx);  // the check released them; the remover loads its own
     const auto& m = layout.Entry(modulePath);
-    doc.ctx.auxStreamStart = m.start;
-    doc.ctx.auxStreamValue = static_cast<int32_t>(m.size);
+    doc.ctx.projectModule = ModuleStream{m.start, m.size};
     doc.flags.vbaCurFlag = vbaCurFlag;
   }
   const std::vector<uint8_t>& after() { return doc.file.bytes(); }
@@ -174,7 +173,7 @@ TEST(WorkbookRemoval, Excel97ModuleSizeZeroWipesNothingButStillBlanksObProj) {
   CompoundBuilder b;
   BuildExcel97(b, Workbook97(0), 3000);
   Workbook w(b, kModule, 1);
-  w.doc.ctx.auxStreamValue = 0;
+  w.doc.ctx.projectModule.size = 0;
   EXPECT_EQ(RemoveWorkbookMacros(w.doc.ctx), RemovalResult::MacroRemoved);
   const auto& book = w.layout.Entry("Workbook");
   // ObProj's header D3 00 00 00 follows the 20-byte Bof: only its type byte differs.

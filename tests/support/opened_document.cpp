@@ -15,7 +15,7 @@ bool OpenedDocument::Open() {
   ctx.curInMini = 0;
   ctx.curStart = ctx.dirStart;
   if (ReadStream(ctx, 0, root.data(), root.size()) != static_cast<int32_t>(root.size())) return false;
-  ctx.miniStreamStart = LoadI32(root.data() + kDirEntryStartOffset);
+  ctx.miniStreamStart = LoadI32(root.data() + kDirEntryStart);
   return true;
 }
 

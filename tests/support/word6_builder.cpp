@@ -139,7 +139,6 @@ void SetCheckedFields(ScanContext& ctx, const Word6Built& built, bool word97) {
   ctx.fcCmds = built.fcCmds;
   ctx.lcbCmds = static_cast<int32_t>(built.lcbCmds);
   ctx.isWord97 = word97 ? 1 : 0;
-  ctx.auxStreamValue = wd.start;
   ctx.hasVbaOrWorkbook = 0;
 }
 

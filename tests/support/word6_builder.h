@@ -86,8 +86,8 @@ std::vector<uint8_t> BuildCommandTable(const Word6Document& d, const std::vector
 Word6Built BuildWord6(const Word6Document& d);
 
 // Sets the fields the document check leaves for the Word 6/95 inspector and
-// remover: wordDocStart, wordDocInMini, fcCmds, lcbCmds, isWord97,
-// auxStreamValue (and clears hasVbaOrWorkbook).
+// remover: wordDocStart, wordDocInMini, fcCmds, lcbCmds, isWord97 (and
+// clears hasVbaOrWorkbook).
 void SetCheckedFields(ScanContext& ctx, const Word6Built& built, bool word97 = false);
 
 }  // namespace zurn::test

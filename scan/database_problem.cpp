@@ -1,4 +1,4 @@
-#include "platform/database_problem.h"
+#include "scan/database_problem.h"
 
 #include <sys/stat.h>
 

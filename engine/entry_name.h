@@ -1,0 +1,40 @@
+#pragma once
+// The one comparison of a directory entry's name with a name the engine looks
+// for. Entry names are UTF-16 LE and zero-terminated; the end of the field
+// counts as the terminator.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace zurn {
+
+enum class NameCase {
+  // The low byte of each unit against the name's character, case-sensitively:
+  // how the container and stream names of the documents are recognised.
+  Exact,
+  // Whole units with the ASCII letters folded on both sides: how the project
+  // reader matches the names of VBA project storages and module streams.
+  Folded,
+  // Whole units, the entry's small letters raised, against a name in
+  // capitals: how a Word 97 macro's module stream is found (a name written
+  // in small letters in the command table never matches).
+  RaisedEntry,
+};
+
+bool EntryNameIs(std::span<const uint8_t> entryName, std::u16string_view name, NameCase how);
+bool EntryNameIs(std::span<const uint8_t> entryName, std::string_view ascii, NameCase how);
+
+// The name's units up to its terminator.
+std::u16string EntryNameUnits(std::span<const uint8_t> entryName);
+
+// The key under which names that are equal Folded file alike (a lookup table
+// of names uses it); the name ends at its first zero.
+std::u16string FoldedKey(std::u16string_view name);
+
+// The entry's name field cut to the byte count the entry declares (its
+// terminator included), never beyond the 64-byte field.
+std::span<const uint8_t> DeclaredName(std::span<const uint8_t> entry);
+
+}  // namespace zurn

@@ -1,0 +1,49 @@
+#pragma once
+// Where the units of one stream lie in the file: its chain of sectors (or of
+// mini-sectors in the mini-stream) followed once, as far as it is asked for,
+// so that reading, writing, wiping and "does the chain cover it" never walk
+// the same chain again. Every chain step goes through the compound tables'
+// step functions and stays within the walk's budget, so a cyclic or broken
+// chain ends the stream there.
+
+#include <cstdint>
+#include <vector>
+
+namespace zurn {
+
+struct CompoundFile;
+
+// The mini-stream's regular sectors in order, as MiniSectorFileOffset lists them.
+struct MiniStreamList {
+  bool walked = false;
+  int32_t start = 0;
+  std::vector<int32_t> sectors;
+};
+
+class StreamMap {
+ public:
+  StreamMap(int32_t start, bool mini);
+
+  int32_t start() const { return units_.front(); }
+  bool mini() const { return mini_; }
+  uint32_t UnitSize() const;
+
+  // File offset of the stream's unit `n` (0 = the first). False when the
+  // chain ends (or breaks) before it, or the unit is a marker, not a place.
+  bool UnitOffset(CompoundFile& ctx, uint32_t n, uint64_t& offset);
+
+ private:
+  bool Reach(CompoundFile& ctx, uint32_t n);
+
+  bool mini_;
+  std::vector<int32_t> units_;  // sector or mini-sector numbers in stream order
+  uint32_t steps_ = 0;
+  bool ended_ = false;
+};
+
+// File offset of mini-sector `mini` through the mini-stream's sectors, which
+// are listed once per loaded tables (from miniStreamStart). False for a
+// negative mini-sector or one beyond the mini-stream's chain.
+bool MiniSectorFileOffset(CompoundFile& ctx, int32_t mini, uint64_t& offset);
+
+}  // namespace zurn
