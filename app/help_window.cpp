@@ -3,9 +3,16 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTextBrowser>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace zurn {
+namespace {
+// Room left for the window manager's frame and title bar.
+constexpr int kFrameMargin = 4;
+constexpr int kCaptionMargin = 24;
+}  // namespace
 
 HelpWindow::HelpWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
   setWindowTitle(QStringLiteral("ZURN Help"));
@@ -14,7 +21,18 @@ HelpWindow::HelpWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
   browser_ = new QTextBrowser(this);
   browser_->setOpenExternalLinks(false);
   layout->addWidget(browser_);
-  resize(560, 520);
+  // The text wraps at the window's width; the window opens no larger than
+  // the screen's free area and may be resized.
+  browser_->setLineWrapMode(QTextEdit::WidgetWidth);
+  QSize size(560, 520);
+  if (const QScreen* screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen()) {
+    const QRect available = screen->availableGeometry();
+    size = size.boundedTo(available.size() - QSize(2 * kFrameMargin, 2 * kFrameMargin + kCaptionMargin));
+    resize(size);
+    move(available.topLeft() + QPoint((available.width() - size.width()) / 2, kCaptionMargin));
+  } else {
+    resize(size);
+  }
 }
 
 void HelpWindow::ShowContents() {

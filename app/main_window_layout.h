@@ -16,9 +16,33 @@ struct MainWindowLayout {
   bool largeFonts = false;  // the large-font places of the buttons and counters
   double scale = 1.0;       // every coordinate of the window is multiplied by this
 
+  // How the client area differs from the layout's own size, in its units
+  // (before scaling). Wider: the panels and lists take the width. Taller: the
+  // result list takes the height. Lower than the layout: the compact form,
+  // without the banner, with a shorter folder list and then a shorter result
+  // list.
+  int extraWidth = 0;
+  int extraHeight = 0;
+  bool compact = false;
+  int browserCut = 0;
+  int listCut = 0;
+
   int Scaled(int value) const;
   QRect Scaled(int x, int y, int width, int height) const;
+  // How far the folder browser, everything below it, and everything below the
+  // result list move down (negative: up) from their places in the layout's
+  // own size.
+  int BannerShift() const;
+  int BelowBrowser() const;
+  int BelowList() const;
 };
+
+// The layout's own client size, and the smallest client size of the compact
+// form, in pixels.
+QSize FullClientSize(const MainWindowLayout& layout);
+QSize MinimumClientSize(const MainWindowLayout& layout);
+// Sets the size fields of `layout` for a client area of `client` pixels.
+void FitClientArea(MainWindowLayout& layout, QSize client);
 
 // Large fonts from a 20-pixel font upwards; the factor from the font's height
 // against the height the layout was made for, and from the widest button text

@@ -90,30 +90,28 @@ TOptionsDialog::TOptionsDialog(ScanSession& session, QWidget* parent)
   label(QStringLiteral("Scan options:"), 8, 5, 56, 8);
   frame(4, 13, 119, 37);
   auto* modes = new QButtonGroup(this);
-  radio(kIdScanOnly, QStringLiteral("Scan only"), 8, 15, 78, 12, modes);
-  radio(kIdScanAsk, QStringLiteral("Scan and ask before removing"), 8, 26, 114, 12, modes);
-  radio(kIdScanRemove, QStringLiteral("Scan and remove always"), 8, 37, 106, 12, modes);
+  radio(kIdScanOnly, QStringLiteral("Scan &only"), 8, 15, 78, 12, modes);
+  radio(kIdScanAsk, QStringLiteral("Scan and &ask before removing"), 8, 26, 114, 12, modes);
+  radio(kIdScanRemove, QStringLiteral("Scan and remove al&ways"), 8, 37, 106, 12, modes);
 
   label(QStringLiteral("File extensions:"), 134, 5, 99, 8);
   frame(130, 13, 127, 37);
   auto* masks = new QButtonGroup(this);
-  radio(kIdDefaultMasks, QStringLiteral("Default (*.DO? and *.XL?)"), 134, 18, 98, 12, masks);
-  radio(kIdOwnMask, QStringLiteral("Define extension:"), 134, 32, 69, 12, masks);
+  radio(kIdDefaultMasks, QStringLiteral("&Default (*.DO? and *.XL?)"), 134, 18, 98, 12, masks);
+  radio(kIdOwnMask, QStringLiteral("Define e&xtension:"), 134, 32, 69, 12, masks);
   QLineEdit* maskBox = editBox(kIdMaskBox, 204, 32, 49, 12);
 
   label(QStringLiteral("Report options:"), 8, 58, 55, 8);
   frame(4, 67, 253, 40);
-  QCheckBox* reportCheck = check(kIdReportCheck, QStringLiteral("Create report file in:"), 9, 73, 79, 10);
+  QCheckBox* reportCheck = check(kIdReportCheck, QStringLiteral("Create &report file in:"), 9, 73, 79, 10);
   QLineEdit* pathBox = editBox(kIdReportPathBox, 90, 72, 134, 12);
-  auto* view = new QPushButton(QStringLiteral("View"), this);
+  auto* view = new QPushButton(QStringLiteral("&View"), this);
   view->setGeometry(rect(227, 72, 26, 12));
   Add(kIdView, view);
   auto* kinds = new QButtonGroup(this);
-  QRadioButton* full = radio(kIdFullReport, QStringLiteral("Full report"), 30, 91, 50, 10, kinds);
-  QRadioButton* only = radio(kIdOnlyViruses, QStringLiteral("Only viruses"), 80, 91, 55, 10, kinds);
-  full->setFocusPolicy(Qt::ClickFocus);  // not tab stops
-  only->setFocusPolicy(Qt::ClickFocus);
-  QCheckBox* sound = check(kIdSoundEffects, QStringLiteral("Sound effects"), 195, 91, 59, 10);
+  QRadioButton* full = radio(kIdFullReport, QStringLiteral("&Full report"), 30, 91, 50, 10, kinds);
+  QRadioButton* only = radio(kIdOnlyViruses, QStringLiteral("Only v&iruses"), 80, 91, 55, 10, kinds);
+  QCheckBox* sound = check(kIdSoundEffects, QStringLiteral("&Sound effects"), 195, 91, 59, 10);
 
   auto* ok = new QPushButton(QStringLiteral("OK"), this);
   ok->setGeometry(rect(82, 115, 32, 20));
@@ -122,6 +120,12 @@ TOptionsDialog::TOptionsDialog(ScanSession& session, QWidget* parent)
   auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
   cancel->setGeometry(rect(144, 115, 32, 22));
   Add(kIdCancel, cancel);
+  // Tab visits every control in reading order; a mask or path box that is
+  // disabled is passed over until its choice enables it.
+  const int order[] = {kIdScanOnly,    kIdScanAsk,  kIdScanRemove, kIdDefaultMasks, kIdOwnMask,
+                       kIdMaskBox,     kIdReportCheck, kIdReportPathBox, kIdView, kIdFullReport,
+                       kIdOnlyViruses, kIdSoundEffects, kIdOk,      kIdCancel};
+  for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(control(order[i]), control(order[i + 1]));
 
   // Initialisation from the options.
   const ScanOptions& options = session_.options;

@@ -1,15 +1,21 @@
 #include "app/result_list.h"
 
 #include <QFontMetrics>
+#include <algorithm>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QHelpEvent>
 #include <QPushButton>
 #include <QToolTip>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QMenu>
 
 #include "app/dialog_units.h"
 #include "app/key_character.h"
 #include "app/scan_main_window.h"
+#include "app/shown_name.h"
 
 namespace zurn {
 
@@ -28,6 +34,9 @@ std::vector<TabbedSegment> SplitAtTabStops(const QString& line, int tabWidth,
 
 namespace {
 
+// " C:\\": the blank before the path and its drive.
+constexpr qsizetype kPathHead = 4;
+
 int LineWidth(const QString& line, int tabWidth, const std::function<int(const QString&)>& measure) {
   const std::vector<TabbedSegment> segments = SplitAtTabStops(line, tabWidth, measure);
   return segments.back().x + measure(segments.back().text);
@@ -43,13 +52,14 @@ QString FitLineToWidth(const QString& line, int width, int tabWidth,
   const QString first = line.left(tab);
   const QString rest = line.mid(tab);
   const QString dots = QStringLiteral("...");
-  // The most characters of the path, split evenly around the dots, that fit.
+  // The most characters of the path that fit: its drive in front of the dots,
+  // the rest from its end, so that the file's own name stays whole longest.
   qsizetype low = 0;
   qsizetype high = first.size() - 1;
   QString best;
   while (low <= high) {
     const qsizetype keep = (low + high) / 2;
-    const qsizetype head = (keep + 1) / 2;
+    const qsizetype head = std::min<qsizetype>(keep, kPathHead);
     const QString candidate = first.left(head) + dots + first.right(keep - head) + rest;
     if (LineWidth(candidate, tabWidth, measure) <= width) {
       best = candidate;
@@ -93,9 +103,9 @@ void TabStopDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 
 bool TabStopDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
                                 const QStyleOptionViewItem& option, const QModelIndex& index) {
-  if (event->type() == QEvent::ToolTip && index.isValid()) {
-    const QString line = index.data(Qt::DisplayRole).toString().replace(QLatin1Char('\t'), QLatin1Char(' '));
-    QToolTip::showText(event->globalPos(), line.trimmed(), view);
+  const auto* list = qobject_cast<const TResultList*>(view);
+  if (event->type() == QEvent::ToolTip && index.isValid() && list != nullptr) {
+    QToolTip::showText(event->globalPos(), list->ToolTip(index.row()), view);
     return true;
   }
   return QStyledItemDelegate::helpEvent(event, view, option, index);
@@ -111,6 +121,64 @@ TResultList::TResultList(TScanWindow& window, QWidget* parent)
   setSortingEnabled(false);
   setFocusPolicy(Qt::StrongFocus);
   setUniformItemSizes(true);
+  connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) { OpenFolderOf(row(item)); });
+}
+
+void TResultList::AddLine(const QString& text, const std::string& hostPath) {
+  auto* line = new QListWidgetItem(text);
+  if (!hostPath.empty()) line->setData(kHostPathRole, QByteArray::fromStdString(hostPath));
+  addItem(line);
+}
+
+void TResultList::SetHostPath(int row, const std::string& hostPath) {
+  if (QListWidgetItem* line = item(row)) line->setData(kHostPathRole, QByteArray::fromStdString(hostPath));
+}
+
+std::string TResultList::HostPath(int row) const {
+  const QListWidgetItem* line = item(row);
+  return line ? line->data(kHostPathRole).toByteArray().toStdString() : std::string();
+}
+
+QString TResultList::ToolTip(int row) const {
+  const QListWidgetItem* line = item(row);
+  if (line == nullptr) return {};
+  QString tip = line->text().replace(QLatin1Char('\t'), QLatin1Char(' ')).trimmed();
+  const std::string host = HostPath(row);
+  if (!host.empty()) tip += QLatin1Char('\n') + ShownName(host);
+  return tip;
+}
+
+void TResultList::OpenFolderOf(int row) {
+  const std::string host = HostPath(row);
+  if (host.empty()) return;
+  if (!OpenContainingFolder(host, launcher)) {
+    window_.ShowMessage("Quornell ZURN", "The folder could not be opened: xdg-open is not installed.",
+                        MessageIcon::Stop);
+  }
+}
+
+void TResultList::CopyPathOf(int row) {
+  const std::string host = HostPath(row);
+  if (!host.empty()) QGuiApplication::clipboard()->setText(ShownName(host));
+}
+
+QMenu* TResultList::MakeContextMenu(int row) {
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  const bool hasFile = !HostPath(row).empty();
+  QAction* open = menu->addAction(QStringLiteral("&Open containing folder"), this, [this, row] { OpenFolderOf(row); });
+  QAction* copy = menu->addAction(QStringLiteral("&Copy path"), this, [this, row] { CopyPathOf(row); });
+  open->setEnabled(hasFile);
+  copy->setEnabled(hasFile);
+  return menu;
+}
+
+void TResultList::contextMenuEvent(QContextMenuEvent* event) {
+  // The line under the mouse, or the current line from the keyboard's menu key.
+  const QModelIndex at = event->reason() == QContextMenuEvent::Mouse ? indexAt(event->pos()) : currentIndex();
+  if (!at.isValid()) return;
+  setCurrentIndex(at);
+  MakeContextMenu(at.row())->popup(event->globalPos());
 }
 
 int TResultList::TabWidth() const {
@@ -123,7 +191,12 @@ bool TResultList::event(QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::AltModifier)) {
-      QWidget* next = window_.abortRequested ? window_.restartButton() : window_.continueButton();
+      // Idle, the list is the last stop before Start; during a scan it leads
+      // to Stop; with results, to the resume button.
+      QWidget* next = window_.resultsShown != 0 ? (window_.abortRequested ? window_.restartButton()
+                                                                          : window_.continueButton())
+                      : window_.scanning != 0   ? window_.stopButton()
+                                                : window_.startButton();
       next->setFocus(Qt::TabFocusReason);
       return true;
     }

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 #include "app/about_box.h"
@@ -20,6 +21,7 @@
 #include "app/path_panel.h"
 #include "app/progress_popup.h"
 #include "app/result_list.h"
+#include "app/shown_name.h"
 #include "app/stats_panel.h"
 #include "app/target_browser.h"
 #include "app/stop_request_filter.h"
@@ -39,6 +41,7 @@ constexpr int kButtonHeight = 30;
 constexpr int kAlarmBells = 4;
 constexpr int kAlarmPauseMs = 100;
 constexpr size_t kSuffixLength = 13;
+constexpr int kScanCaptionTop = 242;  // above the baseline of "Now Scanning File:" at 258
 
 QString Q(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -54,6 +57,7 @@ class ClientArea : public QWidget {
     QPainter painter(this);
     window_.PaintClientArea(painter);
   }
+  void resizeEvent(QResizeEvent* event) override { window_.PlaceClientArea(event->size()); }
 
  private:
   TScanWindow& window_;
@@ -67,8 +71,7 @@ TScanWindow::TScanWindow(ScanWindowBindings bindings, ScanWindowHooks hooks, QWi
   setWindowTitle(QString::fromLatin1(kMainWindowTitle));
   setWindowIcon(QIcon(QStringLiteral(":/ZURN_ICON.png")));
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
-                 Qt::MSWindowsFixedSizeDialogHint);
+                 Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
   setFocusPolicy(Qt::ClickFocus);
 
   auto* layout = new QVBoxLayout(this);
@@ -84,7 +87,21 @@ TScanWindow::TScanWindow(ScanWindowBindings bindings, ScanWindowHooks hooks, QWi
   ensurePolished();
   layout_ = ChooseMainWindowLayout(font());
   ApplyLayout();
-  if (QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
+  // The layout's own size where the screen has room for it, else as much as
+  // there is: the compact form, down to its smallest size. The user may make
+  // it larger; the result list and the panels take the room.
+  QSize client = FullClientSize(layout_);
+  const int menuHeight = menuBar_->sizeHint().height();
+  QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  if (screen) {
+    const QRect available = screen->availableGeometry();
+    const QSize room(available.width() - 2 * kFrameBorder,
+                     available.height() - 2 * kFrameBorder - kCaptionHeight - menuHeight);
+    client = client.boundedTo(room).expandedTo(MinimumClientSize(layout_));
+  }
+  resize(client.width(), client.height() + menuHeight);
+  PlaceClientArea(client);
+  if (screen) {
     const QSize frame(width() + 2 * kFrameBorder, height() + 2 * kFrameBorder + kCaptionHeight);
     move(PlaceOnScreen(frame, screen->availableGeometry()));
   }
@@ -131,12 +148,13 @@ void TScanWindow::BuildClientArea() {
 
   targetBrowser_ = new TTargetBrowser(
       bindings_.dos, bindings_.runState.startDrive,
-      TTargetBrowser::Hooks{[this] { FocusStart(); }, [this](int id) { Command(id); }}, area);
+      TTargetBrowser::Hooks{[this] { FocusStart(); }, [this](int id) { Command(id); },
+                            [this] { resultList_->setFocus(Qt::TabFocusReason); }},
+      area);
 
   pathPanel_ = new TPathPanel(bindings_.runState.pathBuffer, area);
   statsPanel_ = new TStatsPanel(bindings_.stats, area);
   resultList_ = new TResultList(*this, area);
-  connect(resultList_, &QListWidget::itemActivated, this, [this] { Command(kCmdResultList); });
 
   startButton_ = new TMainButton(QStringLiteral("&Start Scan"), *this, area);
   exitButton_ = new TMainButton(QStringLiteral("&Exit"), *this, area);
@@ -159,38 +177,49 @@ void TScanWindow::BuildClientArea() {
   stopButton_->hide();
   continueButton_->hide();
   restartButton_->hide();
-  // Start -> Exit -> path box -> list -> Start.
+  // Start -> Exit -> path box -> folder list -> result list -> Start.
   QWidget::setTabOrder(startButton_, exitButton_);
   QWidget::setTabOrder(exitButton_, targetBrowser_->pathEdit());
   QWidget::setTabOrder(targetBrowser_->pathEdit(), targetBrowser_->dirList());
-  QWidget::setTabOrder(targetBrowser_->dirList(), startButton_);
+  QWidget::setTabOrder(targetBrowser_->dirList(), resultList_);
+  QWidget::setTabOrder(resultList_, startButton_);
 }
 
-// Every place of the client area, at the layout's scale; the menu bar keeps
-// its own height on top.
+// The window may be made larger or, down to the compact form, smaller; the
+// menu bar keeps its own height on top.
 void TScanWindow::ApplyLayout() {
-  targetBrowser_->ApplyScale(layout_);
-  targetBrowser_->setGeometry(layout_.Scaled(7, 70, 368, 171));
-  pathPanel_->setGeometry(layout_.Scaled(7, 262, 368, 21));
-  statsPanel_->setGeometry(layout_.Scaled(8, 283, 366, 21));
   statsPanel_->scale = layout_.scale;
-  resultList_->setGeometry(layout_.Scaled(8, 305, 366, 86));
-  clientArea_->setFixedSize(layout_.Scaled(kClientWidth), layout_.Scaled(kClientHeight));
-  setFixedSize(clientArea_->width(), menuBar_->sizeHint().height() + clientArea_->height());
+  clientArea_->setMinimumSize(MinimumClientSize(layout_));
+  PlaceClientArea(clientArea_->size().expandedTo(MinimumClientSize(layout_)));
   SetLargeFonts(layout_.largeFonts);
+}
+
+// Every place of the client area, at the layout's scale, for its size: the
+// panels take the width, the result list the height.
+void TScanWindow::PlaceClientArea(QSize client) {
+  FitClientArea(layout_, client);
+  const int wide = layout_.extraWidth;
+  const int below = layout_.BelowBrowser();
+  targetBrowser_->ApplyScale(layout_);
+  targetBrowser_->setGeometry(layout_.Scaled(7, 70 + layout_.BannerShift(), 368 + wide, 171 - layout_.browserCut));
+  pathPanel_->setGeometry(layout_.Scaled(7, 262 + below, 368 + wide, 21));
+  statsPanel_->setGeometry(layout_.Scaled(8, 283 + below, 366 + wide, 21));
+  resultList_->setGeometry(layout_.Scaled(8, 305 + below, 366 + wide, 86 + layout_.extraHeight - layout_.listCut));
+  LayoutButtons();
+  clientArea_->update();
 }
 
 void TScanWindow::LayoutButtons() {
   const bool large = bindings_.startup.largeFonts != 0;
-  const int x = large ? (kWindowWidth - 2) / 2 - 55 : (kWindowWidth - 2) / 2 - 46;
-  const int y = large ? 392 : 398;
+  const int x = (large ? (kWindowWidth - 2) / 2 - 55 : (kWindowWidth - 2) / 2 - 46) + layout_.extraWidth / 2;
+  const int y = (large ? 392 : 398) + layout_.BelowList();
   const int width = large ? 111 : 93;
   for (QPushButton* button : {static_cast<QPushButton*>(startButton_), stopButton_,
                               static_cast<QPushButton*>(continueButton_),
                               static_cast<QPushButton*>(restartButton_)}) {
     button->setGeometry(layout_.Scaled(x, y, width, kButtonHeight));
   }
-  exitButton_->setGeometry(layout_.Scaled(kWindowWidth - 65, y, 55, kButtonHeight));
+  exitButton_->setGeometry(layout_.Scaled(kWindowWidth - 65 + layout_.extraWidth, y, 55, kButtonHeight));
 }
 
 void TScanWindow::SetLargeFonts(bool large) {
@@ -214,7 +243,9 @@ QPushButton* TScanWindow::restartButton() const { return restartButton_; }
 void TScanWindow::PaintClientArea(QPainter& painter) {
   painter.fillRect(clientArea_->rect(), WindowGrey());
   painter.setPen(scanning ? QColor(Qt::black) : InactiveTextGrey());
-  painter.drawText(layout_.Scaled(8), layout_.Scaled(258), QStringLiteral("Now Scanning File:"));
+  painter.drawText(layout_.Scaled(8), layout_.Scaled(258 + layout_.BelowBrowser()),
+                   QStringLiteral("Now Scanning File:"));
+  if (layout_.compact) return;  // no room for the banner
   static const QPixmap banner(QStringLiteral(":/qqq.png"));
   painter.drawPixmap(QRect(0, 0, layout_.Scaled(banner.width()), layout_.Scaled(banner.height())), banner);
 }
@@ -277,7 +308,7 @@ void TScanWindow::Command(int id) {
 }
 
 void TScanWindow::StartScan() {
-  const std::string text = targetPathBox()->text().toStdString();
+  const std::string text = targetBrowser_->BoxPath();
   bindings_.runState.pathBuffer = text;
   // Dots at characters 4 to 6 mean the box holds a path the browser has not
   // checked yet: the previous scan's target is scanned again.
@@ -402,6 +433,11 @@ void TScanWindow::ShowScanningState() {
 }
 
 void TScanWindow::ShowFinishedState(bool interrupted) {
+  if (bindings_.stats.notChecked != 0) {
+    AppendResultLine("     Not checked: " + std::to_string(bindings_.stats.notChecked) +
+                     (bindings_.stats.notChecked == 1 ? " file or folder." : " files or folders."));
+    SelectResultLine(ResultLineCount() - 1);
+  }
   FlushDisplay();
   QPushButton* resume = interrupted ? static_cast<QPushButton*>(restartButton_) : continueButton_;
   resume->show();
@@ -421,6 +457,7 @@ void TScanWindow::ShowIdleState() {
   startButton_->setFocus();
   resultList_->clear();
   pendingLines_.clear();
+  pendingHostPaths_.clear();
   listDirty_ = false;
   scanning = 0;
   tabToExit = 0;
@@ -430,7 +467,9 @@ void TScanWindow::ShowIdleState() {
 void TScanWindow::HideStopButton() { stopButton_->hide(); }
 
 void TScanWindow::RepaintScanArea() {
-  const int top = clientArea_->height() * 56 / 100;
+  // From 56/100 of the height, or higher in the compact form: from the line
+  // above "Now Scanning File:", whose colour shows the state.
+  const int top = std::min(clientArea_->height() * 56 / 100, layout_.Scaled(kScanCaptionTop + layout_.BelowBrowser()));
   clientArea_->repaint(0, top, clientArea_->width(), clientArea_->height() - top);
   stopButton_->repaint();
   resultList_->viewport()->repaint();
@@ -463,8 +502,11 @@ void TScanWindow::FlushDisplay() {
   sinceFlush_.restart();
   if (listDirty_) {
     listDirty_ = false;
-    resultList_->addItems(pendingLines_);
+    for (qsizetype i = 0; i < pendingLines_.size(); ++i) {
+      resultList_->AddLine(pendingLines_[i], pendingHostPaths_[static_cast<size_t>(i)]);
+    }
     pendingLines_.clear();
+    pendingHostPaths_.clear();
     // The newest line in view, after the list has taken in its new length.
     resultList_->scrollToBottom();
     resultList_->viewport()->repaint();
@@ -483,9 +525,22 @@ void TScanWindow::FlushDisplay() {
 
 // Lines wait with the other changes and go into the list together.
 void TScanWindow::AppendResultLine(const std::string& line) {
-  pendingLines_.append(QString::fromStdString(line));
+  pendingLines_.append(ShownLine(line));
+  pendingHostPaths_.emplace_back();
   listDirty_ = true;
   FlushIfDue();
+}
+
+void TScanWindow::AttachHostPath(int count, const std::string& hostPath) {
+  for (int n = 0; n < count; ++n) {
+    if (static_cast<size_t>(n) < pendingHostPaths_.size()) {
+      pendingHostPaths_[pendingHostPaths_.size() - 1 - static_cast<size_t>(n)] = hostPath;
+      continue;
+    }
+    const int row = resultList_->count() - 1 - (n - static_cast<int>(pendingHostPaths_.size()));
+    if (row < 0) return;
+    resultList_->SetHostPath(row, hostPath);
+  }
 }
 
 void TScanWindow::DeleteFirstResultLine() {
@@ -493,6 +548,7 @@ void TScanWindow::DeleteFirstResultLine() {
     delete resultList_->takeItem(0);
   } else if (!pendingLines_.isEmpty()) {
     pendingLines_.removeFirst();
+    pendingHostPaths_.erase(pendingHostPaths_.begin());
   }
 }
 
@@ -535,21 +591,21 @@ void TScanWindow::RecordAnswer(DialogAnswer answer) {
 
 DialogAnswer TScanWindow::RunVirusFoundDialog() {
   FlushDisplay();  // the file in question is on the screen while the user decides
-  TVirusFoundDialog dialog(Q(dialogFileName), Q(dialogVirusText), this);
+  TVirusFoundDialog dialog(Q(dialogFileName), Q(dialogVirusText), this, ShownName(dialogHostPath));
   dialog.exec();
   RecordAnswer(dialog.answer());
   return dialog.answer();
 }
 
 DialogAnswer TScanWindow::RunRemoveVirusDialog() {
-  TRemoveVirusDialog dialog(Q(dialogFileName), Q(dialogVirusText));
+  TRemoveVirusDialog dialog(Q(dialogFileName), Q(dialogVirusText), ShownName(dialogHostPath));
   dialog.exec();
   RecordAnswer(dialog.answer());
   return dialog.answer();
 }
 
 DialogAnswer TScanWindow::RunDeleteFileDialog() {
-  TDeleteFileDialog dialog(Q(dialogFileName), Q(dialogVirusText));
+  TDeleteFileDialog dialog(Q(dialogFileName), Q(dialogVirusText), ShownName(dialogHostPath));
   dialog.exec();
   RecordAnswer(dialog.answer());
   return dialog.answer();

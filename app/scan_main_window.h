@@ -9,6 +9,8 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/main_window_layout.h"
 #include "scan/scan_options.h"
@@ -68,10 +70,6 @@ struct ScanWindowHooks {
 inline constexpr const char* kMainWindowTitle = "Quornell Pelidrax ZURN for Windows, v2.69";
 inline constexpr int kWindowWidth = 384;   // the window's width attribute, frame included
 inline constexpr int kWindowHeight = 476;
-// The client area below the menu at the layout's own size: the panels' 7-pixel
-// left margin is kept on the right and under the buttons.
-inline constexpr int kClientWidth = 382;
-inline constexpr int kClientHeight = 435;
 // During a scan the list, the panels and the counters are brought up to date
 // at most this often, not for every file.
 inline constexpr int kDisplayIntervalMs = 50;
@@ -101,6 +99,11 @@ class TScanWindow : public QWidget, public ScanWindow {
   void ShowDefaultButton(QPushButton* button);
   // Brings the panels and the list up to date now (pending changes only).
   void FlushDisplay();
+  // Places the panels, lists and buttons for a client area of this size.
+  void PlaceClientArea(QSize client);
+  // The file (host path) the last `count` result lines are about: their tool
+  // tip, context menu and double click use it.
+  void AttachHostPath(int count, const std::string& hostPath);
 
   uint8_t tabToExit = 0;
 
@@ -190,6 +193,7 @@ class TScanWindow : public QWidget, public ScanWindow {
   bool statsDirty_ = false;
   bool listDirty_ = false;
   QStringList pendingLines_;  // appended, not yet in the list
+  std::vector<std::string> pendingHostPaths_;  // one for each pending line ("" when none)
   QElapsedTimer sinceFlush_;
   QTimer* flushTimer_ = nullptr;
 };

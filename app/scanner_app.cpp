@@ -1,6 +1,7 @@
 #include "app/scanner_app.h"
 
 #include <QMessageBox>
+#include <cstdio>
 
 #include "app/app_resources.h"
 #include "app/command_line.h"
@@ -36,6 +37,13 @@ int TScannerApp::Run() {
       SessionHooks(session, windowForHooks_));
   windowForHooks_ = window_.get();
   if (session.startup.interactive == 0) return RunQuietCheck(session, *window_, quietFile_);
+  ObserveScan(session, windowForHooks_);
+  if (!targetFolder.empty()) {
+    if (!ShowStartFolder(*window_, targetFolder)) {
+      std::fprintf(stderr, "wzurn: %s: the folder can not be opened\n", targetFolder.c_str());
+      return 2;
+    }
+  }
   window_->show();
   return exec();
 }

@@ -35,6 +35,9 @@ class TScannerApp : public QApplication {
 
   TScanWindow* window() const { return window_.get(); }
 
+  // The folder given on the command line ("" when none): the browser opens on it.
+  std::string targetFolder;
+
  private:
   std::string quietFile_;
   TScanWindow* windowForHooks_ = nullptr;

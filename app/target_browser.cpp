@@ -8,6 +8,7 @@
 #include "app/dialog_units.h"
 #include "app/key_character.h"
 #include "app/scan_main_window.h"
+#include "app/shown_name.h"
 
 namespace zurn {
 namespace {
@@ -15,6 +16,9 @@ namespace {
 char SmallLetter(int drive) { return static_cast<char>('a' + drive); }
 
 std::string DriveRoot(int drive) { return std::string(1, SmallLetter(drive)) + ":\\"; }
+
+// The item data that holds a folder's name as it is on disk.
+constexpr int kNameRole = Qt::UserRole + 1;
 
 bool IsPlainKey(QEvent* event, int key) {
   if (event->type() != QEvent::KeyPress) return false;
@@ -89,7 +93,7 @@ TBrowserDirList::TBrowserDirList(TTargetBrowser& browser, QWidget* parent)
 
 bool TBrowserDirList::event(QEvent* event) {
   if (IsPlainKey(event, Qt::Key_Tab)) {
-    browser_.FocusStart();
+    browser_.FocusAfterList();
     return true;
   }
   return QListWidget::event(event);
@@ -143,14 +147,15 @@ std::optional<DosServices> TTargetBrowser::Enter(int drive, const std::string& p
 }
 
 void TTargetBrowser::ApplyScale(const MainWindowLayout& layout) {
-  caption_->setGeometry(layout.Scaled(6, 1, 354, 17));
-  pathEdit_->setGeometry(layout.Scaled(6, 17, 354, 18));
-  dirList_->setGeometry(layout.Scaled(7, 38, 353, 127));
+  // A wider window widens all three; a compact one shortens the list.
+  caption_->setGeometry(layout.Scaled(6, 1, 354 + layout.extraWidth, 17));
+  pathEdit_->setGeometry(layout.Scaled(6, 17, 354 + layout.extraWidth, 18));
+  dirList_->setGeometry(layout.Scaled(7, 38, 353 + layout.extraWidth, 127 - layout.browserCut));
 }
 
 void TTargetBrowser::ShowPath(const std::string& path) {
   currentPath = path;
-  pathEdit_->setText(QString::fromStdString(path));
+  pathEdit_->setText(ShownName(path));
   pathEdit_->setModified(false);
   FillList();
 }
@@ -169,7 +174,11 @@ void TTargetBrowser::FillList() {
   std::sort(names.begin(), names.end(), ListOrder);
   // Below a drive's root the parent comes first.
   if (currentPath.size() > 3) dirList_->addItem(QStringLiteral("[..]"));
-  for (const std::string& name : names) dirList_->addItem(QString::fromStdString("[" + name + "]"));
+  for (const std::string& name : names) {
+    auto* item = new QListWidgetItem(QLatin1Char('[') + ShownName(name) + QLatin1Char(']'));
+    item->setData(kNameRole, QByteArray::fromStdString(name));
+    dirList_->addItem(item);
+  }
   for (char letter : dos_.Drives()) {
     dirList_->addItem(QStringLiteral("> Drive %1:").arg(QLatin1Char(letter)));
   }
@@ -198,9 +207,10 @@ void TTargetBrowser::OpenSelectedEntry() {
     if (slash == std::string::npos) return;
     path.erase(slash > 0 && path[slash - 1] == ':' ? slash + 1 : slash);
   } else {
-    if (entry.size() < 3) return;
+    const std::string name = item->data(kNameRole).toByteArray().toStdString();
+    if (name.empty()) return;
     if (!path.ends_with('\\')) path += '\\';
-    path += entry.substr(1, entry.size() - 2);
+    path += name;
     // A longer path would not fit the box: it is not entered rather than cut.
     if (path.size() > kMaxBrowserPath) return;
   }
@@ -212,7 +222,7 @@ void TTargetBrowser::PathBoxLostFocus() {
   if (pathEdit_->isModified()) pathTyped = 1;
   if (pathTyped == 0) return;
   pathEdit_->setModified(false);
-  std::string typed = pathEdit_->text().toStdString();
+  std::string typed = BoxPath();
   int drive = currentDrive;
   if (typed.size() >= 2 && typed[1] == ':') drive = (typed[0] & ~0x20) - 'A';
   const bool bareRoot = typed.size() == 3 && typed[1] == ':' && typed[2] == '\\';
@@ -223,7 +233,7 @@ void TTargetBrowser::PathBoxLostFocus() {
   std::string path;
   if (entered) path = DriveRoot(drive) + entered->CurrentDirectory(drive).value_or("");
   if (!entered || path.size() > kMaxBrowserPath) {
-    pathEdit_->setText(QString::fromStdString(currentPath));
+    pathEdit_->setText(ShownName(currentPath));
     pathEdit_->setModified(false);
     return;
   }
@@ -244,6 +254,33 @@ bool TTargetBrowser::HandleAltKey(const QKeyEvent& event, bool fromPathBox) {
     return true;
   }
   return false;
+}
+
+std::string TTargetBrowser::BoxPath() const {
+  const QString text = pathEdit_->text();
+  if (text == ShownName(currentPath)) return currentPath;
+  return text.toStdString();
+}
+
+bool TTargetBrowser::ShowHostFolder(const std::string& hostPath) {
+  const auto dos = dos_.ToDosPath(hostPath);
+  if (!dos || dos->size() < 2 || (*dos)[1] != ':') return false;
+  const int drive = ((*dos)[0] & ~0x20) - 'A';
+  std::string path = *dos;
+  path[0] = SmallLetter(drive);
+  if (path.size() == 2) path += '\\';
+  if (path.size() > kMaxBrowserPath || !Enter(drive, path)) return false;
+  currentDrive = drive;
+  ShowPath(path);
+  return true;
+}
+
+void TTargetBrowser::FocusAfterList() {
+  if (hooks_.focusAfterList) {
+    hooks_.focusAfterList();
+  } else {
+    FocusStart();
+  }
 }
 
 void TTargetBrowser::FocusStart() {

@@ -60,13 +60,15 @@ class TTargetBrowser : public QWidget {
   struct Hooks {
     std::function<void()> focusStart;   // the Start button takes the focus
     std::function<void(int)> command;   // a command to the main window
+    std::function<void()> focusAfterList;  // Tab from the folder list; unset: focusStart
   };
 
   // Shows the root of startDrive (0 = A).
   TTargetBrowser(const DosServices& dos, int startDrive, Hooks hooks, QWidget* parent);
 
   TBrowserPathEdit* pathEdit() const { return pathEdit_; }
-  // Places the caption, the path box and the list at the main window's scale.
+  // Places the caption, the path box and the list at the main window's scale
+  // and size.
   void ApplyScale(const MainWindowLayout& layout);
   TBrowserDirList* dirList() const { return dirList_; }
 
@@ -75,6 +77,15 @@ class TTargetBrowser : public QWidget {
   // Checks the path box after the user has changed it; a path that cannot be
   // entered is replaced by the shown one.
   void PathBoxLostFocus();
+  // The path to scan: the shown folder, byte for byte, while the box shows
+  // it; otherwise what was typed (UTF-8).
+  std::string BoxPath() const;
+  // Shows a host folder ("/home/a/docs") under its drive; false when it has
+  // no drive path that the box can hold or it cannot be entered.
+  bool ShowHostFolder(const std::string& hostPath);
+  // Tab from the folder list.
+  void FocusAfterList();
+
   // Alt+S and Alt+E from the path box and the list; false for other letters.
   bool HandleAltKey(const QKeyEvent& event, bool fromPathBox);
   void FocusStart();

@@ -88,6 +88,10 @@ void VirusQuestionDialog::AddFileNameEdit(const DialogBaseUnits& units, const QS
   }
 }
 
+void VirusQuestionDialog::SetHostPathTip(const QString& hostPath) {
+  if (!hostPath.isEmpty()) control(kIdFileName)->setToolTip(hostPath);
+}
+
 QPushButton* VirusQuestionDialog::AddAnswer(const DialogBaseUnits& units, int id,
                                             const QString& text, DialogAnswer answer, int x, int y,
                                             int w, int h) {
@@ -114,7 +118,7 @@ void VirusQuestionDialog::AddFrame(const DialogBaseUnits& units, int x, int y, i
 }
 
 TVirusFoundDialog::TVirusFoundDialog(const QString& fileName, const QString& virusText,
-                                     QWidget* parent)
+                                     QWidget* parent, const QString& hostPath)
     : VirusQuestionDialog(parent) {
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
@@ -125,6 +129,18 @@ TVirusFoundDialog::TVirusFoundDialog(const QString& fileName, const QString& vir
   AddFileNameEdit(units, fileName, false, 70, 9, 134, 12);
   AddLabel(units, QStringLiteral("virus found:"), 9, 22, 51, 8);
   AddEdit(units, kIdVirusText, virusText, false, 70, 22, 121, 12);
+  if (!hostPath.isEmpty()) {
+    // The folder between the virus and the question, shortened in the middle
+    // when it is wider than the line; the tool tip holds the whole path.
+    const qsizetype slash = hostPath.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash <= 0 ? QStringLiteral("/") : hostPath.left(slash);
+    AddEdit(units, kIdFolder, QString(), false, 9, 35, 195, 12);
+    auto* edit = static_cast<QLineEdit*>(control(kIdFolder));
+    edit->setText(edit->fontMetrics().elidedText(folder, Qt::ElideMiddle, edit->width() - 2 * kEditTextMargin));
+    edit->setToolTip(hostPath);
+    edit->setCursorPosition(0);
+    SetHostPathTip(hostPath);
+  }
   AddLabel(units, QStringLiteral("Remove the virus?"), 9, 49, 67, 8);
   QPushButton* yes = AddAnswer(units, kIdYes, QStringLiteral("&Yes"), DialogAnswer::Yes, 9, 64, 43, 20);
   AddAnswer(units, kIdNo, QStringLiteral("&No"), DialogAnswer::No, 59, 64, 43, 20);
@@ -134,7 +150,7 @@ TVirusFoundDialog::TVirusFoundDialog(const QString& fileName, const QString& vir
   yes->setFocus();
 }
 
-TRemoveVirusDialog::TRemoveVirusDialog(const QString& fileName, const QString& virusText)
+TRemoveVirusDialog::TRemoveVirusDialog(const QString& fileName, const QString& virusText, const QString& hostPath)
     : VirusQuestionDialog(nullptr) {
   setWindowFlags(kQuietDialogFlags);
   const DialogBaseUnits units =
@@ -145,6 +161,7 @@ TRemoveVirusDialog::TRemoveVirusDialog(const QString& fileName, const QString& v
   AddLabel(units, QStringLiteral("found"), 155, 9, 18, 8);
   AddLabel(units, QStringLiteral("in file"), 8, 25, 22, 8);
   AddFileNameEdit(units, fileName, true, 29, 23, 144, 12);
+  SetHostPathTip(hostPath);
   AddLabel(units, QStringLiteral("Remove the virus?"), 61, 39, 63, 8);
   QPushButton* yes = AddAnswer(units, kIdYes, QStringLiteral("&Yes"), DialogAnswer::Yes, 16, 56, 60, 15);
   AddAnswer(units, kIdNo, QStringLiteral("&No"), DialogAnswer::No, 108, 56, 60, 15);
@@ -152,7 +169,7 @@ TRemoveVirusDialog::TRemoveVirusDialog(const QString& fileName, const QString& v
   yes->setFocus();
 }
 
-TDeleteFileDialog::TDeleteFileDialog(const QString& fileName, const QString& virusText)
+TDeleteFileDialog::TDeleteFileDialog(const QString& fileName, const QString& virusText, const QString& hostPath)
     : VirusQuestionDialog(nullptr) {
   setWindowFlags(kQuietDialogFlags);
   const DialogBaseUnits units =
@@ -163,6 +180,7 @@ TDeleteFileDialog::TDeleteFileDialog(const QString& fileName, const QString& vir
   AddLabel(units, QStringLiteral("found"), 155, 9, 18, 8);
   AddLabel(units, QStringLiteral("in file"), 8, 25, 22, 8);
   AddFileNameEdit(units, fileName, true, 29, 23, 144, 12);
+  SetHostPathTip(hostPath);
   AddLabel(units, QStringLiteral("The virus can not be removed."), 42, 39, 104, 8);
   AddLabel(units, QStringLiteral("Do you want to delete the infected file?"), 29, 47, 130, 8);
   QPushButton* yes = AddAnswer(units, kIdYes, QStringLiteral("&Yes"), DialogAnswer::Yes, 16, 62, 60, 15);

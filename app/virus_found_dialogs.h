@@ -1,8 +1,9 @@
 #pragma once
 // The three questions of a found virus. Each shows the file name and the virus
 // text and closes only through its answer buttons: Esc and the close box do
-// nothing. The two quiet-mode ones have no owner and stay in front of every
-// other window.
+// nothing. Given the file's host path, the name's tool tip is that whole
+// path, and the question of a scan shows the folder on a line of its own. The
+// two quiet-mode ones have no owner and stay in front of every other window.
 
 #include <QDialog>
 
@@ -22,6 +23,7 @@ enum VirusDialogControl : int {
   kIdNoToAll = 304,
   kIdFileName = 305,
   kIdVirusText = 306,
+  kIdFolder = 307,  // our own: the folder of the file
 };
 
 class VirusQuestionDialog : public QDialog {
@@ -45,6 +47,8 @@ class VirusQuestionDialog : public QDialog {
   // is wider than the box.
   void AddFileNameEdit(const DialogBaseUnits& units, const QString& fileName, bool framed, int x,
                        int y, int w, int h);
+  // The whole host path as the tool tip of the file name box.
+  void SetHostPathTip(const QString& hostPath);
   QPushButton* AddAnswer(const DialogBaseUnits& units, int id, const QString& text,
                          DialogAnswer answer, int x, int y, int w, int h);
   void AddFrame(const DialogBaseUnits& units, int x, int y, int w, int h);
@@ -58,21 +62,22 @@ class VirusQuestionDialog : public QDialog {
 class TVirusFoundDialog : public VirusQuestionDialog {
   Q_OBJECT
  public:
-  TVirusFoundDialog(const QString& fileName, const QString& virusText, QWidget* parent);
+  TVirusFoundDialog(const QString& fileName, const QString& virusText, QWidget* parent,
+                    const QString& hostPath = {});
 };
 
 // "VIRUSFOUND_REMOVEDIALOG": quiet mode, remove the virus? Yes or No.
 class TRemoveVirusDialog : public VirusQuestionDialog {
   Q_OBJECT
  public:
-  TRemoveVirusDialog(const QString& fileName, const QString& virusText);
+  TRemoveVirusDialog(const QString& fileName, const QString& virusText, const QString& hostPath = {});
 };
 
 // "VIRUSFOUND_DELETEDIALOG": quiet mode, delete the file? Yes or No.
 class TDeleteFileDialog : public VirusQuestionDialog {
   Q_OBJECT
  public:
-  TDeleteFileDialog(const QString& fileName, const QString& virusText);
+  TDeleteFileDialog(const QString& fileName, const QString& virusText, const QString& hostPath = {});
 };
 
 }  // namespace zurn

@@ -93,6 +93,22 @@ void ReportFile::WriteFileEntry(const std::string& pathBuffer, const std::string
   Write(line);
 }
 
+void ReportFile::WriteNotCheckedEntry(const std::string& hostPath, const std::string& reason) {
+  // A control character in a name (a newline would start a line of its own)
+  // is written as \xHH.
+  std::string path;
+  for (char c : hostPath) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(c));
+      path += escaped;
+    } else {
+      path += c;
+    }
+  }
+  Write("\n  " + path + " - Not checked: " + reason);
+}
+
 void ReportFile::WriteInterruption() { Write("\n\nINTERRUPTED BY USER !"); }
 
 void ReportFile::WriteSummary(const ScanStatistics& stats) {

@@ -33,6 +33,9 @@ class ReportFile {
   void WriteFileEntry(const std::string& pathBuffer, const std::string& path, bool virusFound,
                       const std::string& virusName, int8_t removalStatus, CheckResult result,
                       const std::string& inner = "");
+  // An entry the run met but did not check: its whole host path, since it
+  // may stand in a folder that has no header, and why.
+  void WriteNotCheckedEntry(const std::string& hostPath, const std::string& reason);
   void WriteInterruption();
   void WriteSummary(const ScanStatistics& stats);
   void WriteRunSeparator();

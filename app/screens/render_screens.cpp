@@ -1,8 +1,16 @@
 // Renders the main window in its three states and every dialog to PNG files,
 // for a look at the layout: wzurn-screens [FOLDER] (default: screenshots).
+// With --screen first, it shows the main window on the real screen instead
+// (idle, scanning, finished with a line's tool tip, and the virus question
+// over it) and takes the whole screen each time, window manager's frames
+// included: wzurn-screens --screen FOLDER.
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QScreen>
+#include <QTimer>
+#include <QToolTip>
 #include <QTemporaryDir>
 #include <QPushButton>
 #include <cstdio>
@@ -11,6 +19,7 @@
 #include "app/help_window.h"
 #include "app/options_dialog.h"
 #include "app/progress_popup.h"
+#include "app/result_list.h"
 #include "app/scan_main_window.h"
 #include "app/virus_found_dialogs.h"
 #include "app/virus_list_dialog.h"
@@ -26,10 +35,98 @@ bool Save(QWidget& widget, const QString& folder, const char* name) {
   return ok;
 }
 
+// Lets the window manager map and frame what was shown.
+void Settle(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+bool SaveScreen(const QString& folder, const char* name) {
+  Settle(700);
+  const QString path = folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png");
+  const bool ok = QGuiApplication::primaryScreen()->grabWindow(0).save(path);
+  std::printf("%s %s\n", ok ? "wrote" : "FAILED", path.toLocal8Bit().constData());
+  return ok;
+}
+
+// A scan's lines as the run writes them, each with the file it is about.
+void AddScanLines(zurn::TScanWindow& window) {
+  const struct {
+    const char* line;
+    int lines;
+    const char* host;
+  } files[] = {
+      {" REPORT.DOC\t - virus found !", 2, "/home/anna/REPORT.DOC"},
+      {" LINK.DOC\t - Not checked: symbolic link (not followed)", 1, "/home/anna/LINK.DOC"},
+      {" NOTES.DOC\t - Not infected.", 1, "/home/anna/NOTES.DOC"},
+      {" .CACHE\t - Not checked: folder name begins with '.'", 1, "/home/anna/.cache"},
+      {" BOARD_MINUTES_WITH_MACROS.DOC\t - virus found !", 2, "/home/anna/Minutes/2026/Board_Minutes_with_Macros.doc"},
+  };
+  window.AppendResultLine("     Scanning. Please wait...");
+  for (const auto& f : files) {
+    window.AppendResultLine(f.line);
+    if (f.lines == 2) window.AppendResultLine("\t\"Test.Word6.A\"      - Removed.");
+    window.AttachHostPath(f.lines, f.host);
+  }
+  window.FlushDisplay();
+}
+
+int RenderScreen(const QString& folder) {
+  QDir().mkpath(folder);
+  zurn::ScanOptions options;
+  zurn::StartupValues startup;
+  zurn::ScanStatistics stats;
+  zurn::ScanRunState runState;
+  runState.pathBuffer = "C:\\";
+  QTemporaryDir driveC;
+  for (const char* name : {"Documents", "letters", "work", "Budget 1998"}) QDir(driveC.path()).mkdir(name);
+  const zurn::DosServices dos({{'C', driveC.path().toStdString()}}, 'C');
+  zurn::TScanWindow window({options, startup, stats, runState, dos}, {});
+  window.show();
+  bool ok = SaveScreen(folder, "1_idle");
+
+  window.ShowScanningState();
+  window.RepaintScanArea();
+  runState.pathBuffer = "C:\\HOME\\ANNA\\DOCUMENTS\\LETTERS\\1998\\JUNE\\OFFICE\\REPLY-TO-THE-BANK.DOC";
+  stats = {14, 2, 2, 2};
+  AddScanLines(window);
+  window.RepaintPathPanel();
+  window.RepaintStatsPanel();
+  window.FlushDisplay();
+  ok &= SaveScreen(folder, "2_scanning");
+
+  window.HideStopButton();
+  window.DeleteFirstResultLine();
+  window.AppendResultLine("     No viruses found in checked files.");
+  window.ShowFinishedState(false);
+  zurn::TResultList* list = window.resultList();
+  const int row = list->count() - 4;
+  list->setCurrentRow(row);
+  QToolTip::showText(list->viewport()->mapToGlobal(list->visualItemRect(list->item(row)).center()),
+                     list->ToolTip(row), list);
+  ok &= SaveScreen(folder, "3_finished");
+  QToolTip::hideText();
+
+  zurn::TVirusFoundDialog found(QStringLiteral("BOARD_MINUTES_WITH_MACROS.DOC"), QStringLiteral("\"Test.Word6.A\""),
+                                &window,
+                                QStringLiteral("/home/anna/Minutes/2026/Board_Minutes_with_Macros.doc"));
+  found.show();
+  ok &= SaveScreen(folder, "4_virus_found");
+  found.hide();
+  zurn::HelpWindow help(&window);
+  help.ShowContents();
+  ok &= SaveScreen(folder, "5_help");
+  return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  if (argc > 2 && QLatin1String(argv[1]) == QLatin1String("--screen")) {
+    return RenderScreen(QString::fromLocal8Bit(argv[2]));
+  }
   const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
   QDir().mkpath(folder);
   bool ok = true;

@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTextBrowser>
 #include <cstdio>
 #include <ctime>
@@ -20,6 +21,8 @@
 #include "app/scan_main_window.h"
 #include "app/stats_panel.h"
 #include "app/stats_panel_layout.h"
+#include "app/target_browser.h"
+#include "app/result_list.h"
 #include "app/virus_found_dialogs.h"
 #include "scan/report_file.h"
 #include "tests/support/test_paths.h"
@@ -119,6 +122,97 @@ TEST(MainWindowPlacement, StaysOnTheScreenItOpensOn) {
   }
 }
 
+TEST(MainWindowClientArea, GrowsTheListOrShrinksToTheCompactForm) {
+  struct Case {
+    QSize client;
+    int extraWidth, extraHeight;
+    bool compact;
+    int browserCut, listCut;
+  } cases[] = {
+      {{382, 435}, 0, 0, false, 0, 0},     // the layout's own size
+      {{900, 700}, 518, 265, false, 0, 0},  // larger: the width to the panels, the height to the list
+      {{382, 434}, 0, 65, true, 0, 0},     // one pixel short: no banner, the list gets the rest
+      {{382, 300}, 0, 0, true, 69, 0},     // the folder list gives up rows first
+      {{382, 243}, 0, 0, true, 80, 46},    // the smallest compact form
+      {{300, 100}, 0, 0, true, 80, 46},   // smaller still: the window does not go below it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.client.width() << "x" << c.client.height());
+    MainWindowLayout layout;
+    FitClientArea(layout, c.client);
+    EXPECT_EQ(layout.extraWidth, c.extraWidth);
+    EXPECT_EQ(layout.extraHeight, c.extraHeight);
+    EXPECT_EQ(layout.compact, c.compact);
+    EXPECT_EQ(layout.browserCut, c.browserCut);
+    EXPECT_EQ(layout.listCut, c.listCut);
+  }
+  EXPECT_EQ(MinimumClientSize(MainWindowLayout{}), QSize(382, 243));
+  MainWindowLayout twice;
+  twice.scale = 2;
+  FitClientArea(twice, QSize(764, 870));
+  EXPECT_FALSE(twice.compact);
+  EXPECT_EQ(twice.extraHeight, 0);
+}
+
+// Whatever size the window is given, every control stays whole inside it and
+// in order: the list takes what the window gains, the compact form what it lacks.
+TEST(MainWindowFitsTheScreen, EveryControlInsideAtAnySize) {
+  ScanOptions options;
+  StartupValues startup;
+  ScanStatistics stats;
+  ScanRunState runState;
+  test::TempDir root;
+  const DosServices dos({{'C', root.path()}}, 'C');
+  TScanWindow window({options, startup, stats, runState, dos}, {});
+  window.show();
+  QApplication::processEvents();
+  // Opened inside the screen's free area when that can hold its smallest form.
+  const QRect available = window.screen()->availableGeometry();
+  const int menu = window.menuBar()->height();
+  if (available.height() >= MinimumClientSize(window.layout()).height() + menu + 40) {
+    EXPECT_LE(window.height(), available.height());
+  }
+  EXPECT_LE(window.width(), std::max(available.width(), MinimumClientSize(window.layout()).width()));
+
+  const int startListHeight = window.resultList()->height();
+  for (QSize size : {QSize(1200, 900), QSize(382, 300), QSize(100, 100), window.size()}) {
+    SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+    window.resize(size);
+    QApplication::processEvents();
+    const QRect client = window.clientArea()->rect();
+    EXPECT_GE(window.width(), MinimumClientSize(window.layout()).width());
+    for (QWidget* child : window.clientArea()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (!child->isVisibleTo(&window)) continue;
+      EXPECT_TRUE(client.contains(child->geometry())) << child->metaObject()->className();
+    }
+    // Top to bottom: browser, path, counters, list, buttons; Exit at the right margin.
+    EXPECT_LE(window.targetBrowser()->geometry().bottom(), window.pathPanel()->geometry().top());
+    EXPECT_LE(window.resultList()->geometry().bottom(), window.startButton()->geometry().top());
+    EXPECT_EQ(client.width() - 1 - window.exitButton()->geometry().right(), window.resultList()->geometry().left());
+    EXPECT_EQ(window.pathPanel()->width(), window.targetBrowser()->width());
+    // The folder list whole inside the browser, with the same margin on both sides.
+    const QRect folders = window.targetBrowser()->dirList()->geometry();
+    EXPECT_TRUE(window.targetBrowser()->rect().contains(folders));
+    EXPECT_LE(std::abs(window.targetBrowser()->width() - 1 - folders.right() - folders.left()), 2);
+    const QListWidget* folderList = window.targetBrowser()->dirList();
+    EXPECT_GE(folderList->height(), 2 * folderList->fontMetrics().height());
+    if (size.height() >= 900) {
+      EXPECT_GT(window.resultList()->height(), startListHeight + 300);
+      EXPECT_GT(window.pathPanel()->width(), 1000);
+    }
+  }
+}
+
+TEST(HelpWindowSize, OpensInsideTheScreenAndWraps) {
+  HelpWindow help(nullptr);
+  help.ShowContents();
+  QApplication::processEvents();
+  const QRect available = help.screen()->availableGeometry();
+  EXPECT_TRUE(available.contains(help.geometry())) << help.width() << "x" << help.height();
+  EXPECT_EQ(help.browser()->lineWrapMode(), QTextEdit::WidgetWidth);
+  EXPECT_FALSE(help.browser()->horizontalScrollBar()->isVisible());
+}
+
 TEST(VirusFoundDialogNames, LongNamesKeepTheirEndsAndShowWholeAsToolTip) {
   const QString longPath = QStringLiteral("C:\\HOME\\ANNA\\MINUTES\\2026\\BOARD_MINUTES_WITH_MACROS.DOC");
   const QString bare = QStringLiteral("BOARD_MINUTES_WITH_MACROS.DOC");
@@ -140,6 +234,29 @@ TEST(VirusFoundDialogNames, LongNamesKeepTheirEndsAndShowWholeAsToolTip) {
   }
   // The bare name fits the quiet dialogs whole.
   EXPECT_EQ(qobject_cast<QLineEdit*>(remove.control(kIdFileName))->text(), bare);
+}
+
+TEST(VirusFoundDialogNames, TheHostPathIsTheNamesToolTipAndTheFolderALineOfItsOwn) {
+  const QString host = QStringLiteral("/home/anna/Minutes/2026/report.doc");
+  TVirusFoundDialog found(QStringLiteral("REPORT.DOC"), QStringLiteral("\"Test.Word6.A\""), nullptr, host);
+  TRemoveVirusDialog remove(QStringLiteral("REPORT.DOC"), QStringLiteral("\"Test.Word6.A\""), host);
+  TDeleteFileDialog erase(QStringLiteral("REPORT.DOC"), QStringLiteral("\"Test.Word6.A\""), host);
+  for (VirusQuestionDialog* dialog : std::initializer_list<VirusQuestionDialog*>{&found, &remove, &erase}) {
+    SCOPED_TRACE(dialog->windowTitle().toStdString());
+    EXPECT_EQ(dialog->control(kIdFileName)->toolTip(), host);
+    // The texts of the question stay as they were.
+    EXPECT_EQ(qobject_cast<QLineEdit*>(dialog->control(kIdFileName))->text(), QStringLiteral("REPORT.DOC"));
+  }
+  auto* folder = qobject_cast<QLineEdit*>(found.control(kIdFolder));
+  ASSERT_NE(folder, nullptr);
+  EXPECT_EQ(folder->text(), QStringLiteral("/home/anna/Minutes/2026"));
+  EXPECT_EQ(folder->toolTip(), host);
+  EXPECT_TRUE(folder->isReadOnly());
+  EXPECT_LE(folder->geometry().right(), found.width());
+  // Without a host path (a caller that has none) the dialog is as it always was.
+  TVirusFoundDialog bare(QStringLiteral("REPORT.DOC"), QStringLiteral("\"Test.Word6.A\""), nullptr);
+  EXPECT_EQ(bare.control(kIdFolder), nullptr);
+  EXPECT_EQ(bare.control(kIdFileName)->toolTip(), QString());
 }
 
 // Every outcome the report writes is named in the help, in the report's words.

@@ -9,6 +9,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QTest>
+#include <set>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -297,6 +299,44 @@ TEST_F(OptionsDialogTest, ViewWithoutAnyEditorSaysWhatToInstall) {
   ASSERT_EQ(dialog.errors.size(), 1u);
   EXPECT_EQ(dialog.errors[0], kNoViewerText);
   EXPECT_NE(dialog.errors[0].find("Install a text editor"), std::string::npos);
+}
+
+// Every choice has its own Alt letter, and Tab reaches every control, the
+// report kind included (of a radio pair Tab stops on the chosen one).
+TEST_F(OptionsDialogTest, MnemonicsAreUniqueAndTabReachesEveryControl) {
+  session.options.reportEnabled = 1;
+  session.options.useOwnMask = 1;
+  auto dialog = Open();
+  QApplication::setActiveWindow(dialog.get());
+  std::set<QChar> letters;
+  for (int id : {kIdScanOnly, kIdScanAsk, kIdScanRemove, kIdDefaultMasks, kIdOwnMask, kIdReportCheck, kIdView,
+                 kIdFullReport, kIdOnlyViruses, kIdSoundEffects}) {
+    const QString text = dialog->button(id)->text();
+    const qsizetype amp = text.indexOf(QLatin1Char('&'));
+    ASSERT_GE(amp, 0) << text.toStdString();
+    EXPECT_TRUE(letters.insert(text.at(amp + 1).toLower()).second) << text.toStdString();
+  }
+  // Alt and the letter chooses "Only viruses".
+  dialog->button(kIdFullReport)->setChecked(true);
+  QTest::keyClick(dialog->windowHandle(), Qt::Key_I, Qt::AltModifier);
+  // A mnemonic clicks its button a moment later.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->button(kIdOnlyViruses)->isChecked(); }, 2000));
+
+  std::set<int> reached;
+  dialog->control(kIdScanOnly)->setFocus(Qt::TabFocusReason);
+  for (int i = 0; i < 40; ++i) {
+    for (int id : {kIdScanOnly, kIdScanAsk, kIdScanRemove, kIdDefaultMasks, kIdOwnMask, kIdMaskBox, kIdReportCheck,
+                   kIdReportPathBox, kIdView, kIdFullReport, kIdOnlyViruses, kIdSoundEffects, kIdOk, kIdCancel}) {
+      if (dialog->control(id) == QApplication::focusWidget()) reached.insert(id);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  for (int id : {kIdMaskBox, kIdReportCheck, kIdReportPathBox, kIdView, kIdSoundEffects, kIdOk, kIdCancel}) {
+    EXPECT_TRUE(reached.count(id)) << id;
+  }
+  EXPECT_TRUE(reached.count(kIdFullReport) || reached.count(kIdOnlyViruses));
+  EXPECT_TRUE(reached.count(kIdScanOnly) || reached.count(kIdScanAsk) || reached.count(kIdScanRemove));
+  EXPECT_TRUE(reached.count(kIdDefaultMasks) || reached.count(kIdOwnMask));
 }
 
 }  // namespace

@@ -147,6 +147,9 @@ TEST(FitLineToWidth, ThePathGivesWayToTheOutcome) {
                 fitted.endsWith(QStringLiteral("\t - virus found !")));
     EXPECT_TRUE(fitted.startsWith(QStringLiteral(" C:\\")));
     EXPECT_TRUE(fitted.contains(QStringLiteral("...")));
+    // The drive stays in front, the file's whole name behind the dots.
+    EXPECT_TRUE(fitted.startsWith(QStringLiteral(" C:\\...")));
+    EXPECT_TRUE(fitted.contains(QStringLiteral("\\BOARD_MINUTES_WITH_MACROS.DOC\t")));
     // As much of the path as fits: one more character would not.
     EXPECT_GT(width(fitted) + 6 + tab, c.width);
   }

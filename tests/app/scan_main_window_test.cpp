@@ -13,7 +13,10 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
+#include <QClipboard>
+#include <QMenu>
 
+#include "app/folder_opener.h"
 #include "app/path_panel.h"
 #include "app/result_list.h"
 #include "app/scan_main_window.h"
@@ -439,6 +442,92 @@ TEST_F(ScanMainWindowTest, TheNewestResultLineStaysInView) {
   EXPECT_EQ(list->count(), 31);
   EXPECT_EQ(list->item(30)->text(), QStringLiteral("     No viruses found in checked files."));
   EXPECT_TRUE(lastInView());
+}
+
+// Each line about a file knows its host path, also when it was attached while
+// the line was still waiting for the next display update: the tool tip shows
+// it whole, a double click and the context menu open its folder with xdg-open
+// (the folder as one argument, exactly its bytes), the menu copies it.
+TEST_F(ScanMainWindowTest, ResultLinesLeadToTheirFileAndItsFolder) {
+  TResultList* list = window->resultList();
+  std::vector<std::vector<std::string>> launched;
+  list->launcher = [&launched](const std::vector<std::string>& argv) {
+    launched.push_back(argv);
+    return true;
+  };
+  const std::string odd = "/home/anna/caf\xE9 'quoted' $(x)/sub dir/v.doc";
+  window->ShowScanningState();
+  window->AppendResultLine("     Scanning. Please wait...");
+  window->AppendResultLine(" C:\\HOME\\ANNA\\A.DOC\t - Not infected.");
+  window->AttachHostPath(1, "/home/anna/a.doc");
+  window->FlushDisplay();
+  window->AppendResultLine(" C:\\HOME\\ANNA\\V.DOC\t - virus found !");
+  window->AppendResultLine("\t\"Test.Word6.A\"      - Removed.");
+  window->AttachHostPath(2, odd);
+  window->FlushDisplay();
+  ASSERT_EQ(list->count(), 4);
+  EXPECT_EQ(list->HostPath(0), "");
+  EXPECT_EQ(list->HostPath(1), "/home/anna/a.doc");
+  EXPECT_EQ(list->HostPath(2), odd);
+  EXPECT_EQ(list->HostPath(3), odd);
+  EXPECT_EQ(list->ToolTip(1), QStringLiteral("C:\\HOME\\ANNA\\A.DOC  - Not infected.\n/home/anna/a.doc"));
+  EXPECT_TRUE(list->ToolTip(2).endsWith(QStringLiteral("\n/home/anna/caf\\xE9 'quoted' $(x)/sub dir/v.doc")));
+  EXPECT_EQ(list->ToolTip(0), QStringLiteral("Scanning. Please wait..."));
+
+  // A name that is not UTF-8 keeps its bytes readable; a tab stays a column stop.
+  window->AppendResultLine(" CAF\xE9\x01.DOC\t - Not infected.");
+  window->FlushDisplay();
+  EXPECT_EQ(list->item(4)->text(), QStringLiteral(" CAF\\xE9\\x01.DOC\t - Not infected."));
+  delete list->takeItem(4);
+
+  // Attached after the display update: the lines already in the list get it.
+  window->AppendResultLine(" C:\\B.DOC\t - Not infected.");
+  window->FlushDisplay();
+  window->AttachHostPath(1, "/b.doc");
+  EXPECT_EQ(list->HostPath(4), "/b.doc");
+
+  emit list->itemDoubleClicked(list->item(2));
+  ASSERT_EQ(launched.size(), 1u);
+  EXPECT_EQ(launched[0], (std::vector<std::string>{"xdg-open", "/home/anna/caf\xE9 'quoted' $(x)/sub dir"}));
+  emit list->itemDoubleClicked(list->item(0));
+  EXPECT_EQ(launched.size(), 1u);  // a line about no file opens nothing
+
+  std::unique_ptr<QMenu> menu(list->MakeContextMenu(4));
+  menu->setAttribute(Qt::WA_DeleteOnClose, false);
+  const QList<QAction*> actions = menu->actions();
+  ASSERT_EQ(actions.size(), 2);
+  EXPECT_EQ(actions[0]->text(), QStringLiteral("&Open containing folder"));
+  actions[0]->trigger();
+  ASSERT_EQ(launched.size(), 2u);
+  EXPECT_EQ(launched[1], (std::vector<std::string>{"xdg-open", "/"}));
+  actions[1]->trigger();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("/b.doc"));
+  std::unique_ptr<QMenu> none(list->MakeContextMenu(0));
+  none->setAttribute(Qt::WA_DeleteOnClose, false);
+  EXPECT_FALSE(none->actions()[0]->isEnabled());
+  EXPECT_FALSE(none->actions()[1]->isEnabled());
+
+  // Without xdg-open the user is told, not left waiting.
+  list->launcher = [](const std::vector<std::string>&) { return false; };
+  list->OpenFolderOf(1);
+  ASSERT_EQ(window->messages.size(), 1u);
+  EXPECT_NE(window->messages[0].text.find("xdg-open"), std::string::npos);
+
+  // The next scan starts with a clean list: no path from the last one remains.
+  window->ShowIdleState();
+  window->AppendResultLine("     Scanning. Please wait...");
+  window->FlushDisplay();
+  EXPECT_EQ(list->HostPath(0), "");
+}
+
+TEST(FolderOpener, TheFolderOfAHostPath) {
+  EXPECT_EQ(ContainingFolder("/a/b/c.doc"), "/a/b");
+  EXPECT_EQ(ContainingFolder("/c.doc"), "/");
+  EXPECT_EQ(ContainingFolder("c.doc"), ".");
+  // A real start: a program that exists runs, one that does not is refused.
+  EXPECT_TRUE(LaunchDetached({"true"}));
+  EXPECT_FALSE(LaunchDetached({"/nonexistent/zurn-no-such-program"}));
+  EXPECT_FALSE(LaunchDetached({}));
 }
 
 TEST_F(ScanMainWindowTest, TheFocusedButtonIsFramedAndOnlyTheOneEnterPressesLooksDefault) {

@@ -8,14 +8,20 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <deque>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 
 #include "app/result_list.h"
+#include "app/shown_name.h"
 #include "app/target_browser.h"
 #include "app/virus_found_dialogs.h"
 #include "tests/scan/scan_fixture.h"
@@ -79,6 +85,7 @@ class SessionWiringTest : public testing::Test {
         ScanWindowBindings{session.options, session.startup, session.stats, session.runState, session.dos},
         SessionHooks(session, window));
     window = made.get();
+    ObserveScan(session, window);
     return made;
   }
   std::vector<std::string> Lines() const {
@@ -166,6 +173,121 @@ TEST_F(SessionWiringTest, QuietCheckWithEachAnswer) {
       EXPECT_EQ(Read("docs/infected.doc"), k.content);
     }
   }
+}
+
+// A tree with a link, a FIFO, a locked file, a hidden folder and a virus in a
+// subfolder: a line with its reason for each entry passed over, in the list and
+// the report, counted; every line about a file knows its host path.
+TEST_F(SessionWiringTest, EntriesPassedOverAreListedReportedAndCountedWithTheirPaths) {
+  fs::create_directories(c / "tree/sub");
+  fs::create_directories(c / "tree/.cache");
+  Write("tree/sub/v.doc", "DOC VIRUS");
+  Write("tree/locked.doc", "DOC clean");
+  fs::create_symlink("sub/v.doc", c / "tree/link.doc");
+  ASSERT_EQ(mkfifo((c / "tree/pipe.doc").c_str(), 0644), 0);
+  const int fd = open((c / "tree/locked.doc").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+  session.options.reportEnabled = 1;
+  session.options.reportPath = "C:\\REPORT.TXT";
+
+  auto owner = MakeWindow();
+  owner->show();
+  owner->targetPathBox()->setText(QStringLiteral("c:\\tree"));
+  ModalAnswerer answerer({QMessageBox::Ok});
+  window->Command(kCmdStartScan);
+  close(fd);
+  session.report.Close();
+
+  const std::string tree = (fs::path(c.path()) / "tree").string();
+  struct Expected {
+    std::string hostPath, text;
+  } expected[] = {
+      {tree + "/link.doc", "\t - Not checked: symbolic link (not followed)"},
+      {tree + "/locked.doc", "\t - Not checked: "},
+      {tree + "/pipe.doc", "\t - Not checked: not a regular file"},
+      {tree + "/.cache", "\t - Not checked: folder name begins with '.'"},
+      {tree + "/sub/v.doc", "\t - virus found !"},
+  };
+  const std::vector<std::string> lines = Lines();
+  TResultList* list = window->resultList();
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(e.hostPath);
+    int row = -1;
+    for (int i = 0; i < list->count(); ++i) {
+      if (list->HostPath(i) == e.hostPath) {
+        row = i;
+        break;
+      }
+    }
+    ASSERT_GE(row, 0);
+    EXPECT_NE(lines[static_cast<size_t>(row)].find(e.text), std::string::npos) << lines[static_cast<size_t>(row)];
+    // The tool tip: the line, then the whole path of its file.
+    EXPECT_TRUE(list->ToolTip(row).endsWith(QLatin1Char('\n') + QString::fromStdString(e.hostPath)));
+  }
+  EXPECT_EQ(session.stats.notChecked, 4u);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "     Not checked: 4 files or folders."), lines.end());
+  // The virus's second line belongs to the same file; the closing lines to none.
+  for (int i = 0; i < list->count(); ++i) {
+    if (lines[static_cast<size_t>(i)].starts_with("\t\"")) {
+      EXPECT_EQ(list->HostPath(i), tree + "/sub/v.doc");
+    }
+    if (lines[static_cast<size_t>(i)].starts_with("     ")) {
+      EXPECT_EQ(list->HostPath(i), "");
+    }
+  }
+  const std::string report = Read("REPORT.TXT");
+  for (const Expected& e : expected) {
+    if (e.text.find("Not checked") == std::string::npos) continue;
+    EXPECT_NE(report.find("\r\n  " + e.hostPath + " - Not checked: "), std::string::npos) << e.hostPath;
+  }
+}
+
+TEST_F(SessionWiringTest, TheVirusQuestionShowsTheFolderAndTheWholePath) {
+  fs::create_directories(c / "one");
+  fs::create_directories(c / "two");
+  Write("one/v.doc", "DOC VIRUS");
+  Write("two/v.doc", "DOC VIRUS");
+  session.options.scanMode = 1;
+  auto owner = MakeWindow();
+  owner->show();
+  owner->targetPathBox()->setText(QStringLiteral("c:\\"));
+  std::vector<std::pair<QString, QString>> asked;  // folder line, name tool tip
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* question = qobject_cast<VirusQuestionDialog*>(modal)) {
+      asked.emplace_back(static_cast<QLineEdit*>(question->control(kIdFolder))->text(),
+                         question->control(kIdFileName)->toolTip());
+      qobject_cast<QPushButton*>(question->control(kIdNo))->click();
+    } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      box->button(QMessageBox::Ok)->click();
+    }
+  });
+  timer.start(5);
+  window->Command(kCmdStartScan);
+  const fs::path root(c.path());
+  ASSERT_EQ(asked.size(), 2u);
+  // The folder line keeps the folder's end when it has to be shortened.
+  EXPECT_TRUE(asked[0].first == QString::fromStdString((root / "one").string()) ||
+              (asked[0].first.endsWith(QStringLiteral("/one")) && asked[0].first.contains(QChar(0x2026))))
+      << asked[0].first.toStdString();
+  EXPECT_EQ(asked[0].second, QString::fromStdString((root / "one/v.doc").string()));
+  EXPECT_EQ(asked[1].second, QString::fromStdString((root / "two/v.doc").string()));
+}
+
+TEST_F(SessionWiringTest, AFolderFromTheCommandLineIsTheTargetShown) {
+  auto owner = MakeWindow();
+  const fs::path saved = fs::current_path();
+  fs::current_path(c / "docs");
+  const bool relative = ShowStartFolder(*window, "sub/");
+  fs::current_path(saved);
+  EXPECT_TRUE(relative);
+  EXPECT_EQ(window->targetPathBox()->text(), QStringLiteral("c:\\docs\\sub"));
+  EXPECT_TRUE(ShowStartFolder(*window, c / "docs/sub/.."));
+  EXPECT_EQ(window->targetPathBox()->text(), QStringLiteral("c:\\docs"));
+  EXPECT_FALSE(ShowStartFolder(*window, c / "missing"));
+  EXPECT_EQ(window->targetPathBox()->text(), QStringLiteral("c:\\docs"));
 }
 
 }  // namespace

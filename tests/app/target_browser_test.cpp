@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/result_list.h"
 #include "app/scan_main_window.h"
 #include "tests/support/test_paths.h"
 
@@ -40,7 +41,8 @@ class TargetBrowserTest : public testing::Test {
     auto browser = std::make_unique<TTargetBrowser>(
         dos, 2,
         TTargetBrowser::Hooks{[this] { events.push_back("focusStart"); },
-                              [this](int id) { events.push_back("command " + std::to_string(id)); }},
+                              [this](int id) { events.push_back("command " + std::to_string(id)); },
+                              {}},
         nullptr);
     browser->show();
     return browser;
@@ -214,8 +216,17 @@ TEST_F(TargetBrowserTest, TabCycleWithTheMainWindowChecksTheTypedPath) {
   Key(browser->pathEdit(), Qt::Key_Tab, QStringLiteral("\t"));
   EXPECT_EQ(focused(), browser->dirList());
   EXPECT_EQ(browser->pathEdit()->text(), QStringLiteral("c:\\work"));
+  // The idle result list is a stop of its own before Start.
   Key(browser->dirList(), Qt::Key_Tab, QStringLiteral("\t"));
+  EXPECT_EQ(focused(), window.resultList());
+  Key(window.resultList(), Qt::Key_Tab, QStringLiteral("\t"));
   EXPECT_EQ(focused(), window.startButton());
+  // During a scan the list leads to the one button there is.
+  window.ShowScanningState();
+  window.resultList()->setFocus();
+  Key(window.resultList(), Qt::Key_Tab, QStringLiteral("\t"));
+  EXPECT_EQ(focused(), window.stopButton());
+  window.ShowIdleState();
 
   // Exit lets the browser close.
   window.Command(kCmdExit);
@@ -235,6 +246,51 @@ TEST_F(TargetBrowserTest, AnOpenedFolderShowsItsTopEntries) {
   EXPECT_EQ(list->verticalScrollBar()->value(), 0);
   EXPECT_TRUE(list->viewport()->rect().contains(list->visualItemRect(list->item(0))));
   EXPECT_EQ(list->item(0)->text(), QStringLiteral("[..]"));
+}
+
+TEST_F(TargetBrowserTest, AnyNameIsShownOnOneLineByteExactAndCanBeEntered) {
+  // Not UTF-8, and a newline.
+  const std::string latin1 = "caf\xE9";
+  const std::string newline = "two\nlines";
+  for (const std::string& name : {latin1, newline}) fs::create_directories(c / (name + "/inner"));
+  auto browser = Make();
+  const std::vector<std::string> entries = Entries(*browser);
+  for (const char* shown : {"[caf\\xE9]", "[two\\x0Alines]"}) {
+    EXPECT_NE(std::find(entries.begin(), entries.end(), shown), entries.end()) << shown << "\n"
+                                                                                << testing::PrintToString(entries);
+  }
+  struct Case {
+    std::string name;
+    const char* box;
+  } cases[] = {{latin1, "c:\\caf\\xE9"}, {newline, "c:\\two\\x0Alines"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.box);
+    ASSERT_TRUE(browser->ShowHostFolder(c.path()));
+    for (int i = 0; i < browser->dirList()->count(); ++i) {
+      if (browser->dirList()->item(i)->data(Qt::UserRole + 1).toByteArray().toStdString() == k.name) {
+        browser->dirList()->setCurrentRow(i);
+      }
+    }
+    browser->OpenSelectedEntry();
+    EXPECT_EQ(Box(*browser), k.box);
+    // The scan takes the folder's own bytes, not the escaped text.
+    EXPECT_EQ(browser->BoxPath(), "c:\\" + k.name);
+    EXPECT_EQ(Entries(*browser), (std::vector<std::string>{"[..]", "[inner]", "> Drive C:", "> Drive D:"}));
+  }
+  // A path typed into the box is taken as typed.
+  browser->pathEdit()->setText(QStringLiteral("c:\\work"));
+  EXPECT_EQ(browser->BoxPath(), "c:\\work");
+}
+
+TEST_F(TargetBrowserTest, AHostFolderOpensUnderItsDrive) {
+  auto browser = Make();
+  EXPECT_TRUE(browser->ShowHostFolder((fs::path(c.path()) / "work" / "doc").string()));
+  EXPECT_EQ(Box(*browser), "c:\\work\\doc");
+  EXPECT_TRUE(browser->ShowHostFolder(d.path()));
+  EXPECT_EQ(Box(*browser), "d:\\");
+  EXPECT_EQ(browser->currentDrive, 3);
+  EXPECT_FALSE(browser->ShowHostFolder((fs::path(c.path()) / "missing").string()));
+  EXPECT_EQ(Box(*browser), "d:\\");
 }
 
 }  // namespace

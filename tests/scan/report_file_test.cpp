@@ -84,6 +84,21 @@ TEST(ReportFileTest, RunIsWrittenByteForByte) {
   EXPECT_EQ(ReadFile(path), expected);
 }
 
+// An entry passed over keeps its whole path on its one line; a control
+// character in a name cannot start another line.
+TEST(ReportFileTest, NotCheckedEntriesKeepTheirPathOnOneLine) {
+  test::TempDir dir;
+  const std::string path = dir / "r.log";
+  ReportFile report;
+  ASSERT_TRUE(report.Open(path, false));
+  report.WriteNotCheckedEntry("/home/anna/link.doc", "symbolic link (not followed)");
+  report.WriteNotCheckedEntry("/home/anna/two\nlines\t\xE9.doc", "not a regular file");
+  report.Close();
+  EXPECT_EQ(ReadFile(path),
+            "\r\n  /home/anna/link.doc - Not checked: symbolic link (not followed)"
+            "\r\n  /home/anna/two\\x0Alines\\x09\xE9.doc - Not checked: not a regular file");
+}
+
 TEST(ReportFileTest, SecondRunAppendsAfterTheSeparator) {
   test::TempDir dir;
   std::string path = dir / "ZURNW.LOG";
