@@ -13,9 +13,8 @@ namespace zurn {
 namespace {
 
 constexpr const char* kHelpFooter = R"(
-Targets: a directory is scanned with its subdirectories (files of the masks
-only); a file named on the command line or in a --files-from list is checked
-whatever its name.
+Targets: a directory is scanned with its subdirectories; a file named on the
+command line or in a --files-from list is checked whatever its name.
 
 Walk: every subdirectory is entered, hidden ones too (--skip-hidden passes
 over those whose names begin with a dot). A symbolic link named as a target is
@@ -25,18 +24,27 @@ followed; one met in the walk is said and not followed unless
 on its path below the target (sub/*.doc); both may be given many times. The
 --backup folder is never walked.
 
-Masks: by default the files matching *.DO? and *.XL? are checked. --mask
-takes one DOS-style mask instead, matched without regard to case: '*' any
-run of characters, '?' one character (or none at the end of the name or the
-extension), the name split at its last dot, at most 8 characters before and
-3 after it. Quote it, so that the shell does not expand it: --mask '*.DOC'.
+Which files: by default every regular file of a folder is looked at, and
+those whose first bytes show a document or a container (OLE2, zip and Office
+Open XML packages, and the other kinds the engine reads) are checked,
+whatever their names; the summary counts both. Inside containers every
+document is checked on its own, nested ones too; a virus there is named with
+its place (the fifth column, 'in word/vbaProject.bin'). A package's
+vbaProject.bin is cured by rewriting the package; a virus in any other
+container is non_removable and nothing is written.
+
+--mask restricts a folder scan by name instead, without regard to case. A
+DOS-style mask ('*' any run of characters, '?' one character or none at the
+end of the name or the extension, at most 8 characters before the last dot
+and 3 after it) keeps its DOS meaning; any other mask is a Unix glob
+('*.docm', '*.[dx]l?m'). Quote it, so that the shell does not expand it.
 
 Output: one line per listed file (infected files; every file with
 --full-report), four columns separated by a tab: path, result (infected,
 clean, no_macros, not_compound, password_protected (not checked), file_error,
 same_file (another name of a file listed before)), virus name and action
 (removed, not_removed, non_removable, write_protected); '-' where there is
-none. In a path, a backslash is doubled and a control character is
+none; a fifth, 'in PLACE', when the virus lies inside a container. In a path, a backslash is doubled and a control character is
 written as \xHH. A summary over all targets follows. Errors go to standard
 error. With --json: JSON lines as described in the JSON lines document.
 
@@ -75,9 +83,18 @@ bool CheckCombinations(CommandLine& c, const CLI::App& app) {
     std::cerr << "zurn: --mode ask needs a terminal on standard input to ask\n";
     return false;
   }
-  if (!c.mask.empty() && !IsValidMask(c.mask)) {
-    std::cerr << "zurn: The filename mask is invalid.\n You can write only one filename mask.\n";
-    return false;
+  // A mask the desktop program would take keeps its DOS meaning; any other
+  // becomes a Unix glob (four-letter extensions, character classes).
+  if (!c.mask.empty()) {
+    std::string dosMask = c.mask;
+    if (IsValidMask(dosMask)) {
+      c.mask = dosMask;
+    } else if (IsValidGlobMask(c.mask)) {
+      c.maskIsGlob = true;
+    } else {
+      std::cerr << "zurn: The filename mask is invalid.\n You can write only one filename mask.\n";
+      return false;
+    }
   }
   return true;
 }
@@ -92,7 +109,10 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, int& exitStat
   app.footer(kHelpFooter);
   app.add_option("--mode", c.mode, "scan: only report; ask: ask before removing; remove: remove always")
       ->check(CLI::IsMember({"scan", "ask", "remove"}));
-  app.add_option("--mask", c.mask, "one file mask instead of *.DO? and *.XL?, quoted: --mask '*.DOC'");
+  app.add_option("--mask", c.mask, "check only the files of this name mask in folders, quoted: --mask '*.docm'");
+  app.add_flag("--by-content", c.byContent,
+               "without --mask, a file of the --files-from list is checked only when its first bytes show a "
+               "document or container, as in a folder scan; the others are only looked at");
   app.add_option("--files-from", c.filesFrom,
                  "check exactly the files listed in FILE, one per line ('-': standard input)")
       ->type_name("FILE");

@@ -36,6 +36,8 @@ struct CommandLine {
   bool bell = false;
   bool listTargets = false;  // check nothing: list what a run would check
   bool batchMarks = false;   // an empty list entry ends a batch (--json --files-from)
+  bool byContent = false;    // listed files too are checked only when their first bytes show a document
+  bool maskIsGlob = false;   // the mask is a Unix glob, not a DOS mask
   std::vector<std::string> excludes;     // globs of files not to check
   std::vector<std::string> excludeDirs;  // globs of folders not to enter
   containers::ContainerLimits containerLimits;

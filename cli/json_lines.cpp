@@ -89,6 +89,7 @@ std::string FileOutcomeJson(const FileOutcome& o) {
          "\", \"virus\": " + (o.virusFound ? JsonString(o.virusName) : std::string("null")) +
          ", \"action\": " + (action != nullptr ? "\"" + std::string(action) + "\"" : std::string("null")) +
          FoundInMember(o) +
+         (o.virusFound && !o.inner.empty() ? ", \"inner\": " + JsonString(o.inner) : std::string()) +
          (o.sameFileAs.empty() ? std::string() : ", \"same_file_as\": " + JsonString(o.sameFileAs)) +
          (o.notCheckedReason.empty() ? std::string() : ", \"reason\": " + JsonString(o.notCheckedReason)) + "}";
 }
@@ -100,7 +101,9 @@ std::string SummaryJson(const RunSummary& s) {
          ", \"infected\": " + std::to_string(s.counts.filesInfected) +
          ", \"removed\": " + std::to_string(s.counts.filesRemoved) +
          ", \"not_checked\": " + std::to_string(s.counts.notChecked) + ", \"errors\": " + std::to_string(s.errors) +
-         ", \"interrupted\": " + (s.interrupted ? "true" : "false") + ", \"elapsed_seconds\": " + elapsed + "}";
+         ", \"interrupted\": " + (s.interrupted ? "true" : "false") + ", \"elapsed_seconds\": " + elapsed +
+         (s.counts.filesLookedAt != 0 ? ", \"looked_at\": " + std::to_string(s.counts.filesLookedAt) : std::string()) +
+         "}";
 }
 
 std::string BatchEndJson(uint64_t batch, const RunSummary& now, const RunSummary& atStart) {

@@ -75,6 +75,7 @@ void Add(ScanStatistics& totals, const ScanStatistics& run) {
   totals.filesInfected += run.filesInfected;
   totals.filesRemoved += run.filesRemoved;
   totals.notChecked += run.notChecked;
+  totals.filesLookedAt += run.filesLookedAt;
 }
 
 // --list-targets: the walk hands over each file it would check instead of
@@ -112,6 +113,10 @@ bool PrepareSession(ScanSession& session, const CommandLine& c, const std::strin
   options.containerLimits = c.containerLimits;
   options.useOwnMask = c.mask.empty() ? 0 : 1;
   if (!c.mask.empty()) options.ownMask = c.mask;
+  options.ownMaskIsGlob = c.maskIsGlob ? 1 : 0;
+  // Without a mask, folders are checked by content: every file whose first
+  // bytes show a document or container, whatever its name.
+  session.typeByContent = c.mask.empty();
   if (!c.backup.empty()) session.backupDirectory = HostAbsolute(c.backup);
   options.reportEnabled = 0;
   session.walkRules.enterDotFolders = !c.skipHidden;
@@ -187,7 +192,7 @@ class ZurnRun {
         ScanFolder(host);
       } else if (c_.listTargets) {
         session_.onTarget(host);
-      } else if (!CheckNamedFile(host)) {
+      } else if (!CheckNamedFile(host, listed && c_.byContent && session_.typeByContent)) {
         problem = "can not be opened";
       }
     }
@@ -333,7 +338,7 @@ class ZurnRun {
   // would, with a report header and summary of its own when a report is
   // wanted. False when the file could not be opened (the per-file check skips
   // it unseen).
-  bool CheckNamedFile(const std::string& hostFile) {
+  bool CheckNamedFile(const std::string& hostFile, bool byContent) {
     // Opened by its host name relative to its folder's handle, so a name the
     // DOS view cannot address (a backslash in it) is still checked. A link
     // named here is followed, as a named folder's link is: the user chose it.
@@ -361,13 +366,17 @@ class ZurnRun {
     target.directory = &folder;
     target.name = name;
     target.hostPath = hostFile;
+    target.byContent = byContent;
+    if (byContent) ++session_.stats.filesLookedAt;
     CheckAndCureFileAt(session_, window_, target);
     if (report) {
       session_.report.WriteSummary(session_.stats);
       session_.report.WriteRunSeparator();
     }
     summary_.interrupted = TerminalScanWindow::stopRequested.exchange(false);
-    if (session_.stats.filesScanned == 0 && session_.stats.notChecked == 0) return false;
+    if (session_.stats.filesScanned == 0 && session_.stats.notChecked == 0 && session_.stats.filesLookedAt == 0) {
+      return false;
+    }
     Add(summary_.counts, session_.stats);
     return true;
   }

@@ -4,6 +4,7 @@
 
 #include "cli/json_lines.h"
 #include "cli/utf8.h"
+#include "scan/inner_path.h"
 
 namespace zurn {
 
@@ -37,7 +38,9 @@ std::string FileOutcomeText(const FileOutcome& o, bool escapeNonUtf8) {
   const char* action = ActionWord(o);
   return TextPath(o.hostPath.empty() ? o.path : o.hostPath, escapeNonUtf8) + '\t' + ResultWord(o) + '\t' +
          (o.virusFound ? TextPath(o.virusName, escapeNonUtf8) : std::string("-")) + '\t' +
-         (action != nullptr ? action : "-");
+         (action != nullptr ? action : "-") +
+         // A virus inside the file: where, as a fifth column.
+         (o.virusFound && !o.inner.empty() ? "\tin " + TextPath(ShortInnerPath(o.inner), escapeNonUtf8) : std::string());
 }
 
 std::string SummaryText(const RunSummary& s) {
@@ -52,7 +55,10 @@ std::string SummaryText(const RunSummary& s) {
   }
   char elapsed[32];
   std::snprintf(elapsed, sizeof elapsed, "%.3f", s.elapsedSeconds);
-  return verdict + "Files scanned: " + std::to_string(c.filesScanned) +
+  // A folder scan by content also says how many files it opened to tell.
+  const std::string lookedAt =
+      c.filesLookedAt != 0 ? "\nLooked at    : " + std::to_string(c.filesLookedAt) : std::string();
+  return verdict + "Files scanned: " + std::to_string(c.filesScanned) + lookedAt +
          "\nInfected     : " + std::to_string(c.filesInfected) +
          "\nVirus removed: " + std::to_string(c.filesRemoved) +
          "\nNot checked  : " + std::to_string(c.notChecked) + "\nErrors       : " + std::to_string(s.errors) +

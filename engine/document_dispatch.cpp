@@ -178,6 +178,10 @@ void CheckDocumentWith(ScanContext& ctx, const MacroInspectors& inspectors,
           const CheckResult after = afterWalk(ctx);
           if (after == CheckResult::Infected) {
             ctx.result = CheckResult::Infected;
+          } else if (after == CheckResult::Clean && ctx.result == CheckResult::NoMacros) {
+            // Macros were found and searched (a workbook's project has no
+            // "WordDocument" beside it): the file is clean, not macro-free.
+            ctx.result = CheckResult::Clean;
           } else if (after == CheckResult::NotChecked) {
             // What the search left unread may still hold a virus: the raw
             // bytes are searched, and nothing found there is not a clean file.

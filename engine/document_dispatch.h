@@ -17,7 +17,8 @@ struct MacroInspectors {
 };
 
 // A search run after the walk when it ended NoMacros, Clean or Damaged, with
-// the tables still loaded and before the whole-file pass. Its Infected counts;
+// the tables still loaded and before the whole-file pass. Its Infected counts,
+// and its Clean turns a walk's NoMacros into Clean;
 // NotChecked (it could not finish) sends the file to the whole-file pass, and
 // when that finds nothing the check ends NotChecked, never Clean. Empty: the
 // walk's result stands.

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/compound_file.h"
@@ -59,6 +60,13 @@ struct ScanContext : CompoundFile {
   // project search returned).
   FoundIn foundIn = FoundIn::Nothing;
   ModuleStream projectModule;
+
+  // Set by the check of containers (packages, archives, embedded files):
+  // where inside the file the virus lies ("word/vbaProject.bin", parts joined
+  // by '/'), "" when in the file itself; and why a check that could not
+  // finish (result NotChecked) stopped.
+  std::string inner;
+  std::string notCheckedReason;
 
   const char* VirusName() const { return virusName.data(); }
 };

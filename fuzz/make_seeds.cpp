@@ -9,6 +9,9 @@
 // writes the container readers' seeds: the builder's containers and each
 // file found in each EXTRA_DIR behind the byte of every reader that
 // recognises it.
+//   make_seeds --zip OUTPUT_DIR [EXTRA_DIR...]
+// writes the zip container target's seeds (extra files copied as for the
+// document seeds).
 
 #include <cstdio>
 #include <cstring>
@@ -81,9 +84,10 @@ int WriteForReaders(const fs::path& file, const fs::path& out, const std::string
 int main(int argc, char** argv) {
   const bool vba = argc > 1 && std::strcmp(argv[1], "--vba") == 0;
   const bool containers = argc > 1 && std::strcmp(argv[1], "--containers") == 0;
-  const int first = vba || containers ? 2 : 1;
+  const bool zip = argc > 1 && std::strcmp(argv[1], "--zip") == 0;
+  const int first = vba || containers || zip ? 2 : 1;
   if (argc <= first) {
-    std::fprintf(stderr, "usage: %s [--vba|--containers] OUTPUT_DIR [EXTRA_DIR...]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--vba|--containers|--zip] OUTPUT_DIR [EXTRA_DIR...]\n", argv[0]);
     return 2;
   }
   const fs::path out = argv[first];
@@ -96,6 +100,7 @@ int main(int argc, char** argv) {
   int written = 0;
   for (const auto& seed : vba          ? zurn::fuzz::VbaLayoutSeeds()
                           : containers ? zurn::fuzz::ContainerReaderSeeds()
+                          : zip        ? zurn::fuzz::ZipSeeds()
                                        : zurn::fuzz::SeedDocuments()) {
     if (!Write(out / seed.name, seed.bytes)) return 1;
     ++written;

@@ -36,4 +36,7 @@ std::vector<SeedDocument> VbaLayoutSeeds();
 // then a container of its kind.
 std::vector<SeedDocument> ContainerReaderSeeds();
 
+// Inputs for the zip container target: packages and zips around VBA projects.
+std::vector<SeedDocument> ZipSeeds();
+
 }  // namespace zurn::fuzz

@@ -14,6 +14,8 @@ namespace zurn {
 namespace {
 
 constexpr char kMagic[8] = {'Z', 'U', 'R', 'N', 'J', 'N', 'L', '1'};
+// A whole-file rewrite: the original and the cured file, each of its own length.
+constexpr char kResizedMagic[8] = {'Z', 'U', 'R', 'N', 'J', 'N', 'L', '2'};
 constexpr uint64_t kMaxRegionBytes = uint64_t{1} << 40;
 
 std::string JournalName(const FileIdentity& id) {
@@ -95,7 +97,24 @@ class JournalWriter {
   bool ok_ = true;
 };
 
+bool EncodeResized(int fd, const CureJournalRecord& r) {
+  if (r.regions.size() != 1 || r.regions[0].offset != 0) return false;
+  JournalWriter out(fd);
+  out.Put(reinterpret_cast<const uint8_t*>(kResizedMagic), sizeof kResizedMagic);
+  out.PutU64(static_cast<uint64_t>(r.identity.device));
+  out.PutU64(static_cast<uint64_t>(r.identity.inode));
+  out.PutU64(r.fileSize);
+  out.PutU64(r.curedSize);
+  const JournalRegion& region = r.regions[0];
+  out.PutU64(region.original.size());
+  out.Put(region.original.data(), region.original.size());
+  out.PutU64(region.cured.size());
+  out.Put(region.cured.data(), region.cured.size());
+  return out.Finish();
+}
+
 bool Encode(int fd, const CureJournalRecord& r) {
+  if (r.resized) return EncodeResized(fd, r);
   JournalWriter out(fd);
   out.Put(reinterpret_cast<const uint8_t*>(kMagic), sizeof kMagic);
   out.PutU64(static_cast<uint64_t>(r.identity.device));
@@ -111,13 +130,40 @@ bool Encode(int fd, const CureJournalRecord& r) {
   return out.Finish();
 }
 
+bool GetBytes(const std::vector<uint8_t>& in, size_t& pos, size_t end, std::vector<uint8_t>& bytes) {
+  uint64_t length = 0;
+  if (!GetU64(in, pos, end, length) || length > kMaxRegionBytes || end - pos < length) return false;
+  bytes.assign(in.begin() + static_cast<std::ptrdiff_t>(pos), in.begin() + static_cast<std::ptrdiff_t>(pos + length));
+  pos += length;
+  return true;
+}
+
+bool DecodeResized(const std::vector<uint8_t>& in, size_t pos, size_t end, CureJournalRecord& r) {
+  uint64_t device = 0, inode = 0;
+  JournalRegion region;
+  if (!GetU64(in, pos, end, device) || !GetU64(in, pos, end, inode) || !GetU64(in, pos, end, r.fileSize) ||
+      !GetU64(in, pos, end, r.curedSize) || !GetBytes(in, pos, end, region.original) ||
+      !GetBytes(in, pos, end, region.cured)) {
+    return false;
+  }
+  if (region.original.size() != r.fileSize || region.cured.size() != r.curedSize) return false;
+  r.identity = {static_cast<dev_t>(device), static_cast<ino_t>(inode)};
+  r.resized = true;
+  r.regions.assign(1, std::move(region));
+  return pos == end;
+}
+
 bool Decode(const std::vector<uint8_t>& in, CureJournalRecord& r) {
-  if (in.size() < sizeof kMagic + 8 * 5 || std::memcmp(in.data(), kMagic, sizeof kMagic) != 0) return false;
+  if (in.size() < sizeof kMagic + 8 * 5) return false;
+  const bool resized = std::memcmp(in.data(), kResizedMagic, sizeof kResizedMagic) == 0;
+  if (!resized && std::memcmp(in.data(), kMagic, sizeof kMagic) != 0) return false;
   const size_t end = in.size() - 8;
   size_t pos = end;
   uint64_t sum = 0;
   if (!GetU64(in, pos, in.size(), sum) || sum != AddToChecksum(kChecksumStart, in.data(), end)) return false;
   pos = sizeof kMagic;
+  if (resized) return DecodeResized(in, pos, end, r);
+  r.resized = false;
   uint64_t device = 0, inode = 0, count = 0;
   if (!GetU64(in, pos, end, device) || !GetU64(in, pos, end, inode) || !GetU64(in, pos, end, r.fileSize) ||
       !GetU64(in, pos, end, count)) {
@@ -197,7 +243,9 @@ JournalLookup CureJournalFolder::Find(const FileIdentity& identity, uint64_t fil
     return JournalLookup::NotTrusted;
   }
   // Read whole, so its size is held to what a cure of this document can need.
-  bool read = S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= MaxJournalBytes(fileSize);
+  // A rewrite's journal holds the original and the cured file whole: one of
+  // them may be larger than the document now is.
+  bool read = S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) / 5 <= MaxJournalBytes(fileSize);
   if (read) {
     bytes.resize(static_cast<size_t>(st.st_size));
     size_t done = 0;
@@ -209,7 +257,8 @@ JournalLookup CureJournalFolder::Find(const FileIdentity& identity, uint64_t fil
     }
   }
   ::close(fd);
-  if (!read || !Decode(bytes, record) || !(record.identity == identity) || record.fileSize != fileSize) {
+  if (!read || !Decode(bytes, record) || !(record.identity == identity) ||
+      (record.fileSize != fileSize && !(record.resized && record.curedSize == fileSize))) {
     return JournalLookup::Unusable;
   }
   return JournalLookup::Found;
@@ -220,7 +269,32 @@ bool CureJournalFolder::Remove(const FileIdentity& identity) const {
   return ::fsync(folder_.fd()) == 0;
 }
 
+namespace {
+
+// A rewrite's journal: the document, at its original or its cured length, is
+// byte for byte one of the two (or, where a cure that made it longer had not
+// been written yet, zeros past the original's end).
+bool ResizedJournalMatches(PosixFile& file, const CureJournalRecord& record) {
+  if (record.regions.size() != 1) return false;
+  const JournalRegion& region = record.regions[0];
+  const int64_t size = file.Size();
+  if (size < 0 || (static_cast<uint64_t>(size) != record.fileSize && static_cast<uint64_t>(size) != record.curedSize)) {
+    return false;
+  }
+  std::vector<uint8_t> now(static_cast<size_t>(size));
+  if (!file.Seek(0) || file.Read(now.data(), now.size()) != size) return false;
+  for (size_t i = 0; i < now.size(); ++i) {
+    const bool original = i < region.original.size() ? now[i] == region.original[i] : now[i] == 0;
+    const bool cured = i < region.cured.size() && now[i] == region.cured[i];
+    if (!original && !cured) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool JournalMatches(PosixFile& file, const CureJournalRecord& record) {
+  if (record.resized) return ResizedJournalMatches(file, record);
   for (const JournalRegion& region : record.regions) {
     if (region.cured.size() != region.original.size()) return false;
     std::vector<uint8_t> now(region.original.size());
@@ -232,6 +306,24 @@ bool JournalMatches(PosixFile& file, const CureJournalRecord& record) {
     }
   }
   return true;
+}
+
+bool ReplaceContentsDurably(PosixFile& file, const std::vector<uint8_t>& bytes) {
+  struct stat st {};
+  if (::fstat(file.fd(), &st) != 0) return false;
+  const auto length = static_cast<off_t>(bytes.size());
+  // Longer: the length first (the new tail reads as zeros until written);
+  // shorter: the bytes first, then the cut.
+  if (length > st.st_size && ::ftruncate(file.fd(), length) != 0) return false;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pwrite(file.fd(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  if (length < st.st_size && ::ftruncate(file.fd(), length) != 0) return false;
+  return ::fsync(file.fd()) == 0;
 }
 
 bool WriteRegionsDurably(PosixFile& file,

@@ -15,7 +15,8 @@
 // no one else may enter it, so no other user can plant, read or redirect a
 // journal. A journal is named after the document's device and inode, records
 // both with the document's length, and is replayed only when every byte of
-// its regions in the document is either the original or the cured byte.
+// its regions in the document is either the original or the cured byte (a
+// cure that changes the document's length is found by either length).
 
 #include <atomic>
 #include <cstdint>
@@ -38,6 +39,11 @@ struct CureJournalRecord {
   FileIdentity identity;
   uint64_t fileSize = 0;
   std::vector<JournalRegion> regions;
+  // A cure that writes the whole file anew (a package written again): one
+  // region at offset 0 holding the whole original (fileSize bytes) and the
+  // whole cured file (curedSize bytes, any length).
+  bool resized = false;
+  uint64_t curedSize = 0;
 };
 
 // $XDG_STATE_HOME when set and absolute, else $HOME/.local/state; "" when neither is known.
@@ -74,6 +80,10 @@ class CureJournalFolder {
 // True when every byte of each region in `file` is its original or its cured
 // byte: the journal belongs to this document and may be replayed.
 bool JournalMatches(PosixFile& file, const CureJournalRecord& record);
+
+// Makes `file` hold exactly `bytes` (its length changed to theirs), then
+// fsync. Its length is only ever the old or the new one on the way.
+bool ReplaceContentsDurably(PosixFile& file, const std::vector<uint8_t>& bytes);
 
 // Writes `bytes` at `offset` for each region, then fsync. False on any error.
 bool WriteRegionsDurably(PosixFile& file, const std::vector<std::pair<uint64_t, const std::vector<uint8_t>*>>& regions);

@@ -6,8 +6,12 @@
 #include <optional>
 
 #include "engine/cached_file.h"
+#include "engine/memory_file.h"
+#include "engine/containers/container_check.h"
 #include "engine/recording_file.h"
 #include "scan/cure_commit.h"
+#include "scan/inner_path.h"
+#include "scan/package_cure.h"
 #include "scan/upper_case.h"
 
 namespace zurn {
@@ -15,6 +19,10 @@ namespace {
 
 constexpr const char* kUnfinishedCheckReason = "too much VBA project data to search in full";
 constexpr const char* kPasswordReason = "password-protected (its macros can not be read)";
+// Why a check could not finish: what the check said, else the one reason the
+// document check alone gives.
+std::string UnfinishedReason(const std::string& said) { return said.empty() ? kUnfinishedCheckReason : said; }
+
 constexpr int kListPadWidth = 70;  // pixels: a narrower first line gets 13 or 26 spaces
 
 // The write test: seek to the end and write nothing there.
@@ -96,6 +104,7 @@ struct FileVerdict {
   bool writeProtected = false;
   std::string cureError;
   FoundIn foundIn = FoundIn::Nothing;  // which search found the virus
+  std::string inner;                   // where inside the file, "" in the file itself
 };
 
 // The outcome of a counted file: the virus counters, the list lines, the
@@ -117,6 +126,7 @@ bool PresentVerdict(ScanSession& session, ScanWindow& window, const FileToCheck&
   if (listed) {
     window.AppendResultLine(FirstListLine(window, shownPath, v.virusFound, v.result));
     if (v.virusFound) window.AppendResultLine(SecondListLine(v.virusName, v.removalStatus, v.writeProtected));
+    if (v.virusFound && !v.inner.empty()) window.AppendResultLine("\t  in " + ShortInnerPath(v.inner));
     window.RepaintResultList();
   }
   const bool removed = v.removalStatus == kMacroRemoved || v.removalStatus == kMacrosDisabled;
@@ -124,7 +134,7 @@ bool PresentVerdict(ScanSession& session, ScanWindow& window, const FileToCheck&
     if (removed) ++session.stats.filesRemoved;
     if (options.reportEnabled != 0 && session.report.IsOpen()) {
       session.report.WriteFileEntry(ToUpperAscii(pathBuffer), shownPath, v.virusFound, v.virusName,
-                                    v.removalStatus, v.result);
+                                    v.removalStatus, v.result, v.inner);
     }
   }
   if (session.onFileChecked && !quiet) {
@@ -140,6 +150,7 @@ bool PresentVerdict(ScanSession& session, ScanWindow& window, const FileToCheck&
     outcome.cureError = v.cureError;
     outcome.foundIn = v.virusFound ? v.foundIn : FoundIn::Nothing;
     if (notChecked) outcome.notCheckedReason = kPasswordReason;
+    outcome.inner = v.virusFound ? v.inner : std::string();
     session.onFileChecked(outcome);
   }
   return listed;
@@ -156,6 +167,18 @@ void PresentOtherName(ScanSession& session, const FileToCheck& target, const Sca
   outcome.result = CheckResult::NotChecked;
   outcome.sameFileAs = first.hostPath;
   session.onFileChecked(outcome);
+}
+
+// The whole file, for a cure that writes it anew; null when it cannot be read
+// or is larger than a container is ever unpacked.
+std::unique_ptr<MemoryFile> ReadWholeFile(FileIO& file) {
+  const int64_t size = file.Size();
+  if (size < 0 || static_cast<uint64_t>(size) > containers::ContainerLimits{}.maxBytesPerFile || !file.Seek(0)) {
+    return nullptr;
+  }
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  if (file.Read(bytes.data(), bytes.size()) != size) return nullptr;
+  return std::make_unique<MemoryFile>(std::move(bytes));
 }
 
 // The removal status once a virus is found: an encrypted macro project that is
@@ -190,15 +213,17 @@ struct FileOnRoad {
   FileIdentity identity;
   nlink_t links = 1;  // names of the file when it was opened
   std::unique_ptr<PosixFile> file;       // the handle checked, then the one the cure writes through
-  std::unique_ptr<RecordingFile> view;   // an unfinished cure's original, seen without writing
+  std::unique_ptr<FileIO> view;          // an unfinished cure's original, seen without writing
   std::unique_ptr<RecordingFile> layer;  // the removals, written all or nothing at the end
-  FileIO* checked = nullptr;             // what the checks read: the file, the view or the layer
+  std::unique_ptr<MemoryFile> package;   // a package's cure writes it whole: the package as cured so far
+  FileIO* checked = nullptr;             // what the checks read: the file, the view, the layer or the package
   FileFlags flags;
   std::optional<ScanContext> ctx;
   CachedFile cache;  // every check reads through it
   bool virusFound = false;
   bool writeProtected = false;
   std::string cureError;
+  std::string foundInner;  // where inside the file the virus was first found
 
   const std::string& HostPathOr(const std::string& fallback) const {
     return target.hostPath.empty() ? fallback : target.hostPath;
@@ -240,9 +265,13 @@ bool OpenAndSettleJournal(FileOnRoad& f) {
         ReportNotChecked(f.session, f.target.hostPath, "an unfinished cure could not be undone");
         return false;
       }
+    } else if (unfinished.resized) {
+      // A package written again: the original is the journal's whole copy.
+      f.view = std::make_unique<MemoryFile>(unfinished.regions.at(0).original);
     } else {
-      f.view = std::make_unique<RecordingFile>(*f.file);
-      for (const JournalRegion& r : unfinished.regions) f.view->Place(r.offset, r.original);
+      auto layered = std::make_unique<RecordingFile>(*f.file);
+      for (const JournalRegion& r : unfinished.regions) layered->Place(r.offset, r.original);
+      f.view = std::move(layered);
     }
   }
   f.checked = f.view ? static_cast<FileIO*>(f.view.get()) : f.file.get();
@@ -303,8 +332,18 @@ bool OpenCureLayer(FileOnRoad& f) {
     f.writeProtected = true;
     return false;
   }
-  f.layer = std::make_unique<RecordingFile>(*f.file);
-  f.checked = f.layer.get();
+  if (!f.ctx->inner.empty()) {
+    f.package = ReadWholeFile(*f.file);
+    if (!f.package) {
+      f.cureError = "can not read the document";
+      f.flags.removalStatus = ToStatus(RemovalResult::RemovalFailed);
+      return false;
+    }
+    f.checked = f.package.get();
+  } else {
+    f.layer = std::make_unique<RecordingFile>(*f.file);
+    f.checked = f.layer.get();
+  }
   f.ctx->file = f.cache.Attach(f.checked);
   return true;
 }
@@ -313,15 +352,21 @@ bool OpenCureLayer(FileOnRoad& f) {
 // the status, the mode and the answer allow. False when nothing was removed.
 bool RemoveOnce(FileOnRoad& f, bool firstPass) {
   ScanContext& ctx = *f.ctx;
+  if (!f.virusFound) f.foundInner = ctx.inner;  // the re-check after a cure finds it no more
   f.virusFound = true;
   f.flags.removalStatus = StatusOnDetection(f.flags, ctx.hasVbaOrWorkbook);
   if (f.flags.removalStatus == kNotRemovable) return false;
   if (!f.quiet && f.session.options.scanMode == kScanOnly) return false;
   if (f.window.removeConfirmed == 0) return false;
-  if (!f.layer && !OpenCureLayer(f)) return false;
+  if (!f.layer && !f.package && !OpenCureLayer(f)) return false;
   const DocumentEngine& engine = f.session.engine;
   RemovalResult r;
-  if (ctx.hasVbaOrWorkbook != 0) {
+  if (!ctx.inner.empty()) {
+    r = f.package ? CurePackageMember(engine, f.session.virusTable, f.session.startup.overwriteMacroText, *f.package,
+                                      ctx.inner)
+                  : RemovalResult::RemovalFailed;
+    ctx.file = f.cache.Attach(f.checked);  // the package's bytes were replaced
+  } else if (ctx.hasVbaOrWorkbook != 0) {
     r = engine.removeWorkbookMacros(ctx);
   } else if (ctx.isWord97 != 0) {
     r = engine.removeWord97Macro(ctx, ctx.infectedMacroIndex);
@@ -351,9 +396,17 @@ void RemoveUntilClean(FileOnRoad& f) {
 
 // The removals reach the document in one step, or none of them does.
 void CommitRemovals(FileOnRoad& f) {
+  static const std::vector<std::string> kTopFolder;
+  if (f.package) {
+    std::string error;
+    if (!CommitRewrite(f.session, *f.file, f.identity, f.package->bytes(),
+                       f.target.folders ? *f.target.folders : kTopFolder, f.target.name, error)) {
+      f.cureError = error;
+      f.flags.removalStatus = ToStatus(RemovalResult::RemovalFailed);
+    }
+  }
   if (!f.layer) return;
   std::string error;
-  static const std::vector<std::string> kTopFolder;
   if (!CommitCure(f.session, *f.file, f.identity, *f.layer, f.target.folders ? *f.target.folders : kTopFolder,
                   f.target.name, error)) {
     f.cureError = error;
@@ -384,13 +437,13 @@ void Conclude(FileOnRoad& f) {
   if (!f.virusFound && !f.quiet && ctx.result == CheckResult::NotChecked) {
     --f.session.stats.filesScanned;
     f.file.reset();
-    ReportNotChecked(f.session, f.HostPathOr(f.path), kUnfinishedCheckReason);
+    ReportNotChecked(f.session, f.HostPathOr(f.path), UnfinishedReason(ctx.notCheckedReason));
     return;
   }
   const std::string virusName = f.virusFound ? std::string(ctx.VirusName()) : std::string();
   const bool listed = PresentVerdict(f.session, f.window, f.target, f.path, f.pathBuffer,
                                      {f.virusFound, virusName, ctx.result, f.flags.removalStatus, f.writeProtected,
-                                      f.cureError, f.virusFound ? ctx.foundIn : FoundIn::Nothing},
+                                      f.cureError, f.virusFound ? ctx.foundIn : FoundIn::Nothing, f.foundInner},
                                      f.quiet);
   if (f.links > 1 && f.session.checkEachFileOnce) {
     f.session.filesWithSeveralNames.try_emplace({f.identity.device, f.identity.inode},
@@ -406,6 +459,7 @@ void CheckAndCure(ScanSession& session, ScanWindow& window, const FileToCheck& t
   if (!session.engine.IsBound()) return;  // a session without an engine checks nothing
   FileOnRoad f(session, window, target, path, pathBuffer);
   if (!OpenAndSettleJournal(f)) return;
+  if (target.byContent && !containers::IsDocumentOrContainer(*f.checked)) return;  // looked at, no document
   PrepareFirstCheck(f);
   f.ctx.emplace(*f.checked, session.virusTable, f.flags);
   CheckDocument(session.engine, *f.ctx, f.cache, f.checked);
@@ -488,18 +542,19 @@ void PresentCheckedFile(ScanSession& session, ScanWindow& window, const FileToCh
     CheckAndCure(session, window, target, target.name, pathBuffer);
     return;
   }
+  if (checked.notADocument) return;  // looked at, and no document
   const bool infected = checked.result == CheckResult::Infected;
   if (infected && session.options.scanMode != kScanOnly) {
     CureFromCheck(session, window, target, pathBuffer, checked);
     return;
   }
   if (checked.result == CheckResult::NotChecked) {
-    ReportNotChecked(session, target.hostPath, kUnfinishedCheckReason);
+    ReportNotChecked(session, target.hostPath, UnfinishedReason(checked.notCheckedReason));
     return;
   }
   ++session.stats.filesScanned;
   FileVerdict verdict{infected,           checked.virusName, checked.result, checked.flags.removalStatus,
-                      /*writeProtected=*/false, "",          checked.foundIn};
+                      /*writeProtected=*/false, "",          checked.foundIn, checked.inner};
   if (infected) verdict.removalStatus = StatusOnDetection(checked.flags, checked.hasVbaOrWorkbook);
   PresentVerdict(session, window, target, target.name, pathBuffer, verdict, /*quiet=*/false);
 }

@@ -80,9 +80,52 @@ bool CommitCure(ScanSession& session, PosixFile& file, const FileIdentity& ident
   return true;
 }
 
+bool CommitRewrite(ScanSession& session, PosixFile& file, const FileIdentity& identity,
+                   const std::vector<uint8_t>& cured, const std::vector<std::string>& folders, const std::string& name,
+                   std::string& error) {
+  const int64_t size = file.Size();
+  CureJournalRecord record;
+  record.identity = identity;
+  record.resized = true;
+  record.fileSize = size < 0 ? 0 : static_cast<uint64_t>(size);
+  record.curedSize = cured.size();
+  JournalRegion region;
+  region.original.resize(record.fileSize);
+  if (size < 0 || !file.Seek(0) || file.Read(region.original.data(), region.original.size()) != size) {
+    error = "can not read the document";
+    return false;
+  }
+  if (region.original == cured) return true;
+  region.cured = cured;
+  record.regions.push_back(std::move(region));
+  if (!session.backupDirectory.empty()) {
+    std::string copyPath;
+    if (!CopyToBackup(session.backupDirectory, folders, name, file, copyPath, error)) return false;
+  }
+  const CureJournalFolder* journal = JournalFolder(session);
+  if (journal == nullptr) {
+    error = "no undo journal: " + session.journalError;
+    return false;
+  }
+  if (!journal->Write(record)) {
+    error = "can not write the undo journal";
+    return false;
+  }
+  if (!ReplaceContentsDurably(file, cured)) {
+    error = "can not write the document";
+    if (ReplaceContentsDurably(file, record.regions[0].original)) journal->Remove(identity);
+    return false;
+  }
+  journal->Remove(identity);
+  return true;
+}
+
 bool UndoCure(ScanSession& session, PosixFile& file, const CureJournalRecord& record) {
   const CureJournalFolder* journal = JournalFolder(session);
-  if (journal == nullptr || !WriteRegionsDurably(file, OriginalsOf(record))) return false;
+  if (journal == nullptr) return false;
+  const bool undone = record.resized ? ReplaceContentsDurably(file, record.regions.at(0).original)
+                                     : WriteRegionsDurably(file, OriginalsOf(record));
+  if (!undone) return false;
   return journal->Remove(record.identity);
 }
 

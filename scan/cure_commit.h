@@ -26,6 +26,13 @@ const CureJournalFolder* JournalFolder(ScanSession& session);
 bool CommitCure(ScanSession& session, PosixFile& file, const FileIdentity& identity, const RecordingFile& layer,
                 const std::vector<std::string>& folders, const std::string& name, std::string& error);
 
+// The same for a cure that wrote the whole document anew (`cured`, of any
+// length): the journal keeps the whole original, the document keeps its
+// inode, owner and mode.
+bool CommitRewrite(ScanSession& session, PosixFile& file, const FileIdentity& identity,
+                   const std::vector<uint8_t>& cured, const std::vector<std::string>& folders, const std::string& name,
+                   std::string& error);
+
 // Puts the original bytes of `record` back into `file` (opened for writing),
 // syncs, and drops the journal.
 bool UndoCure(ScanSession& session, PosixFile& file, const CureJournalRecord& record);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "engine/cached_file.h"
+#include "engine/containers/container_check.h"
 #include "scan/resident_monitor.h"
 
 namespace zurn {
@@ -52,6 +53,10 @@ CheckedFile CheckFileOnce(const DocumentEngine& engine, const VirusTable& table,
     return checked;
   }
   checked.checked = true;
+  if (target.byContent && !containers::IsDocumentOrContainer(*handle)) {
+    checked.notADocument = true;
+    return checked;
+  }
   checked.flags = FreshFileFlags(overwriteMacroText);
   engine.decideTemplateClearing(checked.flags, target.name);
   ScanContext ctx(*handle, table, checked.flags);
@@ -63,9 +68,11 @@ CheckedFile CheckFileOnce(const DocumentEngine& engine, const VirusTable& table,
   if (ctx.result == CheckResult::Infected) {
     checked.virusName = ctx.VirusName();
     checked.foundIn = ctx.foundIn;
+    checked.inner = ctx.inner;
     ctx.flags = nullptr;  // the flags travel in `checked`
     checked.infectedContext = std::make_shared<const ScanContext>(ctx);
   }
+  checked.notCheckedReason = ctx.notCheckedReason;
   return checked;
 }
 

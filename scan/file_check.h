@@ -26,6 +26,9 @@ struct FileToCheck {
   const FileIdentity* listed = nullptr;   // what the listing saw; the file opened must be it
   // Folders below the scanned folder (for --backup), shared by the files of a folder.
   std::shared_ptr<const std::vector<std::string>> folders;
+  // Found by a walk that types files by content: a file that is no document
+  // or container is left alone, not counted as scanned.
+  bool byContent = false;
 };
 
 // What one read-only check found.
@@ -44,6 +47,9 @@ struct CheckedFile {
   // The engine's state after the check of an infected file: what a cure goes
   // on from, so that the file is not checked a second time before its cure.
   std::shared_ptr<const ScanContext> infectedContext;
+  std::string inner;             // where inside the file (a container's parts), "" in the file itself
+  std::string notCheckedReason;  // why a NotChecked result could not finish ("" when unknown)
+  bool notADocument = false;     // byContent, and its first bytes show no document or container
 };
 
 // The per-file flags as every file's check starts with them.

@@ -27,6 +27,7 @@ struct FileOutcome {
   std::string sameFileAs;
   // Why a file counted as not checked was not (a password-protected document).
   std::string notCheckedReason;
+  std::string inner;        // where inside the file the virus lies (parts joined by '/'), "" in the file itself
 };
 
 using FileOutcomeObserver = std::function<void(const FileOutcome&)>;

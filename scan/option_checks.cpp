@@ -40,6 +40,11 @@ bool IsValidMask(std::string& text) {
   return IsValidNamePattern(text, ":/\"';\\,`|");
 }
 
+bool IsValidGlobMask(const std::string& text) {
+  // A blank would read as a second mask ("*.DOC *.XLS"): one mask, '?' for a blank in a name.
+  return !text.empty() && text.size() <= 255 && text.find_first_of(std::string("/ \t\n\0", 5)) == std::string::npos;
+}
+
 bool IsValidReportPath(const DosServices& dos, std::string& text) {
   text = ToUpperAscii(text);
   std::string name = text;

@@ -13,6 +13,10 @@ namespace zurn {
 // an extension of at most 3, wildcards allowed, no blanks or separators.
 bool IsValidMask(std::string& text);
 
+// A Unix glob for the terminal front end ('*', '?', '[...]'), matched against
+// a file's name alone: not empty, no '/' or blank, at most 255 bytes. Left as typed.
+bool IsValidGlobMask(const std::string& text);
+
 // A file name of at most 12 characters (no wildcards), optionally behind a
 // directory that exists. A text ending in a backslash passes (empty name).
 bool IsValidReportPath(const DosServices& dos, std::string& text);

@@ -1,5 +1,6 @@
 // Binds the engine's document check and removers. Kept in a file of its own:
 // only programs that call it link the whole engine.
+#include "engine/containers/container_check.h"
 #include "engine/document_check.h"
 #include "engine/removal.h"
 #include "engine/vba_project_removal.h"
@@ -10,7 +11,10 @@ namespace zurn {
 DocumentEngine RealDocumentEngine(ProjectSearch search) {
   const bool projects = search == ProjectSearch::On;
   DocumentEngine engine;
-  engine.checkDocument = projects ? &CheckDocumentWithProjects : &CheckDocument;
+  // Every file is also looked at as a container (packages, archives, embedded
+  // files), its inner documents checked with the same document check.
+  engine.checkDocument =
+      projects ? &containers::CheckDocumentAndContainers : &containers::CheckDocumentAndContainersClassic;
   engine.decideTemplateClearing = &DecideTemplateClearing;
   engine.removeWord6Macro = &RemoveWord6Macro;
   // A Word 97 module found by the project search is wiped and the project

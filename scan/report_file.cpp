@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "scan/inner_path.h"
+
 namespace zurn {
 namespace {
 
@@ -53,7 +55,8 @@ void ReportFile::WriteRunHeader(const std::tm& when, const std::string& fullPath
 }
 
 void ReportFile::WriteFileEntry(const std::string& pathBuffer, const std::string& path, bool virusFound,
-                                const std::string& virusName, int8_t removalStatus, CheckResult result) {
+                                const std::string& virusName, int8_t removalStatus, CheckResult result,
+                                const std::string& inner) {
   if (dirHeaderPending != 0) {
     // The directory is the text before the last backslash that stands at or
     // after the second character, looking back from the one before the last.
@@ -76,6 +79,8 @@ void ReportFile::WriteFileEntry(const std::string& pathBuffer, const std::string
     size_t width = line.size() - 1;
     if (width < kVirusLineWidth) line.append(kVirusLineWidth - width, ' ');
     line += (removalStatus == kMacroRemoved || removalStatus == kMacrosDisabled) ? "- Removed." : "- NOT REMOVED !";
+    // A virus inside the file (a package part, an archive member): where, on a line of its own.
+    if (!inner.empty()) line += "\n      in " + ShortInnerPath(inner);
   } else if (result == CheckResult::FileError) {
     line += "- File error (open, read or other).";
   } else if (result == CheckResult::NotCompound) {

@@ -31,7 +31,8 @@ class ReportFile {
   // pathBuffer: the run's path buffer (directory being scanned, '\', file name),
   // from which the directory header is taken.
   void WriteFileEntry(const std::string& pathBuffer, const std::string& path, bool virusFound,
-                      const std::string& virusName, int8_t removalStatus, CheckResult result);
+                      const std::string& virusName, int8_t removalStatus, CheckResult result,
+                      const std::string& inner = "");
   // An entry the run met but did not check: its whole host path, since it
   // may stand in a folder that has no header, and why.
   void WriteNotCheckedEntry(const std::string& hostPath, const std::string& reason);

@@ -26,6 +26,7 @@ struct ScanOptions {
   uint8_t scanMode = kScanOnly;  // a ScanMode
   uint8_t useOwnMask = 0;
   std::string ownMask = "*.*";
+  uint8_t ownMaskIsGlob = 0;  // ownMask is a Unix glob (terminal front end only), else a DOS mask
   uint8_t reportEnabled = 0;
   std::string reportPath;  // DOS form; at start the default report (see user_file_paths.h)
   uint8_t fullReport = 0;

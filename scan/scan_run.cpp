@@ -9,7 +9,9 @@
 #include <memory>
 #include <optional>
 
+#include "engine/containers/container_check.h"
 #include "scan/check_and_cure.h"
+#include "scan/file_mask.h"
 #include "scan/parallel_checks.h"
 #include "scan/upper_case.h"
 #include "scan/user_file_paths.h"
@@ -36,10 +38,20 @@ bool StopRequested(ScanWindow& window) {
   return window.abortRequested != 0;
 }
 
+// Whether a walk that types files by content would check `file`: its first
+// bytes show a document or container. One that cannot be opened is listed:
+// its check says why.
+bool ListedByContent(const FileToCheck& file) {
+  if (!file.byContent) return true;
+  OpenFailure why = OpenFailure::None;
+  const auto handle = file.directory->OpenFile(file.name, FileAccess::Read, file.listed, &why);
+  return !handle || containers::IsDocumentOrContainer(*handle);
+}
+
 // The walk met a file: checked now, handed to the workers, or only listed.
 void CheckWalkedFile(ScanSession& session, ScanWindow& window, const FileToCheck& file) {
   if (session.onTarget) {
-    session.onTarget(file.hostPath);
+    if (ListedByContent(file)) session.onTarget(file.hostPath);
   } else if (session.runState.parallelChecks != nullptr) {
     session.runState.parallelChecks->Check(session, window, file);
   } else {
@@ -152,7 +164,8 @@ std::optional<LinkedFile> ResolveLinkedFile(const ScanSession& session, const Wa
   return linked;
 }
 
-// The files of one mask in the folder, in byte order of their names. The
+// The files of one mask in the folder (every file, typed by content, when the
+// mask is empty), in byte order of their names. The
 // target directory polls after each file, a subdirectory before each one.
 // False on a stop request. A link or special file of the mask is said, never
 // followed or opened.
@@ -160,7 +173,12 @@ bool ScanFiles(ScanSession& session, ScanWindow& window, const WalkFolder& folde
                bool pollFirst) {
   ScanRunState& rs = session.runState;
   for (const DirectoryEntry& entry : folder.entries) {
-    if (entry.kind == EntryKind::Directory || !MatchesDosMask(entry.name, mask)) continue;
+    if (entry.kind == EntryKind::Directory) continue;
+    const bool byContent = mask.empty();  // every file, typed by its first bytes
+    if (!byContent && !MatchesFileMask(entry.name, mask, session.options.ownMaskIsGlob != 0 &&
+                                                             session.options.useOwnMask != 0)) {
+      continue;
+    }
     const WalkRules& rules = session.walkRules;
     if (!rules.excludedFiles.empty() &&
         MatchesAnyPattern(rules.excludedFiles, entry.name, PathBelowTarget(folder, entry.name))) {
@@ -192,6 +210,8 @@ bool ScanFiles(ScanSession& session, ScanWindow& window, const WalkFolder& folde
     file.hostPath = hostPath;
     file.listed = linked ? &linked->identity : &entry.identity;
     file.folders = folder.folders;
+    file.byContent = byContent;
+    if (byContent) ++session.stats.filesLookedAt;
     CheckWalkedFile(session, window, file);
     if (!pollFirst && StopRequested(window)) return false;
     window.RepaintStatsPanel();
@@ -298,6 +318,12 @@ bool ScanSubdirectories(ScanSession& session, ScanWindow& window, const WalkFold
 bool ScanFilesOfDirectory(ScanSession& session, ScanWindow& window, const WalkFolder& folder, bool isTarget) {
   ScanRunState& rs = session.runState;
   const ScanOptions& options = session.options;
+  if (session.typeByContent && options.useOwnMask == 0) {
+    rs.maskBuffer = "*.*";
+    if (!ScanFiles(session, window, folder, "", !isTarget)) return false;
+    rs.pathBuffer.resize(rs.pathEnd + 1);
+    return true;
+  }
   rs.maskBuffer = options.useOwnMask != 0 ? options.ownMask : kDocumentMask;
   if (!ScanFiles(session, window, folder, rs.maskBuffer, !isTarget)) return false;
   if (options.useOwnMask == 0) {

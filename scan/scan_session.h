@@ -34,6 +34,11 @@ struct ScanSession {
   DocumentEngine engine;         // bound by InitialiseOptions
   FileOutcomeObserver onFileChecked;  // optional; called once per counted file
   NotCheckedObserver onNotChecked;    // optional; called once per entry met but not checked
+  // A folder scan without a mask of the user's opens every regular file and
+  // checks those whose first bytes show a document or a container the engine
+  // knows, whatever their names (the terminal front end); off, the default
+  // masks choose by name (the desktop program).
+  bool typeByContent = false;
   // Optional: when set, the walk only lists. Every file it would check is
   // handed over by its host path, and none is opened.
   std::function<void(const std::string& hostPath)> onTarget;

@@ -13,6 +13,7 @@ packages=(
   python3-distributed python3-dask
   zlib1g-dev libxml2-dev
   libarchive-dev libgmime-3.0-dev 7zip gcab
+  libzip-dev
   "$@"
 )
 

@@ -4,6 +4,7 @@
 
 #include "engine/containers/container_reader.h"
 #include "engine/containers/known_readers.h"
+#include "engine/containers/zip_reader.h"
 
 namespace zurn::containers {
 
@@ -12,11 +13,13 @@ std::span<const ContainerReader> AllContainerReaders() {
   // documents inside compound files all recognise a compound file, and each
   // finds its own kind of part in it. Archives and mail (told apart by their
   // first bytes, never a compound file) follow, so the earlier readers keep
-  // their places.
-  static const std::array<ContainerReader, 15> readers{
+  // their places; zip files (told apart by their first bytes too) come last
+  // for the same reason: the readers' fuzz inputs choose a reader by a byte.
+  static const std::array<ContainerReader, 16> readers{
       kActiveMimeReader, kOfficeXmlReader, kRtfReader,    kPowerPointReader, kPackagerReader,
       kOutlookMsgReader, kExcel4MacroReader, kTarReader,  k7zReader,         kCabReader,
       kRarReader,        kCpioReader,       kCompressedReader, kMailReader,  kMboxReader,
+      ContainerReader{"zip", &RecogniseZip, &ReadZip},
   };
   return readers;
 }

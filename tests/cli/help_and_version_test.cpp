@@ -27,7 +27,7 @@ TEST(HelpAndVersion, EachProgramNamesItselfAndTheBuildVersion) {
 TEST(HelpAndVersion, ZurnHelpDocumentsExitStatusesMasksAndColumns) {
   const ProgramRun help = RunProgram(BinDir() + "/zurn", {"--help"});
   EXPECT_EQ(help.status, 0) << help.err;
-  for (const char* text : {"--files-from FILE", "--log FILE", "--quiet", "--mask '*.DOC'", "*.DO? and *.XL?",
+  for (const char* text : {"--files-from FILE", "--log FILE", "--quiet", "--mask '*.docm'", "first bytes show a document",
                            "four columns separated by a tab", "Exit status: 0 no virus found, 1 a virus found, 2",
                            "130 the scan was interrupted", "--max-depth UINT", "--max-unpacked SIZE",
                            "non_removable and nothing is written"}) {

@@ -322,7 +322,7 @@ TEST_F(ZurnFileServer, TheBackupFolderInsideTheTreeIsNeverWalkedNorCured) {
     const ProgramRun run =
         RunProgram(Zurn(), {"--mode", "remove", "--jobs", jobs, "--backup", dir / "t/b/saved", dir / "t"});
     EXPECT_EQ(run.status, 1) << run.err;
-    check(dir, "Files scanned: 3\nInfected     : 2\nVirus removed: 2\n", run.out);
+    check(dir, "Files scanned: 3\nLooked at    : 3\nInfected     : 2\nVirus removed: 2\n", run.out);
   }
   // Asked on a terminal, answered "yes to all".
   TempDir dir;
@@ -332,7 +332,7 @@ TEST_F(ZurnFileServer, TheBackupFolderInsideTheTreeIsNeverWalkedNorCured) {
   const TerminalRun asked =
       RunOnTerminal(Zurn(), {"--mode", "ask", "--backup", dir / "t/b/saved", dir / "t"}, 200, "a\n");
   EXPECT_EQ(asked.status, 1) << asked.screen;
-  check(dir, "Files scanned: 3\r\nInfected     : 2\r\nVirus removed: 2\r\n", asked.screen);
+  check(dir, "Files scanned: 3\r\nLooked at    : 3\r\nInfected     : 2\r\nVirus removed: 2\r\n", asked.screen);
 }
 
 TEST_F(ZurnFileServer, ADatabaseWhoseCountDisagreesWithTheFileIsNotLoaded) {

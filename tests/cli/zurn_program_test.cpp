@@ -84,9 +84,11 @@ TEST(ZurnProgram, CleanTreeExitsZero) {
   WriteSamples(dir, [](const SampleDocument& d) { return d.virus.empty(); });
   const ProgramRun run = RunProgram(Zurn(), {dir.path()});
   EXPECT_EQ(run.status, 0) << run.out << run.err;
-  EXPECT_EQ(Lines(run.out).size(), 7u) << run.out;
+  // notes.doc is text: looked at, not a document to scan.
+  EXPECT_EQ(Lines(run.out).size(), 8u) << run.out;
   EXPECT_EQ(SummaryLines(run.out),
-            (std::vector<std::string>{"No viruses found in checked files.", "Files scanned: 2", "Infected     : 0",
+            (std::vector<std::string>{"No viruses found in checked files.", "Files scanned: 1", "Looked at    : 2",
+                                      "Infected     : 0",
                                       "Virus removed: 0", "Not checked  : 0", "Errors       : 0"}));
   EXPECT_TRUE(Lines(run.out).back().starts_with("Time         : ")) << run.out;
 }
@@ -98,10 +100,10 @@ TEST(ZurnProgram, ScanListsEveryFileInWalkOrderByItsHostPath) {
   const ProgramRun run = RunProgram(Zurn(), {"--full-report", dir.path()});
   EXPECT_EQ(run.status, 1) << run.err;
   const std::string d = dir.path();
+  // Files by content, in byte order of their names; notes.doc (text) is no document.
   const std::vector<std::string> expected = {
-      d + "/clean_letter.doc\tclean\t-\t-",
-      d + "/notes.doc\tnot_compound\t-\t-",
       d + "/accounts.xls\tinfected\tTest.XL97.Mod\tnot_removed",
+      d + "/clean_letter.doc\tclean\t-\t-",
       d + "/excel/budget95.xls\tinfected\tTest.XL5.Mod\tnot_removed",
       d + "/excel/names95.xls\tinfected\tTest.Book.Nm\tnon_removable",
       d + "/word/macro6.doc\tinfected\tTest.Word6.A\tnot_removed",
@@ -110,8 +112,8 @@ TEST(ZurnProgram, ScanListsEveryFileInWalkOrderByItsHostPath) {
   };
   EXPECT_EQ(FileLines(run.out), expected);
   EXPECT_EQ(SummaryLines(run.out),
-            (std::vector<std::string>{"Viruses found and NOT completely removed!", "Files scanned: 8",
-                                      "Infected     : 6", "Virus removed: 0", "Not checked  : 0", "Errors       : 0"}));
+            (std::vector<std::string>{"Viruses found and NOT completely removed!", "Files scanned: 7",
+                                      "Looked at    : 8", "Infected     : 6", "Virus removed: 0", "Not checked  : 0", "Errors       : 0"}));
   EXPECT_EQ(FileSizes(dir.path()), before);
 }
 
@@ -233,7 +235,7 @@ TEST(ZurnProgram, EveryExistingTargetIsCheckedAndTheSummaryCoversThemAll) {
     const char* infected;
   } cases[] = {
       {{dir / "absent"}, 2, "Files scanned: 0", "Infected     : 0"},
-      {{dir / "absent", dir.path()}, 1, "Files scanned: 8", "Infected     : 6"},
+      {{dir / "absent", dir.path()}, 1, "Files scanned: 7", "Infected     : 6"},
       {{dir / "absent", dir / "clean_letter.doc"}, 2, "Files scanned: 1", "Infected     : 0"},
       {{dir / "excel", dir / "word/archive", dir / "notes.doc"}, 1, "Files scanned: 4", "Infected     : 3"},
   };
@@ -402,9 +404,8 @@ TEST(ZurnProgram, JsonLinesParseAndCarryTheOutcome) {
   ASSERT_EQ(parsed.status, 0) << parsed.err << run.out;
   EXPECT_EQ(Lines(parsed.out), (std::vector<std::string>{
                                    "start 1 zurn " ZURN_VERSION " PXDRV1.OXD 8 remove",
-                                   "b'clean_letter.doc' clean None None",
-                                   "b'notes.doc' not_compound None None",
                                    "b'accounts.xls' infected Test.XL97.Mod removed",
+                                   "b'clean_letter.doc' clean None None",
                                    "b'excel/budget95.xls' infected Test.XL5.Mod removed",
                                    "b'excel/names95.xls' infected Test.Book.Nm non_removable",
                                    "b'names/latin1-\\xc3\\xa9.doc' clean None None",
@@ -412,7 +413,7 @@ TEST(ZurnProgram, JsonLinesParseAndCarryTheOutcome) {
                                    "b'word/macro6.doc' infected Test.Word6.A removed",
                                    "b'word/macro97.doc' infected Test.W97.Macro removed",
                                    "b'word/archive/keep.doc' infected TestNR.X!Keep non_removable",
-                                   "summary 10 7 5 0 False float",
+                                   "summary 9 7 5 0 False float",
                                }));
 }
 
@@ -503,13 +504,13 @@ TEST(ZurnProgram, LogHoldsTheLinesAsUtf8) {
   lines.erase(lines.begin(), lines.begin() + 4);
   EXPECT_EQ(lines, (std::vector<std::string>{
                        d + "/clean_letter.doc\tclean\t-\t-",
-                       d + "/notes.doc\tnot_compound\t-\t-",
                        d + "/latin1-\\xE9.xls\tinfected\tTest.XL5.Mod\tnot_removed",
                        d + "/excel/budget95.xls\tinfected\tTest.XL5.Mod\tnot_removed",
                        d + "/excel/names95.xls\tinfected\tTest.Book.Nm\tnon_removable",
                        "zurn: " + d + "/absent: no such file or directory",
                        "Viruses found and NOT completely removed!",
-                       "Files scanned: 5",
+                       "Files scanned: 4",
+                       "Looked at    : 6",  // the log itself lies in the folder too
                        "Infected     : 3",
                        "Virus removed: 0",
                        "Not checked  : 0",
@@ -534,14 +535,14 @@ TEST(ZurnProgram, ReportOrLogThatCannotBeWrittenIsAnErrorAndTheScanGoesOn) {
     std::string err;
     std::vector<std::string> shown;  // in standard output
   } cases[] = {
-      {{"--log", "/dev/full", clean.path()}, 2, logFailed, {"Files scanned: 2\n", "Errors       : 1\n"}},
-      {{"--report", "/dev/full", clean.path()}, 2, reportFailed, {"Files scanned: 2\n", "Errors       : 1\n"}},
-      {{"--report", "/dev/full", "--json", clean.path()}, 2, reportFailed, {"\"scanned\": 2,", "\"errors\": 1,"}},
+      {{"--log", "/dev/full", clean.path()}, 2, logFailed, {"Files scanned: 1\n", "Errors       : 1\n"}},
+      {{"--report", "/dev/full", clean.path()}, 2, reportFailed, {"Files scanned: 1\n", "Errors       : 1\n"}},
+      {{"--report", "/dev/full", "--json", clean.path()}, 2, reportFailed, {"\"scanned\": 1,", "\"errors\": 1,"}},
       // A virus found still decides the status; the results are all shown.
       {{"--report", "/dev/full", "--log", "/dev/full", infected.path()},
        1,
        reportFailed + logFailed,
-       {"Files scanned: 8\n", "Infected     : 6\n", "Errors       : 2\n", "budget95.xls\tinfected"}},
+       {"Files scanned: 7\n", "Infected     : 6\n", "Errors       : 2\n", "budget95.xls\tinfected"}},
   };
   for (const Case& c : cases) {
     const ProgramRun run = RunProgram(Zurn(), c.args);
@@ -704,7 +705,7 @@ TEST(ZurnProgram, ProgressOnATerminalIsRareShortAndClearedBeforeResults) {
     EXPECT_FALSE(shown.starts_with("[")) << line;
   }
   EXPECT_NE(run.screen.find(dir / "word/macro6.doc\tinfected"), std::string::npos);
-  EXPECT_NE(run.screen.find("Files scanned: 1508"), std::string::npos);
+  EXPECT_NE(run.screen.find("Files scanned: 1507"), std::string::npos);
 }
 
 TEST(ZurnProgram, AskModeNamesTheWholePath) {

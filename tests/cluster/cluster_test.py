@@ -109,22 +109,35 @@ class ClusterTest(unittest.TestCase):
         single_stdout, single_status = run_single_zurn("--full-report", root)
         run = subprocess.run(cluster_command("--workers", "3", "--full-report", root), capture_output=True)
         cluster, summary = self.assert_same_result(run.stdout, run.returncode, single_stdout, single_status)
-        # The tree holds what the comparison is about (a password-protected
-        # document is listed and counted as not checked).
+        # The tree holds what the comparison is about. A document the check
+        # could not finish (an encrypted workbook, a damaged copy a container
+        # reader cannot read to its end) is said as not checked, never clean;
+        # a password-protected document is listed and counted as not checked.
+        walk_skips = {"/linked-folder", "/names/link.doc", "/names/pipe.xls"}
+        unfinished = [r for r in cluster.records
+                      if r["result"] == "not_checked" and r["path"][len(root):] not in walk_skips]
         protected = sum(1 for r in cluster.records if r["result"] == "password_protected")
-        self.assertEqual(summary["scanned"] + protected, self.checked)
+        # (At least the OLE2 and zip files the tree counts: a corpus file in
+        # another container form, RTF or XML, is a document by content too.)
+        self.assertGreaterEqual(summary["scanned"] + len(unfinished) + protected, self.checked)
+        self.assertLess(summary["scanned"] + len(unfinished) + protected, self.checked + 20)
         self.assertGreater(summary["infected"], 100)
         results = {r["result"] for r in cluster.records}
-        self.assertTrue({"infected", "clean", "no_macros", "not_compound"} <= results, results)
+        # Files that are no documents are only looked at: no not_compound in a folder scan.
+        self.assertTrue({"infected", "clean", "no_macros"} <= results, results)
+        self.assertNotIn("not_compound", results)
         paths = "\n".join(cluster.paths())
         for escaped in ("new\nline.doc", 'say "hi".xls', "gr\u00fc\u00dfe.doc", "tab\there.doc", "latin1-\udce9.doc",
                         "back\\slash.doc", "c:colon.doc"):
             self.assertIn(escaped, paths)
         # What the walk met but did not check is said, with zurn's reasons.
-        not_checked = {r["path"][len(root):]: r["reason"] for r in cluster.records if r["result"] == "not_checked"}
-        self.assertEqual(not_checked, {"/names/link.doc": "symbolic link (not followed)",
+        not_checked = {r["path"][len(root):]: r["reason"] for r in cluster.records
+                       if r["result"] == "not_checked" and r["path"][len(root):] in walk_skips}
+        # Every file is looked at by content, so a link whatever its name is said too.
+        self.assertEqual(not_checked, {"/linked-folder": "symbolic link (not followed)",
+                                       "/names/link.doc": "symbolic link (not followed)",
                                        "/names/pipe.xls": "not a regular file"})
-        self.assertEqual(summary["not_checked"], 2 + protected)
+        self.assertEqual(summary["not_checked"], 3 + len(unfinished) + protected)
         self.assertIn(b"/names/pipe.xls: not checked: not a regular file", run.stderr)
         self.assertEqual(run.returncode, 1)
 
@@ -228,7 +241,8 @@ class ClusterTest(unittest.TestCase):
         failed_paths = {r["path"] for r in failed}
         others = {r["path"]: r for r in cluster.records if r["path"] not in failed_paths}
         self.assertEqual(others, {r["path"]: r for r in single.records if r["path"] not in failed_paths})
-        self.assertEqual(summary["scanned"], single.summaries[0]["scanned"] - 10)
+        scanned_there = sum(1 for r in single.records if r["path"] in failed_paths and r["result"] != "not_checked")
+        self.assertEqual(summary["scanned"], single.summaries[0]["scanned"] - scanned_there)
         self.assertEqual(run.returncode, 1)  # viruses were found in the batches that ran
         self.assertIn(b"not checked: batch failed", run.stderr)
 
@@ -294,7 +308,7 @@ class ClusterTest(unittest.TestCase):
             folder, parent = os.open(b"x" * 250, os.O_RDONLY | os.O_DIRECTORY, dir_fd=folder), folder
             os.close(parent)
         with open(os.open(b"deep.doc", os.O_WRONLY | os.O_CREAT, 0o644, dir_fd=folder), "wb") as f:
-            f.write(b"\0" * 512)
+            f.write(b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1" + b"\0" * 504)  # a document by its first bytes
         os.close(folder)
         cases = {"/proc/sys/fs": ("/proc/sys/fs", "kernel file system"),
                  os.fsdecode(deep): (None, "path too long to be named in a file list "

@@ -195,9 +195,11 @@ TEST(ArchiveReader, VisitorStopsTheReadAndPlainFilesAreNoArchive) {
   EXPECT_EQ(outcome.status, ReadStatus::Stopped);
   EXPECT_EQ(seen, 1);
 
-  for (const std::string text : {"plain text\n", "PK\3\4 a zip is not ours", "BZh", "ustar"}) {
+  for (const std::string text : {"plain text\n", "BZh", "ustar"}) {
     EXPECT_EQ(ReadWithTable(Text(text)).kind, "") << text;
   }
+  // A zip is not the archive reader's: the zip reader takes it.
+  EXPECT_EQ(ReadWithTable(Text("PK\3\4 a zip is not ours")).kind, "zip");
 }
 
 // A file that stops being readable half-way (a failing disk, a file cut

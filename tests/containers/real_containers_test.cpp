@@ -31,6 +31,27 @@ TEST(RealContainers, EachReaderFindsWhatOfficePutThereAndNothingElse) {
       // The .emz picture is gzip: handed on to the archive reader, which finds a picture in it.
       {"oleobj/embedded-simple-2007-as2003.xml", {"officexml:oledata.mso", "officexml:wordml://06000001.emz"}},
       {"rtfobj/issue_251.rtf", {"rtf:object1"}},
+      // Zip members that may be documents (by their first bytes) and macro sheets.
+      {"excel4-macros/excel4_sample_macro.xlsb", {"zip:xl/macrosheets/sheet1.bin", "zip:xl/macrosheets/binaryIndex1.bin"}},
+      {"excel4-macros/excel4_sample_macro.xlsm", {"zip:xl/macrosheets/sheet1.xml"}},
+      {"excel4-macros/excel4_sample_macro.xltm", {"zip:xl/macrosheets/sheet1.xml"}},
+      {"oleobj/embedded-simple-2007.docm", {"zip:word/embeddings/oleObject1.bin"}},
+      {"oleobj/embedded-simple-2007.docx", {"zip:word/embeddings/oleObject1.bin"}},
+      {"oleobj/embedded-simple-2007.dotm", {"zip:word/embeddings/oleObject1.bin"}},
+      {"oleobj/embedded-simple-2007.dotx", {"zip:word/embeddings/oleObject1.bin"}},
+      {"oleobj/embedded-simple-2007.potm", {"zip:ppt/embeddings/oleObject1.bin"}},
+      {"oleobj/embedded-simple-2007.potx", {"zip:ppt/embeddings/oleObject1.bin"}},
+      {"oleobj/embedded-simple-2007.ppsm", {"zip:ppt/embeddings/oleObject1.bin"}},
+      {"oleobj/embedded-simple-2007.ppsx", {"zip:ppt/embeddings/oleObject1.bin"}},
+      {"oleobj/embedded-simple-2007.pptm", {"zip:ppt/embeddings/oleObject1.bin"}},
+      {"oleobj/embedded-simple-2007.pptx", {"zip:ppt/embeddings/oleObject1.bin"}},
+      {"oleobj/embedded-simple-2007.xlam", {"zip:xl/embeddings/oleObject1.bin"}},
+      {"oleobj/embedded-simple-2007.xlsb", {"zip:xl/embeddings/oleObject1.bin"}},
+      {"oleobj/embedded-simple-2007.xlsm", {"zip:xl/embeddings/oleObject1.bin"}},
+      {"oleobj/embedded-simple-2007.xlsx", {"zip:xl/embeddings/oleObject1.bin"}},
+      {"oleobj/embedded-simple-2007.xltm", {"zip:xl/embeddings/oleObject1.bin"}},
+      {"oleobj/embedded-simple-2007.xltx", {"zip:xl/embeddings/oleObject1.bin"}},
+      {"oleobj/embedded-unicode-2007.docx", {"zip:word/embeddings/oleObject1.bin"}},
   };
   size_t files = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
@@ -57,7 +78,7 @@ TEST(RealContainers, EachReaderFindsWhatOfficePutThereAndNothingElse) {
           EXPECT_EQ(d.bytes[d.bytes.size() - 4], 0x0A);
         } else if (status == ReadStatus::Done && d.name.ends_with(".emz")) {
           EXPECT_TRUE(RunReader("compressed", d.bytes).documents.empty()) << name << " " << d.name;
-        } else if (status == ReadStatus::Done) {
+        } else if (status == ReadStatus::Done && !d.macroCode) {
           EXPECT_TRUE(IsCompound(d.bytes)) << name << " " << d.name;
         }
       }

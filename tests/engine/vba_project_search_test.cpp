@@ -104,7 +104,10 @@ TEST(VbaProjectSearch, StoredBytesAreSearchedBeforeTheSourceAndCleanProjectsStay
     EXPECT_GT(d.ctx.projectModule.size, cacheSize);  // the module stream holds the cache
   }
   Checked clean(WorkbookWith({CleanModule("A"), CleanModule("B")}, "_VBA_PROJECT_CUR"));
-  EXPECT_EQ(clean.Check(true), clean.Check(false)) << "a clean project changes no result";
+  // The classic checks see no Word macros; the search read the modules and
+  // found nothing: the workbook is clean (its macros were searched).
+  EXPECT_EQ(clean.Check(false), CheckResult::NoMacros);
+  EXPECT_EQ(clean.Check(true), CheckResult::Clean);
 }
 
 TEST(VbaProjectSearch, AResultTheInspectorsDecidedStands) {

@@ -81,6 +81,46 @@ TEST(CureJournalTest, JournalIsFoundForItsDocumentOnlyAndReplaysOverItsOwnBytes)
   EXPECT_EQ(folder->Find(id, 10, found), JournalLookup::Unusable);
 }
 
+// A cure that writes the document anew at another length (a package written
+// again): its journal is found at either length and puts the whole original back.
+TEST(CureJournalTest, RewriteJournalIsFoundAtEitherLengthAndPutsTheWholeOriginalBack) {
+  TempDir home;
+  std::string error;
+  auto folder = CureJournalFolder::Open(home / "state", error);
+  ASSERT_TRUE(folder) << error;
+  const std::vector<uint8_t> original = {'o', 'r', 'i', 'g', 'i', 'n', 'a', 'l', '!', '!'};
+  const std::vector<uint8_t> cured = {'c', 'u', 'r', 'e', 'd'};
+  std::ofstream(home / "doc", std::ios::binary).write(reinterpret_cast<const char*>(original.data()), 10);
+  PosixFile doc(open((home / "doc").c_str(), O_RDWR));
+  const FileIdentity id = *IdentityOf(doc.fd());
+
+  CureJournalRecord record;
+  record.identity = id;
+  record.fileSize = original.size();
+  record.resized = true;
+  record.curedSize = cured.size();
+  record.regions = {{0, original, cured}};
+  ASSERT_TRUE(folder->Write(record));
+  CureJournalRecord found;
+  ASSERT_EQ(folder->Find(id, 10, found), JournalLookup::Found);
+  EXPECT_TRUE(found.resized);
+  EXPECT_EQ(found.regions.at(0).cured, cured);
+  EXPECT_TRUE(JournalMatches(doc, found));
+  EXPECT_EQ(folder->Find(id, 7, found), JournalLookup::Unusable);
+
+  // Killed after the cure was written: found by the cured length, and undone.
+  ASSERT_TRUE(ReplaceContentsDurably(doc, cured));
+  ASSERT_EQ(folder->Find(id, 5, found), JournalLookup::Found);
+  EXPECT_TRUE(JournalMatches(doc, found));
+  ASSERT_TRUE(ReplaceContentsDurably(doc, found.regions.at(0).original));
+  EXPECT_EQ(test::ReadFile(home / "doc"), "original!!");
+  EXPECT_EQ(*IdentityOf(doc.fd()), id);
+  // Bytes neither version holds: not this journal's document.
+  ASSERT_TRUE(doc.Seek(0));
+  ASSERT_EQ(doc.Write("X", 1), 1);
+  EXPECT_FALSE(JournalMatches(doc, found));
+}
+
 // The folder is looked at once per run: a journal left by an earlier run is
 // found, and so is one this run writes; with an empty folder nothing is looked up.
 TEST(CureJournalTest, AnEmptyFolderIsListedOnceAndJournalsAreStillFound) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "scan/file_mask.h"
 #include "tests/support/test_paths.h"
 
 namespace zurn::test {
@@ -26,6 +27,26 @@ TEST(OptionChecksTest, MaskIsOneDosNamePattern) {
   std::string lower = "*.doc";
   IsValidMask(lower);
   EXPECT_EQ(lower, "*.DOC");
+}
+
+// The terminal front end's other masks: Unix globs, matched without regard
+// to case; a DOS mask keeps its own meaning (a name without a dot matches "*.*").
+TEST(OptionChecksTest, GlobMasksAreOneNamePatternAndMatchWithoutCase) {
+  for (const char* mask : {"*.docm", "*.[dx]l?m", "report-*.xlsx", "a"}) EXPECT_TRUE(IsValidGlobMask(mask)) << mask;
+  for (const char* mask : {"", "*.doc *.xls", "dir/*.doc", "a\tb"}) EXPECT_FALSE(IsValidGlobMask(mask)) << mask;
+  EXPECT_FALSE(IsValidGlobMask(std::string(256, 'a')));
+  const struct {
+    const char* name;
+    const char* mask;
+    bool glob;
+    bool matches;
+  } cases[] = {
+      {"MINUTES.DOCM", "*.docm", true, true},   {"minutes.doc", "*.docm", true, false},
+      {"budget.XLSM", "*.[dx]l?m", true, true}, {"budget.pptm", "*.[dx]l?m", true, false},
+      {"README", "*.*", false, true},           {"README", "*.*", true, false},
+      {"letter.do", "*.DO?", false, true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MatchesFileMask(c.name, c.mask, c.glob), c.matches) << c.name << " " << c.mask;
 }
 
 TEST(OptionChecksTest, ReportPathNeedsAnExistingDirectoryAndAPlainName) {

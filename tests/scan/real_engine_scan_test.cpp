@@ -14,7 +14,9 @@
 #include "engine/virus_database.h"
 #include "scan/scan_run.h"
 #include "tests/scan/scan_fixture.h"
+#include "tests/support/ooxml_builder.h"
 #include "tests/support/sample_documents.h"
+#include "tests/support/zip_builder.h"
 
 namespace zurn::test {
 namespace {
@@ -96,6 +98,38 @@ TEST_F(RealEngineScan, ReadOnlyInfectedDocumentIsWriteProtected) {
   EXPECT_EQ(session->stats.filesRemoved, 1u);
   EXPECT_EQ(Read("docs/word/macro6.doc"), original);
   EXPECT_EQ(fs::file_size(path), size);
+}
+
+}  // namespace
+}  // namespace zurn::test
+
+namespace zurn::test {
+namespace {
+
+// The desktop program keeps its masks: its default ones pass a package by;
+// a mask of its own that matches it checks the package and says where.
+TEST_F(RealEngineScan, DesktopMasksChooseAndAMatchingMaskChecksPackages) {
+  std::vector<uint8_t> signature;
+  for (const auto& r : session->virusTable.records) {
+    if (r.Name() == "Test.XL97.Mod") signature.assign(r.signature.begin(), r.signature.end());
+  }
+  ASSERT_FALSE(signature.empty());
+  const auto docm =
+      BuildZip(WordPackageParts({{"word/vbaProject.bin", BuildVbaProjectPart({{"Module1", ModuleSource(signature)}})}}));
+  fs::create_directories(c / "pkg");
+  std::ofstream(c / "pkg/minutes.docm", std::ios::binary)
+      .write(reinterpret_cast<const char*>(docm.data()), static_cast<std::streamsize>(docm.size()));
+
+  Scan("C:\\PKG");
+  EXPECT_EQ(session->stats.filesScanned, 0u);
+  ResetAfterScan(*session, window);
+
+  session->options.useOwnMask = 1;
+  session->options.ownMask = "*.*";
+  Scan("C:\\PKG");
+  EXPECT_EQ(session->stats.filesInfected, 1u);
+  EXPECT_EQ(SecondLineOf("MINUTES.DOCM"), "\t\"Test.XL97.Mod\"      - NOT REMOVED !");
+  EXPECT_NE(std::find(window.lines.begin(), window.lines.end(), "\t  in word/vbaProject.bin"), window.lines.end());
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 """A generated tree of built documents for whole-program runs: the sample
 documents written by zurn-samples (infected and clean), damaged copies of
 them, the shared corpus once, the entries zurn's walk passes over (names
-outside the masks, silently; folders beginning with '.', links and a FIFO that
+without the usual extensions are checked by content; folders beginning with '.', links and a FIFO that
 match a mask, each said as not checked) and names that need escaping in JSON
 or that a DOS path cannot address (checked all the same)."""
 
@@ -38,6 +38,7 @@ def _damaged(data, rng):
     return bytes(data)
 
 
+OLE2_MAGIC = b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1"
 EXTENSIONS = (".doc", ".DOC", ".xls", ".Xlt", ".dot", ".XLS")
 
 
@@ -55,7 +56,10 @@ def build_tree(root, zurn_samples, count, corpus_dir=None, seed=17):
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "wb") as f:
             f.write(data)
-        written += 1
+        # zurn's walk checks a file by its first bytes, whatever its name: a
+        # copy damaged in its header is looked at, not checked.
+        if data.startswith((OLE2_MAGIC, b"PK\x03\x04", b"PK\x05\x06")):
+            written += 1
 
     for i in range(count):
         folder = b"d%02d/s%d" % (i % 37, i % 5) if i % 3 else b"d%02d" % (i % 37)
@@ -78,14 +82,10 @@ def build_tree(root, zurn_samples, count, corpus_dir=None, seed=17):
                  b"tab\there.doc", b".hidden-file.doc", b"back\\slash.doc", b"c:colon.doc"):
         put(b"names/" + name, infected)
     put(b".dotfolder/inside.doc", infected)
+    # Documents by content whatever their names: checked.
+    put(b"names/notes.txt", infected)
+    put(b"names/nodot", infected)
     # Entries the walk passes over.
-    skipped = {
-        b"names/notes.txt": infected,
-        b"names/nodot": infected,
-    }
-    for relative, data in skipped.items():
-        put(relative, data)
-        written -= 1
     os.symlink(os.path.join(root, b"names/new\nline.doc"), os.path.join(root, b"names/link.doc"))
     os.symlink(os.path.join(root, b"d00"), os.path.join(root, b"linked-folder"))
     os.mkfifo(os.path.join(root, b"names/pipe.xls"))

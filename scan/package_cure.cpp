@@ -1,0 +1,69 @@
+#include "scan/package_cure.h"
+
+#include "engine/compound_file.h"
+#include "engine/compound_tables_guard.h"
+#include "engine/containers/zip_rewrite.h"
+#include "engine/stream_io.h"
+
+namespace zurn {
+namespace {
+
+// Zeroes the module stream the project search named; the whole chain is
+// known good before the first zero is written.
+RemovalResult ZeroProjectModule(ScanContext& ctx) {
+  CompoundTablesGuard tables(ctx);
+  if (LoadCompoundTables(ctx) != 0) return RemovalResult::NotRemovable;
+  if (!StreamCovers(ctx, ctx.projectModule.start, ctx.projectModule.size) ||
+      WipeStream(ctx, ctx.projectModule.start, ctx.projectModule.size) != 0) {
+    return RemovalResult::NotRemovable;
+  }
+  return RemovalResult::MacroRemoved;
+}
+
+bool Removed(RemovalResult r) { return r == RemovalResult::MacroRemoved || r == RemovalResult::MacrosDisabled; }
+
+}  // namespace
+
+RemovalResult CurePackageMember(const DocumentEngine& engine, const VirusTable& table, uint8_t overwriteMacroText,
+                                MemoryFile& package, const std::string& member) {
+  containers::ContainerBudget budget;
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!containers::ReadZipMember(package, member, budget, bytes, error)) return RemovalResult::RemovalFailed;
+  MemoryFile document(std::move(bytes));
+  FileFlags flags;
+  flags.overwriteMacroTextNow = overwriteMacroText;
+  flags.removalStatus = kRemovalNone;
+  ScanContext ctx(document, table, flags);
+  ctx.result = CheckResult::NotChecked;
+  engine.checkDocument(ctx);
+  if (ctx.result != CheckResult::Infected || !ctx.inner.empty()) return RemovalResult::RemovalFailed;
+
+  const std::string_view name = ctx.VirusName();
+  if (name.size() > 8 && name[8] == '!') return RemovalResult::NotRemovable;  // reported, never removed
+  RemovalResult r;
+  if ((ctx.foundIn == FoundIn::VbaStored || ctx.foundIn == FoundIn::VbaSource) && ctx.projectModule.Named()) {
+    // A project without a document stream beside it (a package's
+    // vbaProject.bin): no remover of a kind disables it, the module is zeroed.
+    r = ZeroProjectModule(ctx);
+  } else if (flags.removalStatus == kNotRemovable) {
+    r = RemovalResult::NotRemovable;
+  } else if (ctx.hasVbaOrWorkbook != 0) {
+    r = engine.removeWorkbookMacros(ctx);
+  } else if (ctx.isWord97 != 0) {
+    r = engine.removeWord97Macro(ctx, ctx.infectedMacroIndex);
+  } else {
+    r = engine.removeWord6Macro(ctx, ctx.infectedMacroIndex);
+  }
+  if (!Removed(r)) return r;
+  std::vector<uint8_t> rewritten;
+  package.Seek(0);
+  if (!containers::ReplaceZipMember(package, member, document.bytes(), rewritten, error)) {
+    return RemovalResult::RemovalFailed;
+  }
+  package.bytes() = std::move(rewritten);
+  package.Seek(0);
+  return r;
+}
+
+}  // namespace zurn

@@ -1,0 +1,137 @@
+// zurn on Office Open XML packages and zips: found by content in a folder
+// scan and when named, said with the part they lie in, cured by writing the
+// package again (all or nothing, other parts unchanged), never written when
+// the virus lies deeper.
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/virus_database.h"
+#include "tests/cli/zurn_test_helpers.h"
+#include "tests/support/ooxml_builder.h"
+#include "tests/support/program_run.h"
+#include "tests/support/test_paths.h"
+#include "tests/support/zip_builder.h"
+
+namespace zurn::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A macro-enabled Word package whose modules carry the shipped database's
+// Excel 97 module signature.
+std::vector<uint8_t> InfectedDocm(int modules = 1) {
+  VirusTable table;
+  EXPECT_EQ(LoadVirusDatabase(BinDir() + "/PXDRV1.OXD", table), 0);
+  std::vector<uint8_t> signature;
+  for (const auto& r : table.records) {
+    if (r.Name() == "Test.XL97.Mod") signature.assign(r.signature.begin(), r.signature.end());
+  }
+  EXPECT_FALSE(signature.empty());
+  std::vector<PublishedModule> project;
+  for (int i = 1; i <= modules; ++i) project.push_back({"Module" + std::to_string(i), ModuleSource(signature)});
+  return BuildZip(WordPackageParts({{"word/vbaProject.bin", BuildVbaProjectPart(project)}}));
+}
+
+void Write(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> Bytes(const std::string& path) {
+  const std::string text = ReadFile(path);
+  return {text.begin(), text.end()};
+}
+
+TEST(ZurnContainers, PackagesAreFoundByContentNamedAndByMaskWithTheirPart) {
+  TempDir dir;
+  const auto docm = InfectedDocm();
+  Write(dir / "minutes.docm", docm);
+  Write(dir / "minutes.bak", docm);  // renamed: still a document by its content
+  Write(dir / "notes.txt", Text("no document"));
+
+  const ProgramRun scan = RunProgram(Zurn(), {dir.path()});
+  EXPECT_EQ(scan.status, 1) << scan.err;
+  for (const char* name : {"minutes.bak", "minutes.docm"}) {
+    EXPECT_NE(scan.out.find(dir / name + "\tinfected\tTest.XL97.Mod\tnot_removed\tin word/vbaProject.bin\n"),
+              std::string::npos)
+        << scan.out;
+  }
+  EXPECT_NE(scan.out.find("Files scanned: 2\nLooked at    : 3\n"), std::string::npos) << scan.out;
+
+  const ProgramRun json = RunProgram(Zurn(), {"--json", dir / "minutes.docm"});
+  EXPECT_NE(json.out.find(R"("virus": "Test.XL97.Mod", "action": "not_removed", "found_in": "vba-source", )"
+                          R"("inner": "word/vbaProject.bin"})"),
+            std::string::npos)
+      << json.out;
+
+  // A four-letter extension as a mask: only the package.
+  const ProgramRun masked = RunProgram(Zurn(), {"--mask", "*.DOCM", dir.path()});
+  EXPECT_EQ(masked.status, 1);
+  EXPECT_NE(masked.out.find("minutes.docm\tinfected"), std::string::npos) << masked.out;
+  EXPECT_EQ(masked.out.find("minutes.bak"), std::string::npos) << masked.out;
+  EXPECT_NE(masked.out.find("Files scanned: 1\n"), std::string::npos) << masked.out;
+}
+
+TEST(ZurnContainers, PackageCureRewritesOnlyTheProjectAndKeepsTheFile) {
+  TempDir dir;
+  TempDir backup;
+  const auto original = InfectedDocm(/*modules=*/2);  // one cure pass each, the package written once
+  const std::string path = dir / "minutes.docm";
+  Write(path, original);
+  chmod(path.c_str(), 0640);
+  struct stat before {};
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+
+  const ProgramRun cure = RunProgram(Zurn(), {"--mode", "remove", "--backup", backup.path(), dir.path()});
+  EXPECT_EQ(cure.status, 1) << cure.out << cure.err;
+  EXPECT_NE(cure.out.find("\tinfected\tTest.XL97.Mod\tremoved\tin word/vbaProject.bin"), std::string::npos) << cure.out;
+  struct stat after {};
+  ASSERT_EQ(stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(Bytes(backup / "minutes.docm"), original);
+
+  // Every other part as it was; the project now clean.
+  const auto was = ListZip(original);
+  const auto now = ListZip(Bytes(path));
+  ASSERT_EQ(now.size(), was.size());
+  for (size_t i = 0; i < was.size(); ++i) {
+    EXPECT_EQ(now[i].name, was[i].name);
+    if (was[i].name != "word/vbaProject.bin") EXPECT_EQ(now[i].bytes, was[i].bytes) << was[i].name;
+  }
+  const ProgramRun again = RunProgram(Zurn(), {"--json", "--full-report", path});
+  EXPECT_EQ(again.status, 0) << again.out << again.err;
+  // The zeroed module holds no code; the project is still there and searched.
+  EXPECT_NE(again.out.find(R"("result": "clean")"), std::string::npos) << again.out;
+}
+
+TEST(ZurnContainers, AVirusDeeperInsideIsNonRemovableAndNothingIsWritten) {
+  TempDir dir;
+  const auto outer = BuildZip({{"backup/minutes.docm", InfectedDocm()}});
+  Write(dir / "old.zip", outer);
+  const ProgramRun cure = RunProgram(Zurn(), {"--json", "--mode", "remove", dir.path()});
+  EXPECT_EQ(cure.status, 1) << cure.err;
+  EXPECT_NE(cure.out.find(R"("action": "non_removable", "found_in": "vba-source", )"
+                          R"("inner": "backup/minutes.docm/word/vbaProject.bin"})"),
+            std::string::npos)
+      << cure.out;
+  EXPECT_EQ(Bytes(dir / "old.zip"), outer);
+}
+
+TEST(ZurnContainers, ADamagedPackageIsNotCheckedNeverClean) {
+  TempDir dir;
+  auto docm = InfectedDocm();
+  docm.resize(docm.size() / 2);
+  Write(dir / "cut.docm", docm);
+  const ProgramRun scan = RunProgram(Zurn(), {dir.path()});
+  EXPECT_EQ(scan.status, 2) << scan.out;
+  EXPECT_NE(scan.err.find("cut.docm: not checked: damaged zip file"), std::string::npos) << scan.err;
+}
+
+}  // namespace
+}  // namespace zurn::test
