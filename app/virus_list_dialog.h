@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/virus_table.h"
+#include "engine/signatures/virus_table.h"
 
 class QLabel;
 class QListWidget;

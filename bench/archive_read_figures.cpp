@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/containers/container_reader.h"
-#include "engine/memory_file.h"
+#include "engine/io/memory_file.h"
 #include "platform/posix_file.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "engine/containers/container_reader.h"
-#include "engine/document_check.h"
-#include "engine/memory_file.h"
+#include "engine/check/document_check.h"
+#include "engine/io/memory_file.h"
 
 namespace zurn {
 namespace {

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/cached_file.h"
-#include "engine/counting_file.h"
-#include "engine/document_check.h"
-#include "engine/signature_search.h"
-#include "engine/virus_database.h"
-#include "engine/whole_file_scan.h"
+#include "engine/io/cached_file.h"
+#include "engine/io/counting_file.h"
+#include "engine/check/document_check.h"
+#include "engine/search/signature_search.h"
+#include "engine/signatures/virus_database.h"
+#include "engine/search/whole_file_scan.h"
 #include "platform/posix_file.h"
 
 namespace zurn {

@@ -14,9 +14,9 @@
 #include <random>
 #include <string>
 
-#include "engine/memory_file.h"
-#include "engine/signature_search.h"
-#include "engine/whole_file_scan.h"
+#include "engine/io/memory_file.h"
+#include "engine/search/signature_search.h"
+#include "engine/search/whole_file_scan.h"
 #include "platform/posix_file.h"
 
 namespace zurn {

@@ -16,7 +16,7 @@
 
 #include "engine/containers/archive_reader.h"
 #include "engine/containers/mail_reader.h"
-#include "engine/memory_file.h"
+#include "engine/io/memory_file.h"
 
 #ifndef ZURN_FUZZ_MAIL
 #define ZURN_FUZZ_MAIL 0

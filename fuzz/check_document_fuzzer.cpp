@@ -13,13 +13,13 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/cached_file.h"
-#include "engine/document_check.h"
-#include "engine/memory_file.h"
-#include "engine/removal.h"
-#include "engine/result_codes.h"
-#include "engine/scan_context.h"
-#include "engine/vba_project_removal.h"
+#include "engine/io/cached_file.h"
+#include "engine/check/document_check.h"
+#include "engine/io/memory_file.h"
+#include "engine/check/removal.h"
+#include "engine/base/result_codes.h"
+#include "engine/search/scan_context.h"
+#include "engine/word/vba_project_removal.h"
 #include "fuzz/fuzz_virus_table.h"
 
 #ifndef ZURN_FUZZ_REMOVE

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/virus_table.h"
+#include "engine/signatures/virus_table.h"
 
 namespace zurn::fuzz {
 

@@ -21,7 +21,7 @@
 #include <string>
 
 #include "engine/containers/container_reader.h"
-#include "engine/vba_project_reader.h"
+#include "engine/vba/vba_project_reader.h"
 #include "fuzz/seed_documents.h"
 #include "tests/support/opened_document.h"
 

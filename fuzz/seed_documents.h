@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/result_codes.h"
+#include "engine/base/result_codes.h"
 
 namespace zurn::fuzz {
 

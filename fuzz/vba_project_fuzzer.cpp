@@ -9,9 +9,9 @@
 #include <span>
 #include <vector>
 
-#include "engine/vba_decompression.h"
-#include "engine/vba_dir_stream.h"
-#include "engine/vba_project_reader.h"
+#include "engine/vba/vba_decompression.h"
+#include "engine/vba/vba_dir_stream.h"
+#include "engine/vba/vba_project_reader.h"
 
 namespace zurn::fuzz {
 namespace {

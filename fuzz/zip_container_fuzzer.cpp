@@ -11,8 +11,8 @@
 
 #include "engine/containers/container_check.h"
 #include "engine/containers/zip_rewrite.h"
-#include "engine/document_check.h"
-#include "engine/memory_file.h"
+#include "engine/check/document_check.h"
+#include "engine/io/memory_file.h"
 #include "fuzz/fuzz_virus_table.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine/file_io.h"
+#include "engine/io/file_io.h"
 
 namespace zurn {
 

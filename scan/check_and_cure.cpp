@@ -5,10 +5,10 @@
 #include <memory>
 #include <optional>
 
-#include "engine/cached_file.h"
-#include "engine/memory_file.h"
+#include "engine/io/cached_file.h"
+#include "engine/io/memory_file.h"
 #include "engine/containers/container_check.h"
-#include "engine/recording_file.h"
+#include "engine/io/recording_file.h"
 #include "scan/cure_commit.h"
 #include "scan/inner_path.h"
 #include "scan/package_cure.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/recording_file.h"
+#include "engine/io/recording_file.h"
 #include "platform/directory_handle.h"
 #include "platform/posix_file.h"
 #include "scan/scan_session.h"

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/cached_file.h"
-#include "engine/database_diagnosis.h"
-#include "engine/virus_database.h"
+#include "engine/io/cached_file.h"
+#include "engine/signatures/database_diagnosis.h"
+#include "engine/signatures/virus_database.h"
 #include "platform/posix_file.h"
 
 namespace zurn {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine/virus_table.h"
+#include "engine/signatures/virus_table.h"
 
 namespace zurn {
 

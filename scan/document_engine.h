@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/result_codes.h"
-#include "engine/scan_context.h"
+#include "engine/base/result_codes.h"
+#include "engine/search/scan_context.h"
 
 namespace zurn {
 

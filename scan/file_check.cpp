@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "engine/cached_file.h"
+#include "engine/io/cached_file.h"
 #include "engine/containers/container_check.h"
 #include "scan/resident_monitor.h"
 

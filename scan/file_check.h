@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/cached_file.h"
-#include "engine/virus_table.h"
+#include "engine/io/cached_file.h"
+#include "engine/signatures/virus_table.h"
 #include "platform/cure_journal.h"
 #include "platform/directory_handle.h"
 #include "scan/document_engine.h"

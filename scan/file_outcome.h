@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/result_codes.h"
+#include "engine/base/result_codes.h"
 
 namespace zurn {
 

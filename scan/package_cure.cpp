@@ -1,9 +1,9 @@
 #include "scan/package_cure.h"
 
-#include "engine/compound_file.h"
-#include "engine/compound_tables_guard.h"
+#include "engine/cfb/compound_file.h"
+#include "engine/cfb/compound_tables_guard.h"
 #include "engine/containers/zip_rewrite.h"
-#include "engine/stream_io.h"
+#include "engine/cfb/stream_io.h"
 
 namespace zurn {
 namespace {

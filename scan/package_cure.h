@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "engine/memory_file.h"
-#include "engine/result_codes.h"
-#include "engine/virus_table.h"
+#include "engine/io/memory_file.h"
+#include "engine/base/result_codes.h"
+#include "engine/signatures/virus_table.h"
 #include "scan/document_engine.h"
 
 namespace zurn {

@@ -1,9 +1,9 @@
 // Binds the engine's document check and removers. Kept in a file of its own:
 // only programs that call it link the whole engine.
 #include "engine/containers/container_check.h"
-#include "engine/document_check.h"
-#include "engine/removal.h"
-#include "engine/vba_project_removal.h"
+#include "engine/check/document_check.h"
+#include "engine/check/removal.h"
+#include "engine/word/vba_project_removal.h"
 #include "scan/document_engine.h"
 
 namespace zurn {

@@ -7,7 +7,7 @@
 #include <ctime>
 #include <string>
 
-#include "engine/result_codes.h"
+#include "engine/base/result_codes.h"
 #include "platform/text_output_file.h"
 #include "scan/scan_statistics.h"
 

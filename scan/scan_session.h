@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/virus_table.h"
+#include "engine/signatures/virus_table.h"
 #include "platform/cure_journal.h"
 #include "platform/dos_services.h"
 #include "scan/document_engine.h"

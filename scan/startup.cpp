@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "engine/virus_database.h"
+#include "engine/signatures/virus_database.h"
 #include "scan/settings_file.h"
 
 namespace zurn {

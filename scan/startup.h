@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/database_format.h"
+#include "engine/signatures/database_format.h"
 #include "scan/database_problem.h"
 #include "scan/scan_session.h"
 #include "scan/user_file_paths.h"

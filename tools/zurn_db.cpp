@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/database_writer.h"
-#include "engine/virus_database.h"
+#include "engine/signatures/database_writer.h"
+#include "engine/signatures/virus_database.h"
 #include "scan/database_problem.h"
 #include "tools/signature_list.h"
 

@@ -6,8 +6,8 @@
 #include <iostream>
 #include <string>
 
-#include "engine/database_format.h"
-#include "engine/virus_database.h"
+#include "engine/signatures/database_format.h"
+#include "engine/signatures/virus_database.h"
 #include "tests/support/sample_documents.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include <map>
 #include <string>
 
-#include "engine/document_check.h"
-#include "engine/memory_file.h"
+#include "engine/check/document_check.h"
+#include "engine/io/memory_file.h"
 #include "tests/support/test_records.h"
 #include "tests/support/vba_module_samples.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/byte_order.h"
+#include "engine/base/byte_order.h"
 #include "engine/containers/known_readers.h"
 #include "engine/containers/zlib_inflate.h"
 

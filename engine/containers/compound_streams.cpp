@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 
-#include "engine/byte_order.h"
-#include "engine/compound_file.h"
-#include "engine/directory_walk.h"
+#include "engine/base/byte_order.h"
+#include "engine/cfb/compound_file.h"
+#include "engine/cfb/directory_walk.h"
 
 namespace zurn::containers {
 namespace {

@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/file_io.h"
-#include "engine/scan_context.h"
-#include "engine/stream_io.h"
-#include "engine/virus_table.h"
+#include "engine/io/file_io.h"
+#include "engine/search/scan_context.h"
+#include "engine/cfb/stream_io.h"
+#include "engine/signatures/virus_table.h"
 
 namespace zurn::containers {
 

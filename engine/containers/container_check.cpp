@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "engine/containers/container_reader.h"
-#include "engine/document_check.h"
-#include "engine/memory_file.h"
-#include "engine/signature_search.h"
+#include "engine/check/document_check.h"
+#include "engine/io/memory_file.h"
+#include "engine/search/signature_search.h"
 
 namespace zurn::containers {
 namespace {

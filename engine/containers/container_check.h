@@ -6,7 +6,7 @@
 // over as such is searched for signatures as it is.
 
 #include "engine/containers/container_budget.h"
-#include "engine/scan_context.h"
+#include "engine/search/scan_context.h"
 
 namespace zurn::containers {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/containers/container_budget.h"
-#include "engine/file_io.h"
+#include "engine/io/file_io.h"
 
 namespace zurn::containers {
 

@@ -5,7 +5,7 @@
 // after the sheet, hidden or not.
 #include <set>
 
-#include "engine/byte_order.h"
+#include "engine/base/byte_order.h"
 #include "engine/containers/compound_parts.h"
 #include "engine/containers/known_readers.h"
 

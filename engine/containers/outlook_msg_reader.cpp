@@ -5,7 +5,7 @@
 // attachments are found wherever the tree nests them.
 #include <map>
 
-#include "engine/byte_order.h"
+#include "engine/base/byte_order.h"
 #include "engine/containers/compound_parts.h"
 #include "engine/containers/known_readers.h"
 

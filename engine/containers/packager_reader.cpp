@@ -2,7 +2,7 @@
 // file (an object of a document's ObjectPool, or the object's own file)
 // holds a size, then the package: label, paths and the packaged file. Other
 // objects' native data is handed over when it may be a document itself.
-#include "engine/byte_order.h"
+#include "engine/base/byte_order.h"
 #include "engine/containers/compound_parts.h"
 #include "engine/containers/known_readers.h"
 #include "engine/containers/ole1_objects.h"

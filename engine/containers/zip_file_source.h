@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "engine/file_io.h"
+#include "engine/io/file_io.h"
 
 namespace zurn::containers {
 

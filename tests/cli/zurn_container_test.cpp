@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/virus_database.h"
+#include "engine/signatures/virus_database.h"
 #include "tests/cli/zurn_test_helpers.h"
 #include "tests/support/ooxml_builder.h"
 #include "tests/support/program_run.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/byte_order.h"
+#include "engine/base/byte_order.h"
 #include "tests/cli/zurn_test_helpers.h"
 #include "tests/support/program_run.h"
 #include "tests/support/terminal_run.h"

@@ -16,8 +16,8 @@
 #include <sstream>
 
 #include "cli/file_list.h"
-#include "engine/database_writer.h"
-#include "engine/virus_database.h"
+#include "engine/signatures/database_writer.h"
+#include "engine/signatures/virus_database.h"
 #include "tests/cli/zurn_test_helpers.h"
 #include "tests/support/compound_builder.h"
 #include "tests/support/excel_builder.h"

@@ -24,7 +24,7 @@
 #include <thread>
 
 #include "cli/json_lines.h"
-#include "engine/virus_database.h"
+#include "engine/signatures/virus_database.h"
 #include "tests/cli/zurn_test_helpers.h"
 #include "tests/support/program_run.h"
 #include "tests/support/sample_word_documents.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/containers/compound_streams.h"
-#include "engine/memory_file.h"
+#include "engine/io/memory_file.h"
 #include "tests/containers/reader_run.h"
 #include "tests/support/compound_builder.h"
 #include "tests/support/excel_builder.h"

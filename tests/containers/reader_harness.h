@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/containers/container_reader.h"
-#include "engine/memory_file.h"
+#include "engine/io/memory_file.h"
 
 namespace zurn::test {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/memory_file.h"
+#include "engine/io/memory_file.h"
 #include "tests/support/test_paths.h"
 
 namespace zurn::containers::test {

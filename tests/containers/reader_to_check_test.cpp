@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "engine/whole_file_scan.h"
+#include "engine/search/whole_file_scan.h"
 #include "tests/containers/reader_run.h"
 #include "tests/support/checked_document.h"
 #include "tests/support/compound_builder.h"

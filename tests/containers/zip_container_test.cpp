@@ -8,8 +8,8 @@
 
 #include "engine/containers/container_check.h"
 #include "engine/containers/zip_reader.h"
-#include "engine/document_check.h"
-#include "engine/memory_file.h"
+#include "engine/check/document_check.h"
+#include "engine/io/memory_file.h"
 #include "tests/support/ooxml_builder.h"
 #include "tests/support/test_records.h"
 #include "tests/support/zip_builder.h"

@@ -1,4 +1,4 @@
-#include "engine/book_stream_check.h"
+#include "engine/excel/book_stream_check.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "engine/cached_file.h"
+#include "engine/io/cached_file.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "engine/counting_file.h"
-#include "engine/memory_file.h"
+#include "engine/io/counting_file.h"
+#include "engine/io/memory_file.h"
 
 namespace zurn {
 namespace {

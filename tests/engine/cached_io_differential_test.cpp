@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/cached_file.h"
-#include "engine/document_check.h"
-#include "engine/memory_file.h"
-#include "engine/signature_search.h"
-#include "engine/virus_database.h"
-#include "engine/whole_file_scan.h"
+#include "engine/io/cached_file.h"
+#include "engine/check/document_check.h"
+#include "engine/io/memory_file.h"
+#include "engine/search/signature_search.h"
+#include "engine/signatures/virus_database.h"
+#include "engine/search/whole_file_scan.h"
 #include "fuzz/fuzz_virus_table.h"
 #include "fuzz/seed_documents.h"
 #include "tests/support/cure_loop.h"

@@ -1,4 +1,4 @@
-#include "engine/compound_file.h"
+#include "engine/cfb/compound_file.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "engine/byte_order.h"
-#include "engine/stream_io.h"
+#include "engine/base/byte_order.h"
+#include "engine/cfb/stream_io.h"
 #include "tests/support/compound_builder.h"
 #include "tests/support/opened_document.h"
 #include "tests/support/require_corpus.h"

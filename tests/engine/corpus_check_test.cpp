@@ -10,9 +10,9 @@
 #include <map>
 #include <sstream>
 
-#include "engine/document_check.h"
-#include "engine/memory_file.h"
-#include "engine/virus_database.h"
+#include "engine/check/document_check.h"
+#include "engine/io/memory_file.h"
+#include "engine/signatures/virus_database.h"
 #include "tests/support/require_corpus.h"
 #include "tests/support/test_paths.h"
 

@@ -10,9 +10,9 @@
 #include <iostream>
 #include <iterator>
 
-#include "engine/document_check.h"
-#include "engine/memory_file.h"
-#include "engine/vba_project_reader.h"
+#include "engine/check/document_check.h"
+#include "engine/io/memory_file.h"
+#include "engine/vba/vba_project_reader.h"
 #include "tests/support/cure_loop.h"
 #include "tests/support/olefile_listing.h"
 #include "tests/support/opened_document.h"

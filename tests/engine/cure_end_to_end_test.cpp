@@ -10,9 +10,9 @@
 #include <set>
 #include <string>
 
-#include "engine/byte_order.h"
-#include "engine/document_check.h"
-#include "engine/memory_file.h"
+#include "engine/base/byte_order.h"
+#include "engine/check/document_check.h"
+#include "engine/io/memory_file.h"
 #include "tests/support/compound_builder.h"
 #include "tests/support/cure_loop.h"
 #include "tests/support/excel_builder.h"

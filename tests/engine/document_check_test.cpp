@@ -1,13 +1,13 @@
 // The check with its real inspectors on built Word 6/95 documents: the FIB
 // decides how (and whether) the macro table is inspected.
 
-#include "engine/document_check.h"
+#include "engine/check/document_check.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/byte_order.h"
-#include "engine/compound_layout.h"
-#include "engine/memory_file.h"
+#include "engine/base/byte_order.h"
+#include "engine/cfb/compound_layout.h"
+#include "engine/io/memory_file.h"
 #include "tests/support/excel_builder.h"
 #include "tests/support/sample_documents.h"
 #include "tests/support/test_records.h"

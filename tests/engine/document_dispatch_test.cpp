@@ -1,10 +1,10 @@
-#include "engine/document_dispatch.h"
+#include "engine/check/document_dispatch.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/byte_order.h"
-#include "engine/document_check.h"
-#include "engine/memory_file.h"
+#include "engine/base/byte_order.h"
+#include "engine/check/document_check.h"
+#include "engine/io/memory_file.h"
 #include "tests/support/compound_builder.h"
 #include "tests/support/excel_builder.h"
 #include "tests/support/test_records.h"

@@ -1,4 +1,4 @@
-#include "engine/excel5_macro_check.h"
+#include "engine/excel/excel5_macro_check.h"
 
 #include <gtest/gtest.h>
 

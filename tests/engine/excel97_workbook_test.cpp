@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/compound_file.h"
-#include "engine/document_check.h"
-#include "engine/removal.h"
-#include "engine/vba_macro_check.h"
+#include "engine/cfb/compound_file.h"
+#include "engine/check/document_check.h"
+#include "engine/check/removal.h"
+#include "engine/vba/vba_macro_check.h"
 #include "tests/support/compound_builder.h"
 #include "tests/support/excel_builder.h"
 #include "tests/support/opened_document.h"

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "engine/vba_project_reader.h"
+#include "engine/vba/vba_project_reader.h"
 #include "tests/support/checked_document.h"
 #include "tests/support/compound_builder.h"
 #include "tests/support/cure_loop.h"

@@ -1,4 +1,4 @@
-#include "engine/memory_file.h"
+#include "engine/io/memory_file.h"
 
 #include <gtest/gtest.h>
 

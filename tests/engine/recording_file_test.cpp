@@ -5,8 +5,8 @@
 
 #include <numeric>
 
-#include "engine/memory_file.h"
-#include "engine/recording_file.h"
+#include "engine/io/memory_file.h"
+#include "engine/io/recording_file.h"
 
 namespace zurn {
 namespace {

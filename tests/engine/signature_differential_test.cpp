@@ -9,10 +9,10 @@
 #include <random>
 #include <string>
 
-#include "engine/memory_file.h"
-#include "engine/signature_matcher.h"
-#include "engine/signature_search.h"
-#include "engine/whole_file_scan.h"
+#include "engine/io/memory_file.h"
+#include "engine/signatures/signature_matcher.h"
+#include "engine/search/signature_search.h"
+#include "engine/search/whole_file_scan.h"
 #include "tests/support/reference_search.h"
 
 namespace zurn {

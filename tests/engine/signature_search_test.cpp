@@ -1,11 +1,11 @@
-#include "engine/signature_search.h"
+#include "engine/search/signature_search.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "engine/memory_file.h"
+#include "engine/io/memory_file.h"
 #include "tests/support/reference_search.h"
 #include "tests/support/test_records.h"
 

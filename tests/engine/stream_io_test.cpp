@@ -1,10 +1,10 @@
-#include "engine/stream_io.h"
+#include "engine/cfb/stream_io.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 
-#include "engine/compound_file.h"
+#include "engine/cfb/compound_file.h"
 #include "tests/support/compound_builder.h"
 #include "tests/support/opened_document.h"
 

@@ -1,11 +1,11 @@
-#include "engine/vba_decompression.h"
+#include "engine/vba/vba_decompression.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
-#include "engine/vba_dir_stream.h"
+#include "engine/vba/vba_dir_stream.h"
 #include "tests/support/ovba_builder.h"
 
 namespace zurn {

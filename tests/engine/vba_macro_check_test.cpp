@@ -1,4 +1,4 @@
-#include "engine/vba_macro_check.h"
+#include "engine/vba/vba_macro_check.h"
 
 #include <gtest/gtest.h>
 

@@ -2,15 +2,15 @@
 // are found, which search names the virus, what it leaves for the removers,
 // and how damaged projects end.
 
-#include "engine/vba_project_search.h"
+#include "engine/vba/vba_project_search.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "engine/document_check.h"
-#include "engine/memory_file.h"
-#include "engine/vba_project_reader.h"
+#include "engine/check/document_check.h"
+#include "engine/io/memory_file.h"
+#include "engine/vba/vba_project_reader.h"
 #include "tests/support/checked_document.h"
 #include "tests/support/compound_builder.h"
 #include "tests/support/excel_builder.h"

@@ -1,15 +1,15 @@
-#include "engine/virus_database.h"
+#include "engine/signatures/virus_database.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "engine/byte_order.h"
-#include "engine/database_diagnosis.h"
-#include "engine/database_keys.h"
-#include "engine/database_writer.h"
-#include "engine/memory_file.h"
-#include "engine/signature_matcher.h"
+#include "engine/base/byte_order.h"
+#include "engine/signatures/database_diagnosis.h"
+#include "engine/signatures/database_keys.h"
+#include "engine/signatures/database_writer.h"
+#include "engine/io/memory_file.h"
+#include "engine/signatures/signature_matcher.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/test_records.h"
 

@@ -1,9 +1,9 @@
-#include "engine/virus_table.h"
+#include "engine/signatures/virus_table.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/memory_file.h"
-#include "engine/signature_search.h"
+#include "engine/io/memory_file.h"
+#include "engine/search/signature_search.h"
 #include "tests/support/test_records.h"
 
 namespace zurn {

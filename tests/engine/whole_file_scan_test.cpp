@@ -1,12 +1,12 @@
-#include "engine/whole_file_scan.h"
+#include "engine/search/whole_file_scan.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
-#include "engine/memory_file.h"
-#include "engine/signature_search.h"
+#include "engine/io/memory_file.h"
+#include "engine/search/signature_search.h"
 #include "tests/support/test_records.h"
 
 namespace zurn {

@@ -1,11 +1,11 @@
-#include "engine/cmd_table_editor.h"
+#include "engine/word/cmd_table_editor.h"
 
 #include <gtest/gtest.h>
 
 #include <numeric>
 
-#include "engine/byte_order.h"
-#include "engine/word6_macro_check.h"
+#include "engine/base/byte_order.h"
+#include "engine/word/word6_macro_check.h"
 #include "tests/support/word6_builder.h"
 
 namespace zurn {

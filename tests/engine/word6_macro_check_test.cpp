@@ -1,4 +1,4 @@
-#include "engine/word6_macro_check.h"
+#include "engine/word/word6_macro_check.h"
 
 #include <gtest/gtest.h>
 

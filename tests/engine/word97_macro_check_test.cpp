@@ -1,4 +1,4 @@
-#include "engine/word97_macro_check.h"
+#include "engine/word/word97_macro_check.h"
 
 #include <gtest/gtest.h>
 

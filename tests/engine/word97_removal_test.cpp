@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <array>
 
-#include "engine/byte_order.h"
-#include "engine/compound_file.h"
-#include "engine/removal.h"
-#include "engine/whole_file_scan.h"
-#include "engine/word97_macro_check.h"
+#include "engine/base/byte_order.h"
+#include "engine/cfb/compound_file.h"
+#include "engine/check/removal.h"
+#include "engine/search/whole_file_scan.h"
+#include "engine/word/word97_macro_check.h"
 #include "tests/support/olefile_listing.h"
 #include "tests/support/test_records.h"
 #include "tests/support/word97_builder.h"

@@ -1,11 +1,11 @@
-#include "engine/workbook_removal.h"
+#include "engine/excel/workbook_removal.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "engine/compound_file.h"
-#include "engine/removal.h"
+#include "engine/cfb/compound_file.h"
+#include "engine/check/removal.h"
 #include "tests/support/compound_builder.h"
 #include "tests/support/excel_builder.h"
 #include "tests/support/opened_document.h"
@@ -229,7 +229,7 @@ TEST(WorkbookRemoval, Excel5ModuleThatCannotBeFollowedIsNotRemovableAndUntouched
 }  // namespace
 }  // namespace zurn
 
-#include "engine/document_dispatch.h"
+#include "engine/check/document_dispatch.h"
 
 namespace zurn {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/document_check.h"
-#include "engine/memory_file.h"
+#include "engine/check/document_check.h"
+#include "engine/io/memory_file.h"
 #include "fuzz/fuzz_virus_table.h"
 #include "fuzz/seed_documents.h"
 #include "tests/support/test_paths.h"

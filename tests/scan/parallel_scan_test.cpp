@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/virus_database.h"
+#include "engine/signatures/virus_database.h"
 #include "tests/scan/scan_fixture.h"
 #include "tests/support/sample_documents.h"
 #include "tests/support/tree_contents.h"

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <map>
 
-#include "engine/virus_database.h"
+#include "engine/signatures/virus_database.h"
 #include "scan/scan_run.h"
 #include "tests/scan/scan_fixture.h"
 #include "tests/support/ooxml_builder.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/database_writer.h"
+#include "engine/signatures/database_writer.h"
 #include "scan/settings_file.h"
 #include "scan/upper_case.h"
 #include "tests/support/test_paths.h"

@@ -1,6 +1,6 @@
 #include "tests/support/checked_document.h"
 
-#include "engine/document_check.h"
+#include "engine/check/document_check.h"
 
 namespace zurn::test {
 

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/memory_file.h"
-#include "engine/result_codes.h"
-#include "engine/scan_context.h"
-#include "engine/virus_table.h"
+#include "engine/io/memory_file.h"
+#include "engine/base/result_codes.h"
+#include "engine/search/scan_context.h"
+#include "engine/signatures/virus_table.h"
 #include "tests/support/test_records.h"
 
 namespace zurn::test {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstdio>
 
-#include "engine/byte_order.h"
+#include "engine/base/byte_order.h"
 
 namespace zurn::test {
 namespace {

@@ -1,8 +1,8 @@
 #include "tests/support/cure_loop.h"
 
-#include "engine/document_check.h"
-#include "engine/removal.h"
-#include "engine/vba_project_removal.h"
+#include "engine/check/document_check.h"
+#include "engine/check/removal.h"
+#include "engine/word/vba_project_removal.h"
 
 namespace zurn::test {
 

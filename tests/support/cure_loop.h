@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "engine/result_codes.h"
-#include "engine/scan_context.h"
+#include "engine/base/result_codes.h"
+#include "engine/search/scan_context.h"
 
 namespace zurn::test {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/byte_order.h"
+#include "engine/base/byte_order.h"
 #include "tests/support/compound_builder.h"
 #include "tests/support/excel_builder.h"
 #include "tests/support/ovba_builder.h"

@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "engine/byte_order.h"
-#include "engine/compound_file.h"
-#include "engine/stream_io.h"
+#include "engine/base/byte_order.h"
+#include "engine/cfb/compound_file.h"
+#include "engine/cfb/stream_io.h"
 
 namespace zurn::test {
 

@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
-#include "engine/memory_file.h"
-#include "engine/scan_context.h"
-#include "engine/virus_table.h"
+#include "engine/io/memory_file.h"
+#include "engine/search/scan_context.h"
+#include "engine/signatures/virus_table.h"
 
 namespace zurn::test {
 

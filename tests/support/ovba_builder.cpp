@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/byte_order.h"
+#include "engine/base/byte_order.h"
 #include "tests/support/vba_builder.h"
 #include "tests/support/le_append.h"
 

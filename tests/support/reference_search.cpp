@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/whole_file_scan.h"
+#include "engine/search/whole_file_scan.h"
 
 namespace zurn::test {
 

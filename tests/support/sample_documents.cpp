@@ -4,7 +4,7 @@
 #include <fstream>
 #include <optional>
 
-#include "engine/virus_database.h"
+#include "engine/signatures/virus_database.h"
 #include "tests/support/compound_builder.h"
 #include "tests/support/excel_builder.h"
 #include "tests/support/sample_word_documents.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/virus_table.h"
+#include "engine/signatures/virus_table.h"
 
 namespace zurn::test {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/virus_table.h"
+#include "engine/signatures/virus_table.h"
 
 namespace zurn::test {
 

@@ -1,6 +1,6 @@
 #include "tests/support/vba_builder.h"
 
-#include "engine/byte_order.h"
+#include "engine/base/byte_order.h"
 #include "tests/support/le_append.h"
 
 namespace zurn::test {

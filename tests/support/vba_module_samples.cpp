@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <span>
 
-#include "engine/vba_project_reader.h"
+#include "engine/vba/vba_project_reader.h"
 #include "tests/support/opened_document.h"
 
 namespace zurn::test {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/virus_table.h"
+#include "engine/signatures/virus_table.h"
 
 namespace zurn::test {
 

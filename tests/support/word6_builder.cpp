@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/byte_order.h"
+#include "engine/base/byte_order.h"
 #include "tests/support/le_append.h"
 
 namespace zurn::test {

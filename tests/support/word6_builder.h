@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/scan_context.h"
+#include "engine/search/scan_context.h"
 #include "tests/support/compound_builder.h"
-#include "engine/fib_layout.h"
+#include "engine/word/fib_layout.h"
 
 namespace zurn::test {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "tests/support/compound_builder.h"
-#include "engine/fib_layout.h"
+#include "engine/word/fib_layout.h"
 #include "tests/support/opened_document.h"
 #include "tests/support/ovba_builder.h"
 #include "tests/support/vba_builder.h"

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/memory_file.h"
-#include "engine/virus_database.h"
-#include "engine/whole_file_scan.h"
+#include "engine/io/memory_file.h"
+#include "engine/signatures/virus_database.h"
+#include "engine/search/whole_file_scan.h"
 #include "tests/support/require_corpus.h"
 #include "tests/support/test_paths.h"
 #include "tools/signature_list.h"

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <sys/wait.h>
 
-#include "engine/virus_database.h"
+#include "engine/signatures/virus_database.h"
 #include "tests/support/test_paths.h"
 
 namespace zurn {

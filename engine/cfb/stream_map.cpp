@@ -1,0 +1,71 @@
+#include "engine/cfb/stream_map.h"
+
+#include <algorithm>
+
+#include "engine/cfb/compound_file.h"
+
+namespace zurn {
+namespace {
+
+// The mini-stream's regular sectors, walked once from miniStreamStart within
+// the FAT budget; walked again only when the tables or the start change.
+const std::vector<int32_t>& MiniStreamSectors(CompoundFile& ctx) {
+  MiniStreamList& list = ctx.miniStreamSectors;
+  if (list.walked && list.start == ctx.miniStreamStart) return list.sectors;
+  list.walked = true;
+  list.start = ctx.miniStreamStart;
+  list.sectors.clear();
+  if (ctx.miniStreamStart < 0) return list.sectors;
+  ChainWalker walker(ctx);
+  ctx.chainSector = ctx.miniStreamStart;
+  list.sectors.push_back(ctx.chainSector);
+  while (walker.AdvanceFat() == kChainOk) list.sectors.push_back(ctx.chainSector);
+  return list.sectors;
+}
+
+}  // namespace
+
+StreamMap::StreamMap(int32_t start, bool mini) : mini_(mini), units_{start} {}
+
+uint32_t StreamMap::UnitSize() const { return mini_ ? kMiniSectorSize : kSectorSize; }
+
+bool StreamMap::Reach(CompoundFile& ctx, uint32_t n) {
+  while (units_.size() <= n) {
+    if (ended_) return false;
+    // A walk longer than the file (or the mini-FAT) can hold is a cycle.
+    const uint32_t budget = mini_ ? ctx.miniFatBytes / 4u : ctx.maxSectors;
+    if (steps_ >= budget) {
+      ended_ = true;
+      return false;
+    }
+    ++steps_;
+    int32_t& cursor = mini_ ? ctx.miniChainSector : ctx.chainSector;
+    cursor = units_.back();
+    if ((mini_ ? AdvanceMiniChain(ctx) : AdvanceFatChain(ctx)) != kChainOk) {
+      ended_ = true;
+      return false;
+    }
+    units_.push_back(cursor);
+  }
+  return true;
+}
+
+bool StreamMap::UnitOffset(CompoundFile& ctx, uint32_t n, uint64_t& offset) {
+  if (!Reach(ctx, n)) return false;
+  const int32_t unit = units_[n];
+  if (mini_) return MiniSectorFileOffset(ctx, unit, offset);
+  if (unit < 0) return false;
+  offset = SectorFileOffset(unit);
+  return true;
+}
+
+bool MiniSectorFileOffset(CompoundFile& ctx, int32_t mini, uint64_t& offset) {
+  if (mini < 0) return false;
+  const std::vector<int32_t>& sectors = MiniStreamSectors(ctx);
+  const auto index = static_cast<uint32_t>(mini) / kMiniSectorsPerSector;
+  if (index >= sectors.size()) return false;
+  offset = SectorFileOffset(sectors[index]) + static_cast<uint64_t>(mini % kMiniSectorsPerSector) * kMiniSectorSize;
+  return true;
+}
+
+}  // namespace zurn

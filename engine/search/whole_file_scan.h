@@ -1,0 +1,34 @@
+#pragma once
+// The raw pass over a whole file: every byte, no structure, searched in
+// 2088-byte chunks behind a 24-byte carry-over so that a signature across two
+// chunks is found. The file is read many chunks at a time (about 1 MiB), which
+// changes nothing in what is found or written.
+
+#include <functional>
+
+#include "engine/base/result_codes.h"
+#include "engine/search/scan_context.h"
+
+namespace zurn {
+
+// Without `cure`: Infected at the first occurrence (NotRemovable when the check
+// met a VBA project or a workbook), Clean when none. With `cure`: alters every
+// occurrence in the file in place and returns Clean. FileError when the size
+// cannot be learnt, the start cannot be sought or a read fails.
+CheckResult ScanWholeFile(ScanContext& ctx, bool cure);
+
+// The same pass with the search it runs over each window given by the caller
+// (same contract as SearchSignatures); ScanWholeFile passes the indexed search.
+// `chunksPerRead` is how many chunks one read of the file fetches.
+// `mayHold`, when given, is asked once per read block (with the 24 bytes
+// before it, except at the start of the file) whether any signature occurs
+// there; a block it answers false for is passed over without the per-chunk
+// search, which then finds nothing there either. It must never answer false
+// where the search would find a signature.
+inline constexpr size_t kWholeFileChunksPerRead = 502;  // 502 x 2088 bytes: just under 1 MiB
+using WindowSearch = std::function<CheckResult(ScanContext&, int16_t length)>;
+using BlockFilter = std::function<bool(const uint8_t* bytes, size_t length)>;
+CheckResult ScanWholeFileWith(ScanContext& ctx, bool cure, const WindowSearch& search,
+                              size_t chunksPerRead = kWholeFileChunksPerRead, const BlockFilter& mayHold = {});
+
+}  // namespace zurn
