@@ -67,6 +67,12 @@ completions=$(bash -c 'source "$1"; COMP_WORDS=(zurn --mode r); COMP_CWORD=2; _z
                        COMP_WORDS=(zurn --fil); COMP_CWORD=1; _zurn; echo "${COMPREPLY[*]}"' _ \
                 "$prefix/share/bash-completion/completions/zurn" 2>/dev/null)
 [ "$completions" = $'remove\n--files-from' ] || fail "completion: $completions"
+# Every long option of zurn --help is offered.
+offered=$(bash -c 'source "$1"; COMP_WORDS=(zurn --); COMP_CWORD=1; _zurn; printf "%s\n" "${COMPREPLY[@]}"' _ \
+            "$prefix/share/bash-completion/completions/zurn" 2>/dev/null | sort -u)
+for option in $("$prefix/bin/zurn" --help | grep -oE -- '--[a-z0-9-]+' | sort -u); do
+  grep -qx -- "$option" <<<"$offered" || fail "completion does not offer $option"
+done
 completions=$(bash -c 'source "$1"; COMP_WORDS=(zurn-db l); COMP_CWORD=1; _zurn_db; echo "${COMPREPLY[*]}";
                        COMP_WORDS=(zurn-db build --o); COMP_CWORD=2; _zurn_db; echo "${COMPREPLY[*]}"' _ \
                 "$prefix/share/bash-completion/completions/zurn-db" 2>/dev/null)
