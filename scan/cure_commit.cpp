@@ -47,6 +47,32 @@ const CureJournalFolder* JournalFolder(ScanSession& session) {
   return session.journalFolder ? &*session.journalFolder : nullptr;
 }
 
+namespace {
+
+// What every cure does before its first write: the backup copy when one is
+// asked for, then the original bytes made durable in the undo journal. The
+// journal folder, or null with `error` said.
+const CureJournalFolder* BackUpAndJournal(ScanSession& session, PosixFile& file, const CureJournalRecord& record,
+                                          const std::vector<std::string>& folders, const std::string& name,
+                                          std::string& error) {
+  if (!session.backupDirectory.empty()) {
+    std::string copyPath;
+    if (!CopyToBackup(session.backupDirectory, folders, name, file, copyPath, error)) return nullptr;
+  }
+  const CureJournalFolder* journal = JournalFolder(session);
+  if (journal == nullptr) {
+    error = "no undo journal: " + session.journalError;
+    return nullptr;
+  }
+  if (!journal->Write(record)) {
+    error = "can not write the undo journal";
+    return nullptr;
+  }
+  return journal;
+}
+
+}  // namespace
+
 bool CommitCure(ScanSession& session, PosixFile& file, const FileIdentity& identity, const RecordingFile& layer,
                 const std::vector<std::string>& folders, const std::string& name, std::string& error) {
   CureJournalRecord record;
@@ -55,19 +81,8 @@ bool CommitCure(ScanSession& session, PosixFile& file, const FileIdentity& ident
     return false;
   }
   if (record.regions.empty()) return true;
-  if (!session.backupDirectory.empty()) {
-    std::string copyPath;
-    if (!CopyToBackup(session.backupDirectory, folders, name, file, copyPath, error)) return false;
-  }
-  const CureJournalFolder* journal = JournalFolder(session);
-  if (journal == nullptr) {
-    error = "no undo journal: " + session.journalError;
-    return false;
-  }
-  if (!journal->Write(record)) {
-    error = "can not write the undo journal";
-    return false;
-  }
+  const CureJournalFolder* journal = BackUpAndJournal(session, file, record, folders, name, error);
+  if (journal == nullptr) return false;
   Regions cured;
   for (const JournalRegion& r : record.regions) cured.emplace_back(r.offset, &r.cured);
   if (!WriteRegionsDurably(file, cured)) {
@@ -98,19 +113,8 @@ bool CommitRewrite(ScanSession& session, PosixFile& file, const FileIdentity& id
   if (region.original == cured) return true;
   region.cured = cured;
   record.regions.push_back(std::move(region));
-  if (!session.backupDirectory.empty()) {
-    std::string copyPath;
-    if (!CopyToBackup(session.backupDirectory, folders, name, file, copyPath, error)) return false;
-  }
-  const CureJournalFolder* journal = JournalFolder(session);
-  if (journal == nullptr) {
-    error = "no undo journal: " + session.journalError;
-    return false;
-  }
-  if (!journal->Write(record)) {
-    error = "can not write the undo journal";
-    return false;
-  }
+  const CureJournalFolder* journal = BackUpAndJournal(session, file, record, folders, name, error);
+  if (journal == nullptr) return false;
   if (!ReplaceContentsDurably(file, cured)) {
     error = "can not write the document";
     if (ReplaceContentsDurably(file, record.regions[0].original)) journal->Remove(identity);
