@@ -366,12 +366,8 @@ bool RemoveOnce(FileOnRoad& f, bool firstPass) {
                                       ctx.inner)
                   : RemovalResult::RemovalFailed;
     ctx.file = f.cache.Attach(f.checked);  // the package's bytes were replaced
-  } else if (ctx.hasVbaOrWorkbook != 0) {
-    r = engine.removeWorkbookMacros(ctx);
-  } else if (ctx.isWord97 != 0) {
-    r = engine.removeWord97Macro(ctx, ctx.infectedMacroIndex);
   } else {
-    r = engine.removeWord6Macro(ctx, ctx.infectedMacroIndex);
+    r = engine.RemoveFoundMacro(ctx);
   }
   if (f.flags.removalStatus == kMacroRemoved || firstPass) f.flags.removalStatus = ToStatus(r);
   f.checked->Seek(0);

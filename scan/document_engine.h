@@ -23,6 +23,13 @@ struct DocumentEngine {
     return checkDocument && decideTemplateClearing && removeWord6Macro && removeWord97Macro &&
            removeWorkbookMacros;
   }
+
+  // Removes the macro the check found, with the remover of its document's kind.
+  RemovalResult RemoveFoundMacro(ScanContext& ctx) const {
+    if (ctx.hasVbaOrWorkbook != 0) return removeWorkbookMacros(ctx);
+    if (ctx.isWord97 != 0) return removeWord97Macro(ctx, ctx.infectedMacroIndex);
+    return removeWord6Macro(ctx, ctx.infectedMacroIndex);
+  }
 };
 
 // Whether the check also searches every VBA project by its published layout
@@ -30,7 +37,7 @@ struct DocumentEngine {
 enum class ProjectSearch { On, Off };
 
 // The engine's document check, DecideTemplateClearing and the three removers.
-// With the project search off, exactly CheckDocument and the Parts' removers.
+// With the project search off, exactly CheckDocument and the classic removers.
 DocumentEngine RealDocumentEngine(ProjectSearch search = ProjectSearch::On);
 
 }  // namespace zurn

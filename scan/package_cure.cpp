@@ -48,12 +48,8 @@ RemovalResult CurePackageMember(const DocumentEngine& engine, const VirusTable& 
     r = ZeroProjectModule(ctx);
   } else if (flags.removalStatus == kNotRemovable) {
     r = RemovalResult::NotRemovable;
-  } else if (ctx.hasVbaOrWorkbook != 0) {
-    r = engine.removeWorkbookMacros(ctx);
-  } else if (ctx.isWord97 != 0) {
-    r = engine.removeWord97Macro(ctx, ctx.infectedMacroIndex);
   } else {
-    r = engine.removeWord6Macro(ctx, ctx.infectedMacroIndex);
+    r = engine.RemoveFoundMacro(ctx);
   }
   if (!Removed(r)) return r;
   std::vector<uint8_t> rewritten;
