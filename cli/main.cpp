@@ -104,7 +104,7 @@ bool PrepareSession(ScanSession& session, const CommandLine& c, const std::strin
     std::cerr << "zurn: " << databasePath << ": can not load the virus database: " << reason << '\n';
     return false;
   }
-  if (c.noVbaSearch) session.engine = RealDocumentEngine(ProjectSearch::Off);
+  session.engine = RealDocumentEngine(c.noVbaSearch ? ProjectSearch::Off : ProjectSearch::On, c.containerLimits);
   // The command line alone decides; the desktop program's saved settings do not apply.
   ScanOptions& options = session.options;
   options.scanMode = c.scanMode;

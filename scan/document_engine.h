@@ -5,15 +5,17 @@
 // drive the cure loop through outcomes a built document cannot easily give.
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "engine/base/result_codes.h"
+#include "engine/containers/container_budget.h"
 #include "engine/search/scan_context.h"
 
 namespace zurn {
 
 struct DocumentEngine {
-  void (*checkDocument)(ScanContext&) = nullptr;
+  std::function<void(ScanContext&)> checkDocument;
   void (*decideTemplateClearing)(FileFlags&, std::string_view) = nullptr;
   RemovalResult (*removeWord6Macro)(ScanContext&, int16_t) = nullptr;
   RemovalResult (*removeWord97Macro)(ScanContext&, int16_t) = nullptr;
@@ -38,6 +40,8 @@ enum class ProjectSearch { On, Off };
 
 // The engine's document check, DecideTemplateClearing and the three removers.
 // With the project search off, exactly CheckDocument and the classic removers.
-DocumentEngine RealDocumentEngine(ProjectSearch search = ProjectSearch::On);
+// Containers are read within `limits`.
+DocumentEngine RealDocumentEngine(ProjectSearch search = ProjectSearch::On,
+                                  const containers::ContainerLimits& limits = {});
 
 }  // namespace zurn

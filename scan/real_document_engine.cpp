@@ -8,13 +8,13 @@
 
 namespace zurn {
 
-DocumentEngine RealDocumentEngine(ProjectSearch search) {
+DocumentEngine RealDocumentEngine(ProjectSearch search, const containers::ContainerLimits& limits) {
   const bool projects = search == ProjectSearch::On;
   DocumentEngine engine;
   // Every file is also looked at as a container (packages, archives, embedded
   // files), its inner documents checked with the same document check.
-  engine.checkDocument =
-      projects ? &containers::CheckDocumentAndContainers : &containers::CheckDocumentAndContainersClassic;
+  const containers::DocumentCheck check = projects ? &CheckDocumentWithProjects : &CheckDocument;
+  engine.checkDocument = [check, limits](ScanContext& ctx) { containers::CheckWithContainers(ctx, check, limits); };
   engine.decideTemplateClearing = &DecideTemplateClearing;
   engine.removeWord6Macro = &RemoveWord6Macro;
   // A Word 97 module found by the project search is wiped and the project

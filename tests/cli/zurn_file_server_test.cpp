@@ -51,12 +51,6 @@ Documents PickDocuments() {
   return d;
 }
 
-void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 // The file records of a --json run, in order.
 std::vector<std::string> FileRecords(const std::string& out) {
   std::vector<std::string> records;

@@ -48,11 +48,6 @@ void WriteSamples(const TempDir& dir) {
   WriteSamples(dir, [](const SampleDocument&) { return true; });
 }
 
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 std::map<std::string, uintmax_t> FileSizes(const std::string& root) {
   std::map<std::string, uintmax_t> sizes;
   for (const auto& e : fs::recursive_directory_iterator(root)) {

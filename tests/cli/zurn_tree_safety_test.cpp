@@ -63,12 +63,6 @@ std::vector<uint8_t> InfectedWord97(size_t moduleBytes = 400) {
   return BuildWord97Document(d).file;
 }
 
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
-}
-
 std::string AsText(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 // Each test keeps its undo journals in a state folder of its own.

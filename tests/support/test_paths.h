@@ -15,6 +15,8 @@ std::string BinDir();     // where the build puts the programs and PXDRV1.OXD
 // A whole file's bytes; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
 std::vector<uint8_t> ReadBytes(const std::string& path);
+// Writes a whole file, making the folders above it.
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
 class TempDir {
  public:
