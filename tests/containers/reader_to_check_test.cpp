@@ -7,6 +7,8 @@
 
 #include <optional>
 
+#include "engine/check/document_check.h"
+#include "engine/containers/container_check.h"
 #include "engine/search/whole_file_scan.h"
 #include "tests/containers/reader_run.h"
 #include "tests/support/checked_document.h"
@@ -108,6 +110,12 @@ TEST(ReaderToCheck, ASignatureInsideEachKindIsFoundWithItsInnerPath) {
     CheckedDocument plain(c.file, kSignature, "Test.Inner");
     EXPECT_NE(plain.Check(), CheckResult::Infected) << c.kind;
     EXPECT_EQ(FindInfection(c.file, false), c.path) << c.kind;
+    // The engine's own container check finds it in the same place.
+    CheckedDocument whole(c.file, kSignature, "Test.Inner");
+    whole.ctx.result = CheckResult::NotChecked;
+    CheckWithContainers(whole.ctx, &CheckDocumentWithProjects);
+    EXPECT_EQ(whole.ctx.result, CheckResult::Infected) << c.kind;
+    EXPECT_EQ(whole.ctx.inner, c.path) << c.kind;
   }
 }
 
