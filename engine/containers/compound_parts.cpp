@@ -31,10 +31,11 @@ std::span<const uint8_t> StreamWindow::At(uint64_t offset, size_t count) {
 }
 
 bool OpenCompound(CompoundStreams& file, PartSink& sink) {
-  if (!file.opened()) {
-    sink.Damaged("the compound file's tables cannot be read");
-    return false;
-  }
+  // A compound file whose tables cannot be read has no streams to hand over.
+  // The document check of the same bytes has judged it already (a damaged
+  // document gets the whole-file pass over every byte), and that verdict
+  // stands: the embedded-object readers add nothing to it.
+  if (!file.opened()) return false;
   if (!file.complete()) sink.Damaged("the compound file's directory is too large to list");
   return true;
 }

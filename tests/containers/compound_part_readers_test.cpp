@@ -370,9 +370,11 @@ TEST(CompoundPartReaders, EveryReaderStopsWhenAskedAndOnThePartLimit) {
     EXPECT_THAT(limited.outcome.reason, HasSubstr("more than 2 parts")) << kind;
     EXPECT_EQ(limited.documents.size(), 2u) << kind;
   }
+  // A compound file whose tables cannot be read holds nothing to hand over;
+  // the document check's own verdict on it (the whole-file pass) stands.
   for (const char* kind : {"packager", "msg", "powerpoint", "excel4"}) {
     const ReaderRun run = RunReader(kind, Bytes("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 and nothing more"));
-    EXPECT_EQ(run.outcome.status, ReadStatus::Damaged) << kind;
+    EXPECT_EQ(run.outcome.status, ReadStatus::Done) << kind;
     EXPECT_TRUE(run.documents.empty()) << kind;
   }
 }
