@@ -13,7 +13,7 @@ MacroInspectors PartsInspectors() {
   return MacroInspectors{
       [](ScanContext& c) { return static_cast<CheckResult>(InspectWord6Macros(c)); },
       [](ScanContext& c) { return static_cast<CheckResult>(InspectWord97Macros(c)); },
-      [](ScanContext& c) { return TakeProjectInspection(c, InspectVbaProject(c)); },
+      [](ScanContext& c) { return TakeModuleFinding(c, InspectVbaProject(c)); },
   };
 }
 

@@ -80,7 +80,7 @@ class DirectoryWalk {
       ctx_.hasVbaOrWorkbook = 1;
       const uint8_t remembered = flags.vbaCurFlag;
       flags.vbaCurFlag = 0;  // an infection here is removed as an Excel 5.0/95 module
-      ctx_.result = TakeProjectInspection(ctx_, InspectExcel5Project(ctx_));
+      ctx_.result = TakeModuleFinding(ctx_, InspectExcel5Project(ctx_));
       if (ctx_.result == CheckResult::Infected) return Walk::End;
       flags.vbaCurFlag = remembered;
       return Walk::Continue;
@@ -142,7 +142,7 @@ class DirectoryWalk {
 
 }  // namespace
 
-CheckResult TakeProjectInspection(ScanContext& ctx, const ProjectInspection& inspection) {
+CheckResult TakeModuleFinding(ScanContext& ctx, const ModuleFinding& inspection) {
   if (inspection.module.Named()) ctx.projectModule = inspection.module;
   return inspection.result;
 }

@@ -26,7 +26,7 @@ using AfterWalkSearch = std::function<CheckResult(ScanContext&)>;
 
 // The inspection's result; its module, when it names one, becomes the
 // module a removal acts on (ctx.projectModule).
-CheckResult TakeProjectInspection(ScanContext& ctx, const ProjectInspection& inspection);
+CheckResult TakeModuleFinding(ScanContext& ctx, const ModuleFinding& inspection);
 
 // The whole check as CheckDocument describes it; the "Book" and Excel 5.0/95
 // project inspectors are always the real ones.

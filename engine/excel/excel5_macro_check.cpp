@@ -84,13 +84,13 @@ CheckResult InspectExcel5Module(ScanContext& ctx, int32_t start, uint32_t size) 
              : CheckResult::Clean;
 }
 
-ProjectInspection InspectExcel5Project(ScanContext& ctx) {
-  ProjectInspection inspection{CheckResult::Damaged, {}};
+ModuleFinding InspectExcel5Project(ScanContext& ctx) {
+  ModuleFinding inspection{CheckResult::Damaged, {}};
   WalkDirectory(ctx, [&](std::span<const uint8_t> entry, const DirEntryPlace&) {
     if (!IsExcel5ModuleName(entry)) return WalkStep::Continue;
     const int32_t start = DirEntryStart(entry);
     const uint32_t size = DirEntrySize(entry);
-    inspection = ProjectInspection{InspectExcel5Module(ctx, start, size), ModuleStream{start, size}};
+    inspection = ModuleFinding{InspectExcel5Module(ctx, start, size), ModuleStream{start, size}};
     const bool ends = inspection.result == CheckResult::Infected || inspection.result == CheckResult::Damaged;
     return ends ? WalkStep::Stop : WalkStep::Continue;
   });

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/search/project_inspection.h"
+#include "engine/search/module_finding.h"
 #include "engine/base/result_codes.h"
 #include "engine/search/scan_context.h"
 
@@ -20,7 +20,7 @@ bool IsExcel5ModuleName(std::span<const uint8_t> entry);
 
 // Infected, Clean, or Damaged (no module candidate at all, or the first module
 // that cannot be followed), with the module the walk ended at.
-ProjectInspection InspectExcel5Project(ScanContext& ctx);
+ModuleFinding InspectExcel5Project(ScanContext& ctx);
 
 // Infected, Clean, or Damaged when a read inside the module stream fails.
 CheckResult InspectExcel5Module(ScanContext& ctx, int32_t start, uint32_t size);

@@ -12,7 +12,7 @@
 
 #include "engine/cfb/compound_file.h"
 #include "engine/io/file_io.h"
-#include "engine/search/project_inspection.h"
+#include "engine/search/module_finding.h"
 #include "engine/base/result_codes.h"
 #include "engine/signatures/virus_table.h"
 

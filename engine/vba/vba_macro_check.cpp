@@ -123,9 +123,9 @@ CheckResult InspectVbaModule(ScanContext& ctx, int32_t start, uint32_t size) {
              : CheckResult::Clean;
 }
 
-ProjectInspection InspectVbaProject(ScanContext& ctx) {
+ModuleFinding InspectVbaProject(ScanContext& ctx) {
   int markers = 0;
-  ProjectInspection inspection{CheckResult::NoMacros, {}};
+  ModuleFinding inspection{CheckResult::NoMacros, {}};
   bool infected = false;
   WalkDirectory(ctx, [&](std::span<const uint8_t> entry, const DirEntryPlace&) {
     if (IsContainerName(entry)) {

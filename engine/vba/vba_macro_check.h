@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "engine/search/project_inspection.h"
+#include "engine/search/module_finding.h"
 #include "engine/base/result_codes.h"
 #include "engine/search/scan_context.h"
 
@@ -20,7 +20,7 @@ inline constexpr uint32_t kMaxSearchedModuleBytes = 2112;
 // after at least two of the container names. Infected at the first infected
 // module, Clean when some module parsed, NoMacros when none did; the module
 // returned is the infected one, else the last inspected.
-ProjectInspection InspectVbaProject(ScanContext& ctx);
+ModuleFinding InspectVbaProject(ScanContext& ctx);
 
 // Follows the module layout of the stream at `start` (`size` bytes; in the
 // mini-stream when below the cutoff) and searches its source part.

@@ -43,7 +43,7 @@ struct Doc {
     inspection = InspectExcel5Project(doc.ctx);
     return inspection.result;
   }
-  ProjectInspection inspection;
+  ModuleFinding inspection;
   OpenedDocument doc;
   test::CompoundLayout layout;
 };

@@ -124,7 +124,7 @@ TEST(VbaProject, SearchesModulesOfWordAndExcelProjects) {
                                   {"Later", InfectedModule()}});
     Opened o(b);
     ASSERT_TRUE(o.opened);
-    const ProjectInspection inspection = InspectVbaProject(o.doc.ctx);
+    const ModuleFinding inspection = InspectVbaProject(o.doc.ctx);
     EXPECT_EQ(inspection.result, CheckResult::Infected);
     EXPECT_STREQ(o.doc.ctx.VirusName(), "W97M.Tester");
     // The first infected module is the one returned for the remover.

@@ -1,5 +1,5 @@
 #pragma once
-// What a project inspection found and where: its result and the module
+// What the check of a macro project found and where: its result and the module
 // stream it ended at. The document check hands that module to the workbook
 // remover (ScanContext::projectModule); nothing else passes it along.
 
@@ -16,7 +16,7 @@ struct ModuleStream {
   bool Named() const { return start != -1 || size != 0; }
 };
 
-struct ProjectInspection {
+struct ModuleFinding {
   CheckResult result = CheckResult::NotChecked;
   // The infected module; else the last one inspected (none: not Named()).
   ModuleStream module;
