@@ -17,6 +17,7 @@
 #include "engine/containers/archive_reader.h"
 #include "engine/containers/mail_reader.h"
 #include "engine/io/memory_file.h"
+#include "fuzz/broken_rule.h"
 
 #ifndef ZURN_FUZZ_MAIL
 #define ZURN_FUZZ_MAIL 0
@@ -24,11 +25,6 @@
 
 namespace zurn::fuzz {
 namespace {
-
-[[noreturn]] void Broken(const char* rule) {
-  std::fprintf(stderr, "fuzz rule broken: %s\n", rule);
-  std::abort();
-}
 
 using ReadFunction = containers::ReadOutcome (*)(FileIO&, containers::ContainerBudget&,
                                                  const containers::InnerVisitor&);

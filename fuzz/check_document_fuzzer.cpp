@@ -21,6 +21,7 @@
 #include "engine/search/scan_context.h"
 #include "engine/word/vba_project_removal.h"
 #include "fuzz/fuzz_virus_table.h"
+#include "fuzz/broken_rule.h"
 
 #ifndef ZURN_FUZZ_REMOVE
 #define ZURN_FUZZ_REMOVE 0
@@ -28,11 +29,6 @@
 
 namespace zurn::fuzz {
 namespace {
-
-[[noreturn]] void Broken(const char* rule) {
-  std::fprintf(stderr, "fuzz rule broken: %s\n", rule);
-  std::abort();
-}
 
 // The check's own promises: a verdict always, tables always released.
 void RunCheck(ScanContext& ctx) {

@@ -10,17 +10,7 @@
 
 #include "engine/containers/container_reader.h"
 #include "engine/io/memory_file.h"
-
-namespace zurn::fuzz {
-namespace {
-
-[[noreturn]] void Broken(const char* rule) {
-  std::fprintf(stderr, "fuzz rule broken: %s\n", rule);
-  std::abort();
-}
-
-}  // namespace
-}  // namespace zurn::fuzz
+#include "fuzz/broken_rule.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace zurn;

@@ -12,14 +12,10 @@
 #include "engine/vba/vba_decompression.h"
 #include "engine/vba/vba_dir_stream.h"
 #include "engine/vba/vba_project_reader.h"
+#include "fuzz/broken_rule.h"
 
 namespace zurn::fuzz {
 namespace {
-
-[[noreturn]] void Broken(const char* rule) {
-  std::fprintf(stderr, "fuzz rule broken: %s\n", rule);
-  std::abort();
-}
 
 void CheckModules(std::span<const uint8_t> dir) {
   std::vector<VbaModuleEntry> modules;

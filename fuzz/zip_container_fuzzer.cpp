@@ -14,15 +14,9 @@
 #include "engine/check/document_check.h"
 #include "engine/io/memory_file.h"
 #include "fuzz/fuzz_virus_table.h"
+#include "fuzz/broken_rule.h"
 
-namespace {
-
-[[noreturn]] void Broken(const char* rule) {
-  std::fprintf(stderr, "fuzz rule broken: %s\n", rule);
-  std::abort();
-}
-
-}  // namespace
+using zurn::fuzz::Broken;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace zurn;
