@@ -10,16 +10,6 @@
 namespace zurn::containers {
 namespace {
 
-// Directory entry fields.
-constexpr size_t kNameLengthOffset = 64;
-constexpr size_t kTypeOffset = 66;
-constexpr size_t kLeftOffset = 68;
-constexpr size_t kRightOffset = 72;
-constexpr size_t kChildOffset = 76;
-constexpr uint8_t kStorage = 1;
-constexpr uint8_t kStream = 2;
-constexpr uint32_t kNoEntry = 0xFFFFFFFF;
-
 using Entry = std::array<uint8_t, kDirEntrySize>;
 
 void AppendUtf8(std::string& out, uint32_t cp) {
@@ -37,7 +27,7 @@ void AppendUtf8(std::string& out, uint32_t cp) {
 
 // The entry's name in UTF-8; surrogates and '/' become '_' so a path stays a path.
 std::string NameOf(const Entry& e) {
-  const size_t declared = LoadU16(e.data() + kNameLengthOffset) / 2;
+  const size_t declared = LoadU16(e.data() + kDirEntryNameLength) / 2;
   std::string name;
   for (size_t k = 0; k < 32 && k < declared; ++k) {
     const uint16_t u = LoadU16(e.data() + 2 * k);
@@ -52,15 +42,10 @@ std::string NameOf(const Entry& e) {
 CompoundStreams::CompoundStreams(FileIO& file) : ctx_(file, noViruses_, flags_) {
   if (!file.Seek(0) || ReadCompoundHeader(ctx_) != CheckResult::NotChecked) return;
   if (LoadCompoundTables(ctx_) != 0) return;
-  std::vector<Entry> entries;
-  WalkDirectory(ctx_, [&](std::span<const uint8_t> entry, const DirEntryPlace&) {
-    Entry copy;
-    std::copy(entry.begin(), entry.end(), copy.begin());
-    entries.push_back(copy);
-    return WalkStep::Continue;
-  });
+  // The directory as read with the tables.
+  const std::vector<DirEntry>& entries = ctx_.directory;
   if (entries.empty()) return;
-  ctx_.miniStreamStart = DirEntryStart(entries[0]);
+  ctx_.miniStreamStart = DirEntryStart(entries[0].bytes);
   opened_ = true;
 
   // Depth-first from the root; every entry is taken once, whatever links to
@@ -73,17 +58,17 @@ CompoundStreams::CompoundStreams(FileIO& file) : ctx_(file, noViruses_, flags_) 
     size_t parent;  // index into storagePaths
     size_t depth;
   };
-  std::vector<Pending> pending{{LoadU32(entries[0].data() + kChildOffset), 0, 0}};
+  std::vector<Pending> pending{{LoadU32(entries[0].bytes.data() + kDirEntryChild), 0, 0}};
   size_t pathBytes = 0;
   while (!pending.empty()) {
     const Pending p = pending.back();
     pending.pop_back();
-    if (p.id == kNoEntry || p.id >= entries.size() || taken[p.id]) continue;
+    if (p.id == kNoDirEntry || p.id >= entries.size() || taken[p.id]) continue;
     taken[p.id] = true;
-    const Entry& e = entries[p.id];
+    const Entry& e = entries[p.id].bytes;
     // Siblings share the parent; right is pushed first so left comes out first.
-    pending.push_back({LoadU32(e.data() + kRightOffset), p.parent, p.depth});
-    pending.push_back({LoadU32(e.data() + kLeftOffset), p.parent, p.depth});
+    pending.push_back({LoadU32(e.data() + kDirEntryRight), p.parent, p.depth});
+    pending.push_back({LoadU32(e.data() + kDirEntryLeft), p.parent, p.depth});
     const std::string& parent = storagePaths[p.parent];
     std::string path = parent.empty() ? NameOf(e) : parent + "/" + NameOf(e);
     pathBytes += path.size();
@@ -91,11 +76,11 @@ CompoundStreams::CompoundStreams(FileIO& file) : ctx_(file, noViruses_, flags_) 
       complete_ = false;
       break;
     }
-    if (e[kTypeOffset] == kStream) {
+    if (e[kDirEntryType] == kDirTypeStream) {
       streams_.push_back({std::move(path), DirEntryStart(e), DirEntrySize(e)});
-    } else if (e[kTypeOffset] == kStorage && p.depth + 1 < kMaxDepth) {
+    } else if (e[kDirEntryType] == kDirTypeStorage && p.depth + 1 < kMaxDepth) {
       storagePaths.push_back(std::move(path));
-      pending.push_back({LoadU32(e.data() + kChildOffset), storagePaths.size() - 1, p.depth + 1});
+      pending.push_back({LoadU32(e.data() + kDirEntryChild), storagePaths.size() - 1, p.depth + 1});
     }
   }
 }
