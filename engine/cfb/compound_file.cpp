@@ -9,8 +9,6 @@
 namespace zurn {
 namespace {
 
-constexpr std::array<uint8_t, 8> kSignature = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-
 // Reads exactly `count` bytes at `offset`: false on a failed seek, a failed
 // read or a read cut short by the end of the file.
 enum class ReadOutcome { Ok, Error, Short };
@@ -101,8 +99,7 @@ int16_t LoadMiniFat(CompoundFile& ctx) {
 }  // namespace
 
 CheckResult ParseCompoundHeader(std::span<const uint8_t> bytes, CompoundHeader& out) {
-  if (bytes.size() < kSignature.size() ||
-      !std::equal(kSignature.begin(), kSignature.end(), bytes.begin())) {
+  if (!StartsAsCompoundFile(bytes)) {
     return CheckResult::NotCompound;
   }
   // The signature matches but the rest was never read: not judged on it.

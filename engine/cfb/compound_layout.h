@@ -3,10 +3,21 @@
 // sizes, the header fields and the directory-entry fields the engine reads or
 // writes, as byte offsets. Every other engine file takes them from here.
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace zurn {
+
+// The first eight bytes of every compound file.
+inline constexpr std::array<uint8_t, 8> kCompoundSignature = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+
+inline bool StartsAsCompoundFile(std::span<const uint8_t> bytes) {
+  return bytes.size() >= kCompoundSignature.size() &&
+         std::equal(kCompoundSignature.begin(), kCompoundSignature.end(), bytes.begin());
+}
 
 // Sizes.
 inline constexpr size_t kCompoundHeaderSize = 76;  // the fields before the header's FAT-sector list

@@ -1,3 +1,4 @@
+#include "engine/cfb/compound_layout.h"
 #include "engine/containers/container_check.h"
 
 #include <algorithm>
@@ -14,11 +15,6 @@ namespace zurn::containers {
 namespace {
 
 constexpr const char* kUnfinishedProject = "too much VBA project data to search in full";
-
-bool IsCompound(std::span<const uint8_t> head) {
-  static constexpr std::array<uint8_t, 8> kMagic = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-  return head.size() >= kMagic.size() && std::equal(kMagic.begin(), kMagic.end(), head.begin());
-}
 
 // A name whose ninth character is '!' marks a virus that is reported, never removed.
 bool NamedNotRemovable(const char* name) {
@@ -114,7 +110,7 @@ class ContainerWalk {
     MemoryFile document(std::move(inner.bytes));
     const std::vector<uint8_t>& bytes = document.bytes();
     const std::span<const uint8_t> head(bytes.data(), std::min(bytes.size(), kRecogniseBytes));
-    if (IsCompound(head)) {
+    if (StartsAsCompoundFile(head)) {
       ScanContext c(document, table_, flags);
       c.result = CheckResult::NotChecked;
       check_(c);

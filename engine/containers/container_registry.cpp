@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/cfb/compound_layout.h"
 #include "engine/containers/container_reader.h"
 #include "engine/containers/known_readers.h"
 #include "engine/containers/zip_reader.h"
@@ -25,10 +26,7 @@ std::span<const ContainerReader> AllContainerReaders() {
 }
 
 bool WorthReading(std::span<const uint8_t> head) {
-  static constexpr uint8_t kCompoundMagic[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-  if (head.size() >= sizeof kCompoundMagic && std::equal(kCompoundMagic, kCompoundMagic + 8, head.begin())) {
-    return true;
-  }
+  if (StartsAsCompoundFile(head)) return true;
   for (const ContainerReader& reader : AllContainerReaders()) {
     if (reader.recognise(head)) return true;
   }

@@ -5,6 +5,7 @@
 // after the sheet, hidden or not.
 #include <set>
 
+#include "engine/cfb/compound_layout.h"
 #include "engine/base/byte_order.h"
 #include "engine/containers/compound_parts.h"
 #include "engine/containers/known_readers.h"
@@ -129,6 +130,6 @@ ReadOutcome Read(FileIO& source, ContainerBudget& budget, const InnerVisitor& vi
 
 }  // namespace
 
-const ContainerReader kExcel4MacroReader{"excel4", IsCompoundHead, Read};
+const ContainerReader kExcel4MacroReader{"excel4", StartsAsCompoundFile, Read};
 
 }  // namespace zurn::containers

@@ -1,3 +1,4 @@
+#include "engine/cfb/compound_layout.h"
 #include "engine/containers/ole1_objects.h"
 
 #include <algorithm>
@@ -72,8 +73,7 @@ std::optional<PackagedFile> ParsePackage(std::span<const uint8_t> native) {
 }
 
 size_t FindCompoundSignature(std::span<const uint8_t> bytes) {
-  static constexpr uint8_t kMagic[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-  const auto at = std::search(bytes.begin(), bytes.end(), kMagic, kMagic + 8);
+  const auto at = std::search(bytes.begin(), bytes.end(), kCompoundSignature.begin(), kCompoundSignature.end());
   return at == bytes.end() ? std::string::npos : static_cast<size_t>(at - bytes.begin());
 }
 

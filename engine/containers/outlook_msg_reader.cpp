@@ -5,6 +5,7 @@
 // attachments are found wherever the tree nests them.
 #include <map>
 
+#include "engine/cfb/compound_layout.h"
 #include "engine/base/byte_order.h"
 #include "engine/containers/compound_parts.h"
 #include "engine/containers/known_readers.h"
@@ -75,6 +76,6 @@ ReadOutcome Read(FileIO& source, ContainerBudget& budget, const InnerVisitor& vi
 
 }  // namespace
 
-const ContainerReader kOutlookMsgReader{"msg", IsCompoundHead, Read};
+const ContainerReader kOutlookMsgReader{"msg", StartsAsCompoundFile, Read};
 
 }  // namespace zurn::containers

@@ -2,6 +2,7 @@
 // file (an object of a document's ObjectPool, or the object's own file)
 // holds a size, then the package: label, paths and the packaged file. Other
 // objects' native data is handed over when it may be a document itself.
+#include "engine/cfb/compound_layout.h"
 #include "engine/base/byte_order.h"
 #include "engine/containers/compound_parts.h"
 #include "engine/containers/known_readers.h"
@@ -37,6 +38,6 @@ ReadOutcome Read(FileIO& source, ContainerBudget& budget, const InnerVisitor& vi
 
 }  // namespace
 
-const ContainerReader kPackagerReader{"packager", IsCompoundHead, Read};
+const ContainerReader kPackagerReader{"packager", StartsAsCompoundFile, Read};
 
 }  // namespace zurn::containers

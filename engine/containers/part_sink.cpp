@@ -53,9 +53,4 @@ bool ReadWholeSource(FileIO& source, uint64_t limit, PartSink& sink, std::vector
   return true;
 }
 
-bool IsCompoundHead(std::span<const uint8_t> head) {
-  static constexpr uint8_t kMagic[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-  return head.size() >= 8 && std::equal(kMagic, kMagic + 8, head.begin());
-}
-
 }  // namespace zurn::containers

@@ -41,7 +41,5 @@ class PartSink {
 // when it is larger or cannot be read (the sink says why).
 bool ReadWholeSource(FileIO& source, uint64_t limit, PartSink& sink, std::vector<uint8_t>& out);
 
-// A compound file's first bytes.
-bool IsCompoundHead(std::span<const uint8_t> head);
 
 }  // namespace zurn::containers

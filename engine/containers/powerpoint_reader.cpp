@@ -3,6 +3,7 @@
 // Document" stream, as they are (instance 0) or zlib-compressed after their
 // 32-bit uncompressed size (instance 1). The stream's records are walked in
 // order, into every container record (version 0xF).
+#include "engine/cfb/compound_layout.h"
 #include "engine/base/byte_order.h"
 #include "engine/containers/compound_parts.h"
 #include "engine/containers/known_readers.h"
@@ -88,6 +89,6 @@ ReadOutcome Read(FileIO& source, ContainerBudget& budget, const InnerVisitor& vi
 
 }  // namespace
 
-const ContainerReader kPowerPointReader{"powerpoint", IsCompoundHead, Read};
+const ContainerReader kPowerPointReader{"powerpoint", StartsAsCompoundFile, Read};
 
 }  // namespace zurn::containers
