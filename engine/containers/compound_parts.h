@@ -35,7 +35,16 @@ class StreamWindow {
   std::vector<uint8_t> bytes_;
 };
 
-// Opens the source as a compound file; false (the sink marked damaged) when it is none.
+// Whether the compound file's tables were read; false when they could not be
+// (nothing to hand over), the sink marked damaged when its directory is too
+// large to list in full.
 bool OpenCompound(CompoundStreams& file, PartSink& sink);
+
+// A reader of compound files on a source of its own: opens it, then reads.
+template <ReadOutcome (*ReadCompound)(CompoundStreams&, ContainerBudget&, const InnerVisitor&)>
+ReadOutcome ReadSource(FileIO& source, ContainerBudget& budget, const InnerVisitor& visit) {
+  CompoundStreams file(source);
+  return ReadCompound(file, budget, visit);
+}
 
 }  // namespace zurn::containers

@@ -1,13 +1,15 @@
-#include "engine/cfb/compound_layout.h"
 #include "engine/containers/container_check.h"
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "engine/containers/container_reader.h"
+#include "engine/cfb/compound_layout.h"
 #include "engine/check/document_check.h"
+#include "engine/containers/compound_streams.h"
+#include "engine/containers/container_reader.h"
 #include "engine/io/memory_file.h"
 #include "engine/search/signature_search.h"
 
@@ -38,6 +40,8 @@ class ContainerWalk {
   // The containers `source` is (by its first bytes `head`); `prefix` is its
   // path below the top-level file, "" for the file itself.
   void Containers(FileIO& source, std::span<const uint8_t> head, const std::string& prefix) {
+    // The readers of what a compound file holds share one reading of its tables.
+    std::optional<CompoundStreams> compound;
     for (const ContainerReader& reader : AllContainerReaders()) {
       if (infected || budget_.exhausted()) return;
       if (!reader.recognise(head)) continue;
@@ -47,10 +51,17 @@ class ContainerWalk {
         return;
       }
       const bool memberOfFile = prefix.empty() && reader.kind == "zip";
-      const ReadOutcome outcome = reader.read(source, budget_, [&](InnerDocument&& inner) {
+      const InnerVisitor visit = [&](InnerDocument&& inner) {
         Inner(std::move(inner), prefix, memberOfFile);
         return !infected && !budget_.exhausted();
-      });
+      };
+      ReadOutcome outcome;
+      if (reader.readCompound != nullptr) {
+        if (!compound) compound.emplace(source);
+        outcome = reader.readCompound(*compound, budget_, visit);
+      } else {
+        outcome = reader.read(source, budget_, visit);
+      }
       budget_.Leave();
       switch (outcome.status) {
         case ReadStatus::Done:

@@ -17,6 +17,8 @@
 
 namespace zurn::containers {
 
+class CompoundStreams;
+
 struct InnerDocument {
   std::string name;            // path inside this container ("word/vbaProject.bin", "3/invoice.doc")
   std::vector<uint8_t> bytes;  // the document itself, decoded and inflated
@@ -48,6 +50,9 @@ struct ContainerReader {
   std::string_view kind;                              // "zip", "activemime", "rtf", ...
   bool (*recognise)(std::span<const uint8_t> head);   // up to kRecogniseBytes first bytes
   ReadOutcome (*read)(FileIO& source, ContainerBudget& budget, const InnerVisitor& visit);
+  // Readers of what compound files hold also read one already opened, so
+  // that every such reader of a file shares one reading of its tables.
+  ReadOutcome (*readCompound)(CompoundStreams& file, ContainerBudget& budget, const InnerVisitor& visit) = nullptr;
 };
 
 // Whether a member whose first bytes are `head` is worth reading in full: a

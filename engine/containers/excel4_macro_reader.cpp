@@ -115,9 +115,8 @@ void ReadWorkbook(StreamWindow& stream, const std::string& path, PartSink& sink)
   }
 }
 
-ReadOutcome Read(FileIO& source, ContainerBudget& budget, const InnerVisitor& visit) {
+ReadOutcome ReadCompound(CompoundStreams& file, ContainerBudget& budget, const InnerVisitor& visit) {
   PartSink sink(budget, visit);
-  CompoundStreams file(source);
   if (!OpenCompound(file, sink)) return sink.outcome();
   for (const CompoundStream& s : file.streams()) {
     if (!BaseNameIs(s.path, "Workbook") && !BaseNameIs(s.path, "Book")) continue;
@@ -130,6 +129,6 @@ ReadOutcome Read(FileIO& source, ContainerBudget& budget, const InnerVisitor& vi
 
 }  // namespace
 
-const ContainerReader kExcel4MacroReader{"excel4", StartsAsCompoundFile, Read};
+const ContainerReader kExcel4MacroReader{"excel4", StartsAsCompoundFile, ReadSource<ReadCompound>, ReadCompound};
 
 }  // namespace zurn::containers

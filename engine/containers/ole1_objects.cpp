@@ -1,9 +1,9 @@
-#include "engine/cfb/compound_layout.h"
 #include "engine/containers/ole1_objects.h"
 
 #include <algorithm>
 
 #include "engine/base/byte_order.h"
+#include "engine/cfb/compound_layout.h"
 
 namespace zurn::containers {
 namespace {

@@ -41,9 +41,8 @@ std::string FileNameOf(std::span<const uint8_t> bytes, bool utf16) {
   return name;
 }
 
-ReadOutcome Read(FileIO& source, ContainerBudget& budget, const InnerVisitor& visit) {
+ReadOutcome ReadCompound(CompoundStreams& file, ContainerBudget& budget, const InnerVisitor& visit) {
   PartSink sink(budget, visit);
-  CompoundStreams file(source);
   if (!OpenCompound(file, sink)) return sink.outcome();
 
   // The streams of each attachment storage by name.
@@ -76,6 +75,6 @@ ReadOutcome Read(FileIO& source, ContainerBudget& budget, const InnerVisitor& vi
 
 }  // namespace
 
-const ContainerReader kOutlookMsgReader{"msg", StartsAsCompoundFile, Read};
+const ContainerReader kOutlookMsgReader{"msg", StartsAsCompoundFile, ReadSource<ReadCompound>, ReadCompound};
 
 }  // namespace zurn::containers

@@ -13,9 +13,8 @@ namespace {
 
 constexpr char kNativeStream[] = "\x01Ole10Native";
 
-ReadOutcome Read(FileIO& source, ContainerBudget& budget, const InnerVisitor& visit) {
+ReadOutcome ReadCompound(CompoundStreams& file, ContainerBudget& budget, const InnerVisitor& visit) {
   PartSink sink(budget, visit);
-  CompoundStreams file(source);
   if (!OpenCompound(file, sink)) return sink.outcome();
   std::vector<uint8_t> stream;
   for (const CompoundStream& s : file.streams()) {
@@ -38,6 +37,6 @@ ReadOutcome Read(FileIO& source, ContainerBudget& budget, const InnerVisitor& vi
 
 }  // namespace
 
-const ContainerReader kPackagerReader{"packager", StartsAsCompoundFile, Read};
+const ContainerReader kPackagerReader{"packager", StartsAsCompoundFile, ReadSource<ReadCompound>, ReadCompound};
 
 }  // namespace zurn::containers

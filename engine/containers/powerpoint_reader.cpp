@@ -73,9 +73,8 @@ void ReadRecords(StreamWindow& stream, const std::string& path, ContainerBudget&
   }
 }
 
-ReadOutcome Read(FileIO& source, ContainerBudget& budget, const InnerVisitor& visit) {
+ReadOutcome ReadCompound(CompoundStreams& file, ContainerBudget& budget, const InnerVisitor& visit) {
   PartSink sink(budget, visit);
-  CompoundStreams file(source);
   if (!OpenCompound(file, sink)) return sink.outcome();
   for (const CompoundStream& s : file.streams()) {
     if (BaseNameIs(s.path, kEncryptedSummary)) sink.Encrypted("the presentation is encrypted");
@@ -89,6 +88,6 @@ ReadOutcome Read(FileIO& source, ContainerBudget& budget, const InnerVisitor& vi
 
 }  // namespace
 
-const ContainerReader kPowerPointReader{"powerpoint", StartsAsCompoundFile, Read};
+const ContainerReader kPowerPointReader{"powerpoint", StartsAsCompoundFile, ReadSource<ReadCompound>, ReadCompound};
 
 }  // namespace zurn::containers
