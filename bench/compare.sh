@@ -83,7 +83,7 @@ for ((i = 1; i <= runs; i++)); do
     case $name in
       floor) timed floor "$build/bin/read_every_byte" "$work/corpus" ;;
       zurn) timed zurn "$build/bin/zurn" "${zurn_options[@]}" --mode scan "${db[@]}" "$work/corpus" ;;
-      baseline) timed baseline "$baseline" --mode scan "${db[@]}" "$work/corpus" ;;
+      baseline) timed baseline "$baseline" "${zurn_options[@]}" --mode scan "${db[@]}" "$work/corpus" ;;
       clamscan) timed clamscan clamscan --disable-cache --no-summary -r -d "$work/LIST.ndb" "$work/corpus" ;;
     esac
   done
@@ -153,7 +153,7 @@ PY
       case $name in
         floor) timed damaged-floor "$build/bin/read_every_byte" "$damaged" ;;
         zurn) timed damaged-zurn "$build/bin/zurn" "${zurn_options[@]}" --mode scan "${db[@]}" "$damaged" ;;
-        baseline) timed damaged-baseline "$baseline" --mode scan "${db[@]}" "$damaged" ;;
+        baseline) timed damaged-baseline "$baseline" "${zurn_options[@]}" --mode scan "${db[@]}" "$damaged" ;;
       esac
     done
   done
@@ -179,4 +179,5 @@ ZURN_BENCH_CORPUS="$work/corpus" ZURN_BENCH_DATABASE="$work/PXDRV1.OXD" \
 
 say ""
 say "Typing files by content on a tree of mostly other files:"
-RUNS=$runs "$repo/bench/content_typing.sh"
+# A folder of its own: content_typing.sh starts by removing a WORK that is not its tree.
+WORK=$work/content-typing RUNS=$runs "$repo/bench/content_typing.sh"

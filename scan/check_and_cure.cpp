@@ -515,8 +515,10 @@ void CheckAndCureFileAt(ScanSession& session, ScanWindow& window, const FileToCh
     CheckAndCure(session, window, target, target.name, session.runState.pathBuffer);
     return;
   }
-  // The first check is the one the workers make; what follows is the same too.
-  CachedFile cache;
+  // The first check is the one the workers make; what follows is the same
+  // too. The walk's thread checks file after file through one cache, whose
+  // head buffer is then allocated once.
+  thread_local CachedFile cache;
   const CheckedFile checked = CheckFileOnce(session.engine, session.virusTable, JournalFolder(session),
                                             session.startup.overwriteMacroText, target, cache);
   PresentCheckedFile(session, window, target, session.runState.pathBuffer, checked);

@@ -53,14 +53,20 @@ CheckedFile CheckFileOnce(const DocumentEngine& engine, const VirusTable& table,
     return checked;
   }
   checked.checked = true;
-  if (target.byContent && !containers::IsDocumentOrContainer(*handle)) {
+  // The first bytes are read once, into the cache's head: typing the file
+  // by content and its check read the same copy.
+  FileIO* const cached = cache.Attach(handle.get(), st.st_size);
+  if (target.byContent && !containers::IsDocumentOrContainer(*cached)) {
+    cache.Attach(nullptr);
     checked.notADocument = true;
     return checked;
   }
   checked.flags = FreshFileFlags(overwriteMacroText);
   engine.decideTemplateClearing(checked.flags, target.name);
   ScanContext ctx(*handle, table, checked.flags);
-  CheckDocument(engine, ctx, cache, handle.get(), st.st_size);
+  ctx.file = cached;
+  ctx.result = CheckResult::NotChecked;
+  engine.checkDocument(ctx);
   cache.Attach(nullptr);  // the file is closed next
   ctx.file = nullptr;     // and so is the cache to whoever goes on from this context
   checked.result = ctx.result;

@@ -143,6 +143,7 @@ int16_t LoadCompoundTables(CompoundFile& ctx) {
   if (int16_t r = LoadFatSectorList(ctx); r != 0) return r;
   if (int16_t r = LoadMiniFat(ctx); r != 0) return r;
   ctx.directory = ReadDirectory(ctx);
+  ctx.tablesLoaded = true;
   return 0;
 }
 
@@ -155,6 +156,25 @@ void FreeCompoundTables(CompoundFile& ctx) {
   ctx.miniFatBytes = 0;
   ctx.maxSectors = 0;
   ctx.cachedFatIndex = -1;
+  ctx.tablesLoaded = false;
+}
+
+void AdoptCompoundTables(CompoundFile& to, CompoundFile& from) {
+  FreeCompoundTables(to);
+  to.dirStart = from.dirStart;
+  to.masterIndexStart = from.masterIndexStart;
+  to.fatSectorCount = from.fatSectorCount;
+  to.miniCutoff = from.miniCutoff;
+  to.miniFatStart = from.miniFatStart;
+  to.fatSectorList = std::move(from.fatSectorList);
+  to.miniFat = std::move(from.miniFat);
+  to.miniFatBytes = from.miniFatBytes;
+  to.maxSectors = from.maxSectors;
+  to.miniStreamStart = from.miniStreamStart;
+  to.directory = std::move(from.directory);
+  to.miniStreamSectors = std::move(from.miniStreamSectors);
+  to.tablesLoaded = from.tablesLoaded;
+  FreeCompoundTables(from);
 }
 
 uint64_t SectorFileOffset(int32_t sector) {

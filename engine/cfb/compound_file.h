@@ -51,6 +51,12 @@ struct CompoundFile {
   int32_t miniStreamStart = 0;
   // The directory, read once with the tables (engine/cfb/directory_walk.h).
   std::vector<DirEntry> directory;
+  // Set while the tables above are loaded in full.
+  bool tablesLoaded = false;
+  // Set by a caller that reads the same file's tables right after the
+  // document check (the readers of what a compound file holds): the check
+  // then leaves them loaded, and that caller releases them.
+  bool keepTablesAfterCheck = false;
   // The mini-stream's sectors and the map of the stream ReadStream and
   // WriteStream address, each walked once.
   MiniStreamList miniStreamSectors;
@@ -89,6 +95,9 @@ CheckResult ReadCompoundHeader(CompoundFile& ctx);
 // the mini-FAT cannot be read or is longer than 127 sectors.
 int16_t LoadCompoundTables(CompoundFile& ctx);
 void FreeCompoundTables(CompoundFile& ctx);
+// Moves the header fields and the loaded tables of `from` (the same file)
+// into `to`; `from` is left with none.
+void AdoptCompoundTables(CompoundFile& to, CompoundFile& from);
 
 // File offset of a regular sector: (sector + 1) x 512, computed without
 // wrapping. A negative sector (a marker) maps far beyond any real file.

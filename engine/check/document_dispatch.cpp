@@ -167,7 +167,7 @@ void CheckDocumentWith(ScanContext& ctx, const MacroInspectors& inspectors,
   if (header == CheckResult::Damaged) {
     ctx.result = CheckResult::Damaged;
   } else {
-    CompoundTablesGuard tables(ctx);
+    CompoundTablesGuard tables(ctx, ctx.keepTablesAfterCheck);
     switch (LoadCompoundTables(ctx)) {
       case 0:
         DirectoryWalk(ctx, inspectors).Run();

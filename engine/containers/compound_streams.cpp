@@ -42,6 +42,15 @@ std::string NameOf(const Entry& e) {
 CompoundStreams::CompoundStreams(FileIO& file) : ctx_(file, noViruses_, flags_) {
   if (!file.Seek(0) || ReadCompoundHeader(ctx_) != CheckResult::NotChecked) return;
   if (LoadCompoundTables(ctx_) != 0) return;
+  ListStreams();
+}
+
+CompoundStreams::CompoundStreams(FileIO& file, CompoundFile& loaded) : ctx_(file, noViruses_, flags_) {
+  AdoptCompoundTables(ctx_, loaded);
+  if (ctx_.tablesLoaded) ListStreams();
+}
+
+void CompoundStreams::ListStreams() {
   // The directory as read with the tables.
   const std::vector<DirEntry>& entries = ctx_.directory;
   if (entries.empty()) return;

@@ -31,6 +31,9 @@ class CompoundStreams {
   static constexpr size_t kMaxPathBytes = size_t{16} << 20;
 
   explicit CompoundStreams(FileIO& file);
+  // The same, on tables of `file` that `loaded` holds (read by the document
+  // check just before): they are taken over, not read again.
+  CompoundStreams(FileIO& file, CompoundFile& loaded);
   ~CompoundStreams();
   CompoundStreams(const CompoundStreams&) = delete;
   CompoundStreams& operator=(const CompoundStreams&) = delete;
@@ -51,6 +54,8 @@ class CompoundStreams {
   void ReadAt(const CompoundStream& stream, uint64_t offset, size_t count, std::vector<uint8_t>& out);
 
  private:
+  void ListStreams();
+
   VirusTable noViruses_;
   FileFlags flags_;
   ScanContext ctx_;

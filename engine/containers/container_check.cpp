@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/cfb/compound_layout.h"
+#include "engine/cfb/compound_tables_guard.h"
 #include "engine/check/document_check.h"
 #include "engine/containers/compound_streams.h"
 #include "engine/containers/container_reader.h"
@@ -38,9 +39,11 @@ class ContainerWalk {
       : table_(table), check_(check), overwrite_(overwriteMacroText), budget_(budget) {}
 
   // The containers `source` is (by its first bytes `head`); `prefix` is its
-  // path below the top-level file, "" for the file itself.
-  void Containers(FileIO& source, std::span<const uint8_t> head, const std::string& prefix) {
-    // The readers of what a compound file holds share one reading of its tables.
+  // path below the top-level file, "" for the file itself. `checked` holds
+  // the tables of `source` as its document check read them, if it did.
+  void Containers(FileIO& source, std::span<const uint8_t> head, const std::string& prefix, CompoundFile& checked) {
+    // The readers of what a compound file holds share one reading of its
+    // tables, the document check's.
     std::optional<CompoundStreams> compound;
     for (const ContainerReader& reader : AllContainerReaders()) {
       if (infected || budget_.exhausted()) return;
@@ -57,7 +60,13 @@ class ContainerWalk {
       };
       ReadOutcome outcome;
       if (reader.readCompound != nullptr) {
-        if (!compound) compound.emplace(source);
+        if (!compound) {
+          if (checked.tablesLoaded) {
+            compound.emplace(source, checked);
+          } else {
+            compound.emplace(source);
+          }
+        }
         outcome = reader.readCompound(*compound, budget_, visit);
       } else {
         outcome = reader.read(source, budget_, visit);
@@ -121,9 +130,11 @@ class ContainerWalk {
     MemoryFile document(std::move(inner.bytes));
     const std::vector<uint8_t>& bytes = document.bytes();
     const std::span<const uint8_t> head(bytes.data(), std::min(bytes.size(), kRecogniseBytes));
+    ScanContext c(document, table_, flags);
+    CompoundTablesGuard tables(c);
     if (StartsAsCompoundFile(head)) {
-      ScanContext c(document, table_, flags);
       c.result = CheckResult::NotChecked;
+      c.keepTablesAfterCheck = true;
       check_(c);
       switch (c.result) {
         case CheckResult::Infected: {
@@ -150,7 +161,7 @@ class ContainerWalk {
           break;
       }
     }
-    Containers(document, head, at + "/");
+    Containers(document, head, at + "/", c);
   }
 
   const VirusTable& table_;
@@ -164,12 +175,15 @@ class ContainerWalk {
 void CheckWithContainers(ScanContext& ctx, DocumentCheck check, const ContainerLimits& limits) {
   ctx.inner.clear();
   ctx.notCheckedReason.clear();
+  ctx.keepTablesAfterCheck = true;
   check(ctx);
+  ctx.keepTablesAfterCheck = false;
+  CompoundTablesGuard tables(ctx);  // whatever the readers did not take over
   if (ctx.result == CheckResult::Infected || ctx.result == CheckResult::FileError) return;
   const std::vector<uint8_t> head = ReadHead(*ctx.file);
   ContainerBudget budget(limits);
   ContainerWalk walk(*ctx.virusTable, check, ctx.flags->overwriteMacroTextNow, budget);
-  walk.Containers(*ctx.file, head, "");
+  walk.Containers(*ctx.file, head, "", ctx);
   ctx.file->Seek(0);
   if (!walk.recognised) return;
   if (walk.infected) {

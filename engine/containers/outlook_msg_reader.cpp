@@ -48,8 +48,14 @@ ReadOutcome ReadCompound(CompoundStreams& file, ContainerBudget& budget, const I
   // The streams of each attachment storage by name.
   std::map<std::string, std::map<std::string, const CompoundStream*>> attachments;
   for (const CompoundStream& s : file.streams()) {
-    const std::string parent = ParentPath(s.path);
-    if (BaseName(parent).starts_with(kAttachPrefix)) attachments[parent][BaseName(s.path)] = &s;
+    // Looked at in place: most streams of most files are no attachment's.
+    const std::string_view path(s.path);
+    const size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) continue;
+    const std::string_view parent = path.substr(0, slash);
+    const size_t parentSlash = parent.rfind('/');
+    if (!parent.substr(parentSlash == std::string_view::npos ? 0 : parentSlash + 1).starts_with(kAttachPrefix)) continue;
+    attachments[std::string(parent)][std::string(path.substr(slash + 1))] = &s;
   }
   std::vector<uint8_t> bytes;
   for (const auto& [storage, streams] : attachments) {

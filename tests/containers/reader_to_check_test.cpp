@@ -7,6 +7,8 @@
 
 #include <optional>
 
+#include "engine/base/byte_order.h"
+#include "engine/cfb/compound_layout.h"
 #include "engine/check/document_check.h"
 #include "engine/containers/container_check.h"
 #include "engine/search/whole_file_scan.h"
@@ -14,6 +16,7 @@
 #include "tests/support/checked_document.h"
 #include "tests/support/compound_builder.h"
 #include "tests/support/excel_builder.h"
+#include "tests/support/reads_at.h"
 #include "tests/support/sample_word_documents.h"
 #include "tests/support/test_records.h"
 
@@ -116,6 +119,45 @@ TEST(ReaderToCheck, ASignatureInsideEachKindIsFoundWithItsInnerPath) {
     CheckWithContainers(whole.ctx, &CheckDocumentWithProjects);
     EXPECT_EQ(whole.ctx.result, CheckResult::Infected) << c.kind;
     EXPECT_EQ(whole.ctx.inner, c.path) << c.kind;
+  }
+}
+
+// The document check and every reader of what a compound file holds go over
+// one reading of its tables: the directory's first sector is read once per
+// file (the readers read it again on their own before), and the tables are
+// released when the check ends, virus or not.
+TEST(ReaderToCheck, TheCheckAndTheCompoundReadersReadTheDirectoryOnce) {
+  const std::vector<uint8_t> infected = zurn::test::BuildWord97Sample(kSignature);
+  CompoundBuilder packager;
+  packager.AddStream("ObjectPool/_1/\x01Ole10Native", Ole10NativeStream(PackageNative("a.doc", infected)));
+  CompoundBuilder msg;
+  msg.AddStream("__attach_version1.0_#00000000/__substg1.0_37010102", Text("no document"));
+  const struct {
+    const char* what;
+    std::vector<uint8_t> file;
+    CheckResult expected;
+  } cases[] = {
+      {"Word 97 document with a project", infected, CheckResult::Infected},
+      {"document in a Packager object", packager.Build(), CheckResult::Infected},
+      {"workbook with a macro sheet", MacroWorkbook(), CheckResult::Infected},
+      {"message without documents", msg.Build(), CheckResult::NoMacros},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(StartsAsCompoundFile(c.file));
+    const int32_t dirStart = LoadI32(c.file.data() + kHeaderDirStart);
+    MemoryFile file(c.file);
+    zurn::test::ReadsAt counted(file, (static_cast<uint64_t>(dirStart) + 1) * kSectorSize);
+    VirusTable table;
+    table.records = {zurn::test::MakeRecord(kSignature, "Test.Inner")};
+    FileFlags flags;
+    ScanContext ctx(counted, table, flags);
+    CheckWithContainers(ctx, &CheckDocumentWithProjects);
+    EXPECT_EQ(ctx.result, c.expected);
+    EXPECT_EQ(counted.reads, 1);
+    EXPECT_FALSE(ctx.tablesLoaded);
+    EXPECT_TRUE(ctx.directory.empty());
+    EXPECT_TRUE(ctx.fatSectorList.empty());
   }
 }
 

@@ -9,6 +9,7 @@
 #include "engine/cfb/compound_layout.h"
 #include "engine/io/memory_file.h"
 #include "tests/support/excel_builder.h"
+#include "tests/support/reads_at.h"
 #include "tests/support/sample_documents.h"
 #include "tests/support/test_records.h"
 #include "tests/support/word6_builder.h"
@@ -56,25 +57,6 @@ TEST(DocumentCheckWord6, FibDecidesHowTheMacrosAreInspected) {
   }
 }
 
-// Counts the reads that begin at one file offset.
-class ReadsAt final : public FileIO {
- public:
-  ReadsAt(FileIO& file, uint64_t offset) : file_(file), offset_(offset) {}
-  bool Seek(uint64_t offset) override { return file_.Seek(offset); }
-  uint64_t Tell() const override { return file_.Tell(); }
-  int64_t Read(void* buffer, size_t count) override {
-    if (file_.Tell() == offset_) ++reads;
-    return file_.Read(buffer, count);
-  }
-  int64_t Write(const void* buffer, size_t count) override { return file_.Write(buffer, count); }
-  int64_t Size() override { return file_.Size(); }
-  int reads = 0;
-
- private:
-  FileIO& file_;
-  uint64_t offset_;
-};
-
 // The directory is read once per check, however many inspectors look at it:
 // the document walk, the Word 97 table and module look-ups, the Office 97
 // project walk and the project reader all go over the list read with the
@@ -89,7 +71,7 @@ TEST(DocumentCheck, ReadsTheDirectoryOncePerCheck) {
     if (d.bytes.size() < kCompoundHeaderSize) continue;
     const int32_t dirStart = LoadI32(d.bytes.data() + kHeaderDirStart);
     MemoryFile file(d.bytes);
-    ReadsAt counted(file, (static_cast<uint64_t>(dirStart) + 1) * kSectorSize);
+    test::ReadsAt counted(file, (static_cast<uint64_t>(dirStart) + 1) * kSectorSize);
     VirusTable none;
     FileFlags flags;
     ScanContext ctx(counted, none, flags);
