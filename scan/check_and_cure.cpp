@@ -219,7 +219,7 @@ struct FileOnRoad {
   FileIO* checked = nullptr;             // what the checks read: the file, the view, the layer or the package
   FileFlags flags;
   std::optional<ScanContext> ctx;
-  CachedFile cache;  // every check reads through it
+  CachedFile cache{nullptr, kScanCacheLimits};  // every check reads through it
   bool virusFound = false;
   bool writeProtected = false;
   std::string cureError;
@@ -518,7 +518,7 @@ void CheckAndCureFileAt(ScanSession& session, ScanWindow& window, const FileToCh
   // The first check is the one the workers make; what follows is the same
   // too. The walk's thread checks file after file through one cache, whose
   // head buffer is then allocated once.
-  thread_local CachedFile cache;
+  thread_local CachedFile cache(nullptr, kScanCacheLimits);
   const CheckedFile checked = CheckFileOnce(session.engine, session.virusTable, JournalFolder(session),
                                             session.startup.overwriteMacroText, target, cache);
   PresentCheckedFile(session, window, target, session.runState.pathBuffer, checked);

@@ -53,10 +53,11 @@ CheckedFile CheckFileOnce(const DocumentEngine& engine, const VirusTable& table,
     return checked;
   }
   checked.checked = true;
-  // The first bytes are read once, into the cache's head: typing the file
+  // A file that is not large is read once, into the cache's head: typing it
   // by content and its check read the same copy.
   FileIO* const cached = cache.Attach(handle.get(), st.st_size);
-  if (target.byContent && !containers::IsDocumentOrContainer(*cached)) {
+  FileIO& typed = st.st_size <= kTypedThroughTheCache ? *cached : *handle;
+  if (target.byContent && !containers::IsDocumentOrContainer(typed)) {
     cache.Attach(nullptr);
     checked.notADocument = true;
     return checked;

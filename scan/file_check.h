@@ -52,6 +52,16 @@ struct CheckedFile {
   bool notADocument = false;     // byContent, and its first bytes show no document or container
 };
 
+// The read cache of a scan's checks: most documents are read whole in one
+// read, the first time the check (or typing the file) reads anything; the
+// largest hold the head and 4 KiB pages where the check goes.
+inline constexpr CacheLimits kScanCacheLimits{.headBytes = size_t{1} << 20};
+// Files up to this size are typed by content through the check's cache (its
+// head then holds the whole file for the check); a larger one has its first
+// bytes read on their own, so a large file that is no document costs one
+// small read.
+inline constexpr int64_t kTypedThroughTheCache = int64_t{64} << 10;
+
 // The per-file flags as every file's check starts with them.
 FileFlags FreshFileFlags(uint8_t overwriteMacroText);
 

@@ -26,7 +26,7 @@ constexpr size_t kMostFoldersHeld = 128;
 // One read cache per thread that checks: jobs - 1 workers and the walk's thread.
 std::vector<std::unique_ptr<CachedFile>> MakeCaches(unsigned jobs) {
   std::vector<std::unique_ptr<CachedFile>> caches;
-  for (unsigned i = 0; i < std::max(jobs, 2u); ++i) caches.push_back(std::make_unique<CachedFile>());
+  for (unsigned i = 0; i < std::max(jobs, 2u); ++i) caches.push_back(std::make_unique<CachedFile>(nullptr, kScanCacheLimits));
   return caches;
 }
 

@@ -10,11 +10,32 @@ namespace {
 
 char16_t Fold(char16_t u) { return u >= u'a' && u <= u'z' ? static_cast<char16_t>(u - 32) : u; }
 
-std::u16string Widened(std::string_view ascii) {
-  std::u16string units;
-  units.reserve(ascii.size());
-  for (char c : ascii) units.push_back(static_cast<char16_t>(static_cast<uint8_t>(c)));
-  return units;
+char16_t UnitOf(char16_t u) { return u; }
+char16_t UnitOf(char c) { return static_cast<char16_t>(static_cast<uint8_t>(c)); }
+
+// The comparisons compare in place, the name's characters taken as units:
+// the walks ask them for every entry, and building strings for each was
+// most of their cost.
+template <typename Char>
+bool NameIs(std::span<const uint8_t> entryName, std::basic_string_view<Char> name, NameCase how) {
+  if (how == NameCase::Exact) {
+    for (size_t i = 0;; ++i) {
+      const char16_t ours = 2 * i < entryName.size() ? entryName[2 * i] : 0;
+      const char16_t theirs = i < name.size() ? UnitOf(name[i]) : 0;
+      if (ours == 0 && theirs == 0) return true;
+      if (ours != theirs) return false;
+    }
+  }
+  // Folded and RaisedEntry: whole units up to the first zero on each side
+  // (or the end of the field or the name), the entry's letters raised, and
+  // the name's too when Folded.
+  for (size_t i = 0;; ++i) {
+    const char16_t ours = 2 * i + 1 < entryName.size() ? Fold(static_cast<char16_t>(LoadU16(entryName.data() + 2 * i))) : 0;
+    char16_t theirs = i < name.size() ? UnitOf(name[i]) : 0;
+    if (how == NameCase::Folded) theirs = Fold(theirs);
+    if (ours == 0 || theirs == 0) return ours == theirs;
+    if (ours != theirs) return false;
+  }
 }
 
 }  // namespace
@@ -39,18 +60,11 @@ std::u16string FoldedKey(std::u16string_view name) {
 }
 
 bool EntryNameIs(std::span<const uint8_t> entryName, std::u16string_view name, NameCase how) {
-  if (how == NameCase::Folded) return FoldedKey(EntryNameUnits(entryName)) == FoldedKey(name);
-  if (how == NameCase::RaisedEntry) return FoldedKey(EntryNameUnits(entryName)) == name.substr(0, name.find(u'\0'));
-  for (size_t i = 0;; ++i) {
-    const char16_t ours = 2 * i < entryName.size() ? entryName[2 * i] : 0;
-    const char16_t theirs = i < name.size() ? name[i] : 0;
-    if (ours == 0 && theirs == 0) return true;
-    if (ours != theirs) return false;
-  }
+  return NameIs(entryName, name, how);
 }
 
 bool EntryNameIs(std::span<const uint8_t> entryName, std::string_view ascii, NameCase how) {
-  return EntryNameIs(entryName, Widened(ascii), how);
+  return NameIs(entryName, ascii, how);
 }
 
 std::span<const uint8_t> DeclaredName(std::span<const uint8_t> entry) {

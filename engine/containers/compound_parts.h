@@ -28,7 +28,7 @@ class StreamWindow {
   std::span<const uint8_t> At(uint64_t offset, size_t count);
 
  private:
-  static constexpr size_t kWindowBytes = 64 * 1024;
+  static constexpr size_t kWindowBytes = 8 * 1024;
   CompoundStreams& file_;
   const CompoundStream& stream_;
   uint64_t start_ = 0;

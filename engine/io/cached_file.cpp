@@ -80,7 +80,14 @@ int64_t CachedFile::ReadDirect(void* buffer, size_t count) {
 
 int64_t CachedFile::Read(void* buffer, size_t count) {
   if (file_ == nullptr) return -1;
-  if (count >= limits_.directReadBytes || Size() < 0) return ReadDirect(buffer, count);
+  if (Size() < 0) return ReadDirect(buffer, count);
+  if (count >= limits_.directReadBytes) {
+    // A large read goes to the file, unless the head holds all it asks for.
+    if (!headLoaded_ || position_ >= headSize_ || count > headSize_ - position_) return ReadDirect(buffer, count);
+    std::memcpy(buffer, head_.get() + position_, count);
+    position_ += count;
+    return static_cast<int64_t>(count);
+  }
   LoadHead();
   const auto size = static_cast<uint64_t>(size_);
   if (position_ >= size) return 0;

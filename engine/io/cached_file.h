@@ -10,7 +10,8 @@
 //   least recently used is dropped first).
 // So one check holds at most 64 KiB + 1 MiB of file bytes, whatever the size of
 // the file. Reads of 64 KiB or more (the whole-file pass's blocks) go straight
-// to the file and are not kept.
+// to the file and are not kept, unless the head holds them already. (The
+// sizes are the defaults; a scan reads a larger head, see CacheLimits.)
 //
 // Writes go through to the file at once and update the cached copies of the
 // bytes they wrote, so a read after a write sees what the file holds. A failed

@@ -1,6 +1,7 @@
 #include "engine/vba/vba_decompression.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "engine/base/byte_order.h"
@@ -99,8 +100,10 @@ class Decompressor {
   // Writes at data[n...], inside the room TokenSequences made, and moves n on.
   DecompressStatus CopyToken(uint16_t token, size_t chunkStart, uint8_t* data, size_t& n) const {
     const size_t difference = n - chunkStart;
-    unsigned bitCount = 4;
-    while ((size_t{1} << bitCount) < difference) ++bitCount;
+    // A copy needs output before it to copy from (the offset is at least 1).
+    if (difference == 0) return DecompressStatus::Malformed;
+    // The fewest bits, at least 4, that count up to `difference`.
+    const unsigned bitCount = std::max(4u, static_cast<unsigned>(std::bit_width(difference - 1)));
     const uint16_t lengthMask = static_cast<uint16_t>(0xFFFFu >> bitCount);
     const size_t length = static_cast<size_t>(token & lengthMask) + 3;
     const size_t offset = static_cast<size_t>(token >> (16 - bitCount)) + 1;

@@ -61,6 +61,24 @@ TEST(CachedFile, TheHeadInOneReadThenEachPageOnce) {
   EXPECT_LE(cache.PagesHeld(), 10u);
 }
 
+// A head larger than the direct reads (as a scan uses it): a large read that
+// the loaded head holds costs no read of the file; one reaching past the
+// head, or made before anything loaded the head, still goes to the file.
+TEST(CachedFile, ALargeReadTheHeadHoldsIsAnsweredFromIt) {
+  CountedFile inner(300 * kKiB);
+  const auto& bytes = inner.file.bytes();
+  CachedFile cache(&inner.counting, CacheLimits{.headBytes = 256 * kKiB});
+  EXPECT_EQ(ReadAt(cache, 0, 128 * kKiB), Slice(bytes, 0, 128 * kKiB));
+  EXPECT_EQ(inner.counting.reads, 1) << "nothing loaded the head yet: straight to the file";
+  EXPECT_EQ(ReadAt(cache, 0, 8), Slice(bytes, 0, 8));
+  EXPECT_EQ(inner.counting.reads, 2) << "the head, in one read";
+  EXPECT_EQ(ReadAt(cache, 100 * kKiB, 156 * kKiB), Slice(bytes, 100 * kKiB, 156 * kKiB));
+  EXPECT_EQ(cache.Tell(), 256 * kKiB);
+  EXPECT_EQ(inner.counting.reads, 2);
+  EXPECT_EQ(ReadAt(cache, 200 * kKiB, 64 * kKiB), Slice(bytes, 200 * kKiB, 64 * kKiB));
+  EXPECT_EQ(inner.counting.reads, 3) << "past the head's end";
+}
+
 TEST(CachedFile, HoldsAtMostItsPageBoundDroppingTheLeastRecentlyUsed) {
   const size_t pages = CacheLimits{}.maxPages;
   CountedFile inner(64 * kKiB + (pages + 50) * 4 * kKiB);
@@ -79,7 +97,8 @@ TEST(CachedFile, HoldsAtMostItsPageBoundDroppingTheLeastRecentlyUsed) {
 // answers, the positions and the file's bytes never differ.
 TEST(CachedFile, BehavesAsThePlainFileUnderRandomReadsAndWrites) {
   const CacheLimits tight{512, 1024, 3, 4096};
-  for (const CacheLimits& limits : {CacheLimits{}, tight}) {
+  const CacheLimits largeHead{8192, 1024, 3, 4096};  // large reads served from the head too
+  for (const CacheLimits& limits : {CacheLimits{}, tight, largeHead}) {
     for (size_t size : {size_t{0}, size_t{300}, size_t{5000}, size_t{200 * kKiB + 7}}) {
       std::mt19937 rng(static_cast<uint32_t>(size + limits.headBytes));
       MemoryFile plain(Pattern(size));
