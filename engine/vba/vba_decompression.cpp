@@ -68,6 +68,14 @@ class Decompressor {
     DecompressStatus status = DecompressStatus::Complete;
     while (pos < end && status == DecompressStatus::Complete) {
       const uint8_t flags = in_[pos++];
+      // Eight literals (most of a module's text) in one copy, when the input,
+      // the chunk and the output limit all have room for them.
+      if (flags == 0 && end - pos >= 8 && n - chunkStart + 8 <= kChunkOutput && n + 8 <= max_) {
+        std::memcpy(data + n, in_.data() + pos, 8);
+        n += 8;
+        pos += 8;
+        continue;
+      }
       for (int bit = 0; bit < 8 && pos < end; ++bit) {
         if ((flags & (1u << bit)) == 0) {
           if (n - chunkStart >= kChunkOutput) {
@@ -110,11 +118,19 @@ class Decompressor {
     // A copy reaches back inside the chunk's own output and stays inside the chunk.
     if (offset > difference || difference + length > kChunkOutput) return DecompressStatus::Malformed;
     const size_t room = std::min(length, max_ - n);
-    if (offset >= room) {
-      std::memcpy(data + n, data + n - offset, room);  // the source ends before the copy begins
+    uint8_t* const to = data + n;
+    const uint8_t* const from = to - offset;
+    if (offset >= 8 && (room + 7) / 8 * 8 <= out_.size() - n) {
+      // Copies are short: eight bytes at a time, each eight read at least
+      // eight bytes after they were written, so an overlapping copy repeats
+      // its pattern as byte by byte would. Bytes written past `room` lie in
+      // the chunk's room and are written again or cut off.
+      for (size_t k = 0; k < room; k += 8) std::memcpy(to + k, from + k, 8);
+    } else if (offset >= room) {
+      std::memcpy(to, from, room);  // the source ends before the copy begins
     } else {
       // The copy overlaps the bytes it produces: a repeating pattern, byte by byte.
-      for (size_t k = 0; k < room; ++k) data[n + k] = data[n - offset + k];
+      for (size_t k = 0; k < room; ++k) to[k] = from[k];
     }
     n += room;
     return room == length ? DecompressStatus::Complete : DecompressStatus::TooLarge;
