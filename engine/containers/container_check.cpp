@@ -24,12 +24,20 @@ bool NamedNotRemovable(const char* name) {
   return std::char_traits<char>::length(name) > 8 && name[8] == '!';
 }
 
-std::vector<uint8_t> ReadHead(FileIO& file) {
-  std::vector<uint8_t> head(kRecogniseBytes);
-  int64_t n = file.Seek(0) ? file.Read(head.data(), head.size()) : -1;
-  head.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  return head;
-}
+// A file's first bytes as the readers are shown them, kept where they are
+// read (every file is typed and most are checked: no allocation for it).
+class Head {
+ public:
+  explicit Head(FileIO& file) {
+    const int64_t n = file.Seek(0) ? file.Read(bytes_.data(), bytes_.size()) : -1;
+    size_ = n > 0 ? static_cast<size_t>(n) : 0;
+  }
+  std::span<const uint8_t> bytes() const { return {bytes_.data(), size_}; }
+
+ private:
+  std::array<uint8_t, kRecogniseBytes> bytes_;  // filled up to size_ by the read
+  size_t size_ = 0;
+};
 
 // The walk below one top-level file: what it found, and the first reason it
 // could not finish.
@@ -180,10 +188,10 @@ void CheckWithContainers(ScanContext& ctx, DocumentCheck check, const ContainerL
   ctx.keepTablesAfterCheck = false;
   CompoundTablesGuard tables(ctx);  // whatever the readers did not take over
   if (ctx.result == CheckResult::Infected || ctx.result == CheckResult::FileError) return;
-  const std::vector<uint8_t> head = ReadHead(*ctx.file);
+  const Head head(*ctx.file);
   ContainerBudget budget(limits);
   ContainerWalk walk(*ctx.virusTable, check, ctx.flags->overwriteMacroTextNow, budget);
-  walk.Containers(*ctx.file, head, "", ctx);
+  walk.Containers(*ctx.file, head.bytes(), "", ctx);
   ctx.file->Seek(0);
   if (!walk.recognised) return;
   if (walk.infected) {
@@ -209,9 +217,9 @@ void CheckWithContainers(ScanContext& ctx, DocumentCheck check, const ContainerL
 }
 
 bool IsDocumentOrContainer(FileIO& file) {
-  const std::vector<uint8_t> head = ReadHead(file);
+  const Head head(file);
   file.Seek(0);
-  return WorthReading(head);
+  return WorthReading(head.bytes());
 }
 
 void CheckDocumentAndContainers(ScanContext& ctx) { CheckWithContainers(ctx, &CheckDocumentWithProjects); }
