@@ -4,9 +4,20 @@
 
 #include "engine/io/cached_file.h"
 #include "engine/containers/container_check.h"
+#include "engine/containers/container_reader.h"
+#include "scan/file_mask.h"
 #include "scan/resident_monitor.h"
 
 namespace zurn {
+
+bool NamedAsDocument(std::string_view name) {
+  static constexpr const char* kDocumentMasks[] = {"*.DO?", "*.XL?", "*.PP?", "*.DO??", "*.XL??", "*.PP??"};
+  const std::string n(name);
+  for (const char* mask : kDocumentMasks) {
+    if (MatchesFileMask(n, mask, false)) return true;
+  }
+  return false;
+}
 
 FileFlags FreshFileFlags(uint8_t overwriteMacroText) {
   FileFlags flags;
@@ -53,11 +64,14 @@ CheckedFile CheckFileOnce(const DocumentEngine& engine, const VirusTable& table,
     return checked;
   }
   checked.checked = true;
-  // A file that is not large is read once, into the cache's head: typing it
-  // by content and its check read the same copy.
+  // Typing the file by content reads its first bytes into the cache's head,
+  // and no more: a file that is no document costs that one small read; a
+  // document's check then reads the rest of the head (never those bytes
+  // again). A file named as a document is read whole at once instead. The
+  // name only chooses the reads: the content alone decides.
   FileIO* const cached = cache.Attach(handle.get(), st.st_size);
-  FileIO& typed = st.st_size <= kTypedThroughTheCache ? *cached : *handle;
-  if (target.byContent && !containers::IsDocumentOrContainer(typed)) {
+  if (target.byContent && !NamedAsDocument(target.name)) cache.LoadFirstBytes(containers::kRecogniseBytes);
+  if (target.byContent && !containers::IsDocumentOrContainer(*cached)) {
     cache.Attach(nullptr);
     checked.notADocument = true;
     return checked;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/io/cached_file.h"
@@ -53,14 +54,14 @@ struct CheckedFile {
 };
 
 // The read cache of a scan's checks: most documents are read whole in one
-// read, the first time the check (or typing the file) reads anything; the
+// read (after the first bytes when the file is typed by content); the
 // largest hold the head and 4 KiB pages where the check goes.
 inline constexpr CacheLimits kScanCacheLimits{.headBytes = size_t{1} << 20};
-// Files up to this size are typed by content through the check's cache (its
-// head then holds the whole file for the check); a larger one has its first
-// bytes read on their own, so a large file that is no document costs one
-// small read.
-inline constexpr int64_t kTypedThroughTheCache = int64_t{64} << 10;
+
+// Whether a name says Word, Excel or PowerPoint document (*.DO?, *.XL?,
+// *.PP?, and the four-letter forms): how much of such a file the first read
+// takes, never whether it is checked.
+bool NamedAsDocument(std::string_view name);
 
 // The per-file flags as every file's check starts with them.
 FileFlags FreshFileFlags(uint8_t overwriteMacroText);

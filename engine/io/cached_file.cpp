@@ -19,6 +19,7 @@ void CachedFile::Forget() {
   size_ = -1;
   headLoaded_ = false;
   headSize_ = 0;
+  headRest_ = 0;
   pages_.clear();
   lru_.clear();
 }
@@ -35,9 +36,11 @@ int64_t CachedFile::Size() {
   return size_;
 }
 
-// Always true once tried: a head that cannot be read stays empty and the
-// pages serve the whole file instead.
-bool CachedFile::LoadHead() {
+// Always true once tried: a head that cannot be read stays empty (or as far
+// as it was read) and the pages serve the rest of the file instead. `first`,
+// when not 0, loads only that many first bytes for now; the rest of the head
+// follows in one read when something past them is asked for.
+bool CachedFile::LoadHead(size_t first) {
   if (headLoaded_) return true;
   headLoaded_ = true;
   const auto wanted = static_cast<size_t>(std::min<int64_t>(size_, static_cast<int64_t>(limits_.headBytes)));
@@ -46,9 +49,23 @@ bool CachedFile::LoadHead() {
     head_ = std::make_unique_for_overwrite<uint8_t[]>(wanted);
     headCapacity_ = wanted;
   }
-  const int64_t n = file_->Seek(0) ? file_->Read(head_.get(), wanted) : -1;
+  const size_t now = first != 0 ? std::min(first, wanted) : wanted;
+  const int64_t n = file_->Seek(0) ? file_->Read(head_.get(), now) : -1;
   headSize_ = n > 0 ? static_cast<size_t>(n) : 0;
+  headRest_ = headSize_ == now ? wanted - now : 0;
   return true;
+}
+
+// The rest of a head that was loaded in part, read once.
+void CachedFile::LoadHeadRest() {
+  const size_t rest = headRest_;
+  headRest_ = 0;
+  const int64_t n = file_->Seek(headSize_) ? file_->Read(head_.get() + headSize_, rest) : -1;
+  if (n > 0) headSize_ += static_cast<size_t>(n);
+}
+
+void CachedFile::LoadFirstBytes(size_t count) {
+  if (file_ != nullptr && Size() >= 0) LoadHead(std::max<size_t>(count, 1));
 }
 
 const CachedFile::Page* CachedFile::FetchPage(uint64_t index) {
@@ -81,6 +98,7 @@ int64_t CachedFile::ReadDirect(void* buffer, size_t count) {
 int64_t CachedFile::Read(void* buffer, size_t count) {
   if (file_ == nullptr) return -1;
   if (Size() < 0) return ReadDirect(buffer, count);
+  if (headRest_ != 0 && position_ + count > headSize_) LoadHeadRest();
   if (count >= limits_.directReadBytes) {
     // A large read goes to the file, unless the head holds all it asks for.
     if (!headLoaded_ || position_ >= headSize_ || count > headSize_ - position_) return ReadDirect(buffer, count);

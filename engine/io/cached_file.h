@@ -59,6 +59,11 @@ class CachedFile final : public FileIO {
   int64_t Write(const void* buffer, size_t count) override;
   int64_t Size() override;
 
+  // Reads only the first `count` bytes of the head for now (they answer a
+  // look at the file's first bytes); the rest of the head is read when a
+  // read asks for more. Nothing when the head is loaded already.
+  void LoadFirstBytes(size_t count);
+
   // Pages held beyond the head (never more than maxPages).
   size_t PagesHeld() const { return pages_.size(); }
 
@@ -68,7 +73,8 @@ class CachedFile final : public FileIO {
     std::list<uint64_t>::iterator lru;
   };
 
-  bool LoadHead();
+  bool LoadHead(size_t first = 0);
+  void LoadHeadRest();
   const Page* FetchPage(uint64_t index);
   int64_t ReadDirect(void* buffer, size_t count);
   void UpdateCopies(uint64_t offset, const uint8_t* bytes, size_t count);
@@ -82,6 +88,7 @@ class CachedFile final : public FileIO {
   std::unique_ptr<uint8_t[]> head_;  // not zeroed first: always filled by a read
   size_t headCapacity_ = 0;
   size_t headSize_ = 0;
+  size_t headRest_ = 0;  // head bytes not read yet (LoadFirstBytes), read on demand
   std::unordered_map<uint64_t, Page> pages_;
   std::list<uint64_t> lru_;  // page indexes, most recently used first
 };

@@ -79,6 +79,31 @@ TEST(CachedFile, ALargeReadTheHeadHoldsIsAnsweredFromIt) {
   EXPECT_EQ(inner.counting.reads, 3) << "past the head's end";
 }
 
+// A look at the first bytes reads only those; the rest of the head follows
+// in one read when something past them is asked for, and the first bytes
+// are never read again.
+TEST(CachedFile, FirstBytesAloneThenTheRestOfTheHeadOnce) {
+  CountedFile inner(300 * kKiB);
+  const auto& bytes = inner.file.bytes();
+  CachedFile cache(&inner.counting, CacheLimits{.headBytes = 256 * kKiB});
+  cache.LoadFirstBytes(4 * kKiB);
+  EXPECT_EQ(ReadAt(cache, 0, 4 * kKiB), Slice(bytes, 0, 4 * kKiB));
+  EXPECT_EQ(ReadAt(cache, 100, 50), Slice(bytes, 100, 50));
+  EXPECT_EQ(inner.counting.reads, 1);
+  EXPECT_EQ(ReadAt(cache, 4 * kKiB - 8, 16), Slice(bytes, 4 * kKiB - 8, 16));
+  EXPECT_EQ(inner.counting.reads, 2) << "the rest of the head";
+  EXPECT_EQ(ReadAt(cache, 200 * kKiB, 100 * kKiB), Slice(bytes, 200 * kKiB, 100 * kKiB));
+  EXPECT_EQ(ReadAt(cache, 10 * kKiB, 128 * kKiB), Slice(bytes, 10 * kKiB, 128 * kKiB));
+  EXPECT_EQ(inner.counting.reads, 3) << "only the large read past the head went to the file";
+
+  // A file smaller than the first bytes asked for is read whole at once.
+  CountedFile small(3000);
+  CachedFile smallCache(&small.counting, CacheLimits{.headBytes = 256 * kKiB});
+  smallCache.LoadFirstBytes(4 * kKiB);
+  EXPECT_EQ(ReadAt(smallCache, 0, 5000), small.file.bytes());
+  EXPECT_EQ(small.counting.reads, 1);
+}
+
 TEST(CachedFile, HoldsAtMostItsPageBoundDroppingTheLeastRecentlyUsed) {
   const size_t pages = CacheLimits{}.maxPages;
   CountedFile inner(64 * kKiB + (pages + 50) * 4 * kKiB);
@@ -104,6 +129,7 @@ TEST(CachedFile, BehavesAsThePlainFileUnderRandomReadsAndWrites) {
       MemoryFile plain(Pattern(size));
       MemoryFile behind(Pattern(size));
       CachedFile cache(&behind, limits);
+      if (size == 300 || size == 200 * kKiB + 7) cache.LoadFirstBytes(1000);  // a head read in two parts
       std::vector<uint8_t> a(80 * kKiB), b(80 * kKiB), data(80 * kKiB);
       for (int step = 0; step < 3000; ++step) {
         SCOPED_TRACE(testing::Message() << "size " << size << " step " << step);
