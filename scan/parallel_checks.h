@@ -9,6 +9,7 @@
 // files (and folders) ahead of what is shown, so memory and descriptors stay
 // few whatever the tree.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,9 +31,19 @@ class ParallelChecks {
 
   // The file the walk is at: queued for a worker. Then every outcome ready in
   // walk order is shown, waiting for the oldest while the walk is too far ahead.
-  void Check(ScanSession& session, ScanWindow& window, const FileToCheck& file);
+  // `atTurn`, when given, runs on the walk's thread just before the file's
+  // outcome is shown (what must be counted in order with it).
+  void Check(ScanSession& session, ScanWindow& window, const FileToCheck& file, std::function<void()> atTurn = {});
   // An entry the walk met but cannot check: said in its turn.
   void NotChecked(ScanSession& session, ScanWindow& window, const std::string& hostPath, const std::string& reason);
+  // Something to do in its turn, after every outcome queued before it was
+  // shown (a file list's batch end, an entry it could not check).
+  void AtTurn(ScanSession& session, ScanWindow& window, std::function<void()> action);
+  // Nothing queued that is not shown yet.
+  bool Idle() const { return filling_.empty() && queue_.Pending() == 0; }
+  // Hands over what is queued and shows the oldest outcome, waiting for it:
+  // for a producer that has nothing new yet. False when nothing was pending.
+  bool ShowNext(ScanSession& session, ScanWindow& window);
   // The walk entered a folder: the next file shown starts a new directory in
   // the report, and files from here on are opened through that folder.
   void DirectoryEntered();
@@ -51,6 +62,8 @@ class ParallelChecks {
     FileToCheck file;  // directory and listed point at the members above once handed over
     std::string pathBuffer;
     std::string reason;  // a note's reason
+    bool note = false;
+    std::function<void()> atTurn;
     bool startsDirectory = false;
   };
   using Batch = std::vector<Job>;
