@@ -165,7 +165,18 @@ void ParallelChecks::ShowOldest(ScanSession& session, ScanWindow& window) {
     if (job.note) {
       ReportNotChecked(session, job.file.hostPath, job.reason);
     } else if (job.directory) {
-      PresentCheckedFile(session, window, job.file, job.pathBuffer, checked[i]);
+      const CheckedFile* shown = &checked[i];
+      CheckedFile again;
+      const auto identity = std::make_pair(shown->identity.device, shown->identity.inode);
+      if (shown->checked && mayBeWritten_.contains(identity)) {
+        again = CheckFileOnce(session.engine, session.virusTable, JournalFolder(session),
+                              session.startup.overwriteMacroText, job.file, *caches_.back());
+        shown = &again;
+      }
+      if (shown->result == CheckResult::Infected && session.options.scanMode != kScanOnly) {
+        mayBeWritten_.insert(identity);
+      }
+      PresentCheckedFile(session, window, job.file, job.pathBuffer, *shown);
     }
   }
 }

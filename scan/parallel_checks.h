@@ -11,7 +11,9 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "scan/file_check.h"
@@ -81,6 +83,9 @@ class ParallelChecks {
   std::shared_ptr<const DirectoryHandle> held_;    // our own descriptor of it
   std::shared_ptr<size_t> foldersHeld_;            // our descriptors still open
   std::vector<std::unique_ptr<CachedFile>> caches_;  // one per thread that checks
+  // Files a cure of this run may have written: a later check of one (the
+  // same file listed twice) may have read it before, and is made again.
+  std::set<std::pair<dev_t, ino_t>> mayBeWritten_;
   OrderedWorkQueue<Batch, std::vector<CheckedFile>> queue_;  // last: its workers use the members above
 };
 
