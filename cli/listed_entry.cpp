@@ -44,6 +44,11 @@ std::string ListedEntryLook::HostPathOf(const std::string& entry) {
   return NormalHostPath(entry, workingFolder_);
 }
 
+void ListedEntryLook::Forget() {
+  folder_ = DirectoryHandle();
+  folderTried_ = false;
+}
+
 ListedEntry ListedEntryLook::Look(const std::string& entry) {
   ListedEntry e;
   e.hostPath = HostPathOf(entry);

@@ -33,6 +33,10 @@ struct ListedEntry {
 class ListedEntryLook {
  public:
   ListedEntry Look(const std::string& entry);
+  // The folder kept is closed: the next entry opens its folder by path again
+  // (at a batch's end, or while the list waits for its producer, so that a
+  // folder renamed or replaced meanwhile is not looked into).
+  void Forget();
 
  private:
   std::string HostPathOf(const std::string& entry);

@@ -228,8 +228,12 @@ class ZurnRun {
     if (UsesParallelChecks(session_) && !c_.listTargets && !KeepsReport()) {
       parallel.emplace(session_, session_.jobs);
       parallel_ = &*parallel;
-      list.WhileWaiting([this] { return parallel_->ShowNext(session_, window_); });
     }
+    list.WhileWaiting([this] {
+      if (parallel_ != nullptr && parallel_->ShowNext(session_, window_)) return true;
+      look_.Forget();
+      return false;
+    });
     if (c_.batchMarks) {
       // The reader waits for each batch's end record: the lines before it go out with it.
       list.ReportEmptyEntries();
@@ -245,6 +249,7 @@ class ZurnRun {
         continue;
       }
       if (next == FileListReader::Next::Empty) {
+        look_.Forget();
         InTurn([this, &batches, &atBatchStart] {
           FoldCounts();
           window_.PrintResultLine(BatchEndJson(++batches, summary_, atBatchStart));
@@ -269,9 +274,9 @@ class ZurnRun {
       // A stopped run drops what it has not shown, as a stopped walk does.
       if (!GoesOn()) parallel->Abandon();
       parallel->Finish(session_, window_);
-      list.WhileWaiting({});
       parallel_ = nullptr;
     }
+    list.WhileWaiting({});
     FoldCounts();
   }
 
