@@ -24,7 +24,6 @@ printed: that is the client's bound, the results being M records.
 import argparse
 import os
 import statistics
-import subprocess
 import sys
 import tempfile
 import time
