@@ -56,9 +56,10 @@ class Pass {
   }
 
   // Goes past `filled` bytes read at chunkStart without searching them (no
-  // signature occurs there): their last bytes become the carry-over.
-  void PassOver(const uint8_t* bytes, size_t filled) {
-    if (filled >= kCarryOver) std::memcpy(buffer_, bytes + filled - kCarryOver, kCarryOver);
+  // signature occurs there); `end` is just past their last byte. Their last
+  // bytes become the carry-over.
+  void PassOver(const uint8_t* end, size_t filled) {
+    if (filled >= kCarryOver) std::memcpy(buffer_, end - kCarryOver, kCarryOver);
     remainder_ -= static_cast<int64_t>(filled);
     chunkStart_ += filled;
   }
@@ -111,11 +112,13 @@ class Pass {
 };
 
 // Blocks read and looked at ahead, on two threads, for as long as every read
-// gives the whole block. Nothing when the pass is to go on reading in order
+// gives the whole block. A block that may hold a signature is read again and
+// searched chunk by chunk. Nothing when the pass is to go on reading in order
 // from its chunkStart (at the end, or at a block that came back short).
 std::optional<CheckResult> SearchReadAhead(Pass& pass, FileIO& file, int64_t size, size_t blockSize,
                                            const BlockFilter& mayHold) {
   ReadAhead ahead(file, static_cast<uint64_t>(size), blockSize, mayHold);
+  std::unique_ptr<uint8_t[]> bytes;  // a block read again
   while (std::optional<ReadAhead::Block> block = ahead.Next()) {
     if (block->got != static_cast<int64_t>(block->wanted)) return std::nullopt;
     // The look saw the block's own bytes; an occurrence that begins in the
@@ -125,14 +128,22 @@ std::optional<CheckResult> SearchReadAhead(Pass& pass, FileIO& file, int64_t siz
       std::array<uint8_t, 2 * kCarryOver - 1> seam;
       const size_t head = std::min(block->wanted, kCarryOver - 1);
       std::memcpy(seam.data(), pass.carryOver(), kCarryOver);
-      std::memcpy(seam.data() + kCarryOver, block->bytes, head);
+      std::memcpy(seam.data() + kCarryOver, block->head.data(), head);
       mayHoldHere = mayHold(seam.data(), kCarryOver + head);
     }
     if (!mayHoldHere) {
-      pass.PassOver(block->bytes, block->wanted);
+      const size_t edge = std::min(block->wanted, ReadAhead::kEdgeBytes);
+      pass.PassOver(block->tail.data() + edge, block->wanted);
       continue;
     }
-    if (std::optional<CheckResult> stop = pass.SearchChunks(block->bytes, block->wanted, &ahead.FileLock())) {
+    if (!bytes) bytes = std::make_unique_for_overwrite<uint8_t[]>(blockSize);
+    int64_t got;
+    {
+      std::lock_guard fileLock(ahead.FileLock());
+      got = file.Seek(block->offset) ? file.Read(bytes.get(), block->wanted) : -1;
+    }
+    if (got != static_cast<int64_t>(block->wanted)) return std::nullopt;
+    if (std::optional<CheckResult> stop = pass.SearchChunks(bytes.get(), block->wanted, &ahead.FileLock())) {
       return stop;
     }
   }
@@ -197,7 +208,7 @@ CheckResult ScanWholeFileWith(ScanContext& ctx, bool cure, const WindowSearch& s
     if (mayHold && filled == wanted && !mayHold(block - carried, carried + filled)) {
       // No signature here: the chunks of this block would find nothing and
       // write nothing.
-      pass.PassOver(block, filled);
+      pass.PassOver(block + filled, filled);
       continue;
     }
     if (std::optional<CheckResult> stop = pass.SearchChunks(block, filled, nullptr)) return *stop;

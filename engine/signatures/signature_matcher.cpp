@@ -3,6 +3,30 @@
 #include <cstring>
 
 namespace zurn {
+namespace {
+
+// The first position from `q` on, a multiple of the stride, whose window's
+// bit is set; `length` when there is none. Eight positions per turn: their
+// loads and hashes are independent, so they overlap in the pipeline, and the
+// bits of all eight are tested with one branch.
+template <class Index>
+size_t NextMayStart(const Index& index, const uint8_t* data, size_t q, size_t length) {
+  constexpr size_t kStride = Index::kStride;
+  constexpr size_t kTurn = 8;
+  while (q + (kTurn - 1) * kStride + kIndexWindow <= length) {
+    uint64_t any = 0;
+#pragma GCC unroll 8
+    for (size_t k = 0; k < kTurn; ++k) any |= index.BitsAt(Index::Hash(LoadWindow(data + q + k * kStride)));
+    if ((any & 1) != 0) break;
+    q += kTurn * kStride;
+  }
+  for (; q + kIndexWindow <= length; q += kStride) {
+    if (index.MayStartAt(Index::Hash(LoadWindow(data + q)))) return q;
+  }
+  return length;
+}
+
+}  // namespace
 
 SignatureMatcher::SignatureMatcher(const std::vector<VirusRecord>& records) {
   signatures_.reserve(records.size());
@@ -70,22 +94,8 @@ bool SignatureMatcher::Occurs(const uint8_t* data, size_t length) const {
     }
     return false;
   };
-  // Four positions per turn: their loads and hashes are independent, so they
-  // overlap in the pipeline; the bitmap test of all four is one branch.
-  size_t q = 0;
-  for (; q + 3 * kStride + kIndexWindow <= length; q += 4 * kStride) {
-    const bool may0 = index.MayStartAt(FirstLookIndex::Hash(LoadWindow(data + q)));
-    const bool may1 = index.MayStartAt(FirstLookIndex::Hash(LoadWindow(data + q + kStride)));
-    const bool may2 = index.MayStartAt(FirstLookIndex::Hash(LoadWindow(data + q + 2 * kStride)));
-    const bool may3 = index.MayStartAt(FirstLookIndex::Hash(LoadWindow(data + q + 3 * kStride)));
-    if (!(may0 | may1 | may2 | may3)) continue;
-    if ((may0 && fullMatchAt(q)) || (may1 && fullMatchAt(q + kStride)) || (may2 && fullMatchAt(q + 2 * kStride)) ||
-        (may3 && fullMatchAt(q + 3 * kStride))) {
-      return true;
-    }
-  }
-  for (; q + kIndexWindow <= length; q += kStride) {
-    if (index.MayStartAt(FirstLookIndex::Hash(LoadWindow(data + q))) && fullMatchAt(q)) return true;
+  for (size_t q = 0; (q = NextMayStart(index, data, q, length)) < length; q += kStride) {
+    if (fullMatchAt(q)) return true;
   }
   return false;
 }

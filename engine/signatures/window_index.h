@@ -80,7 +80,9 @@ class WindowIndex {
   explicit WindowIndex(std::span<const Signature> signatures);
 
   bool empty() const { return entries_.empty(); }
-  bool MayStartAt(uint32_t hash) const { return (bitmap_[hash >> 6] >> (hash & 63)) & 1; }
+  bool MayStartAt(uint32_t hash) const { return BitsAt(hash) & 1; }
+  // The bitmap word of `hash`, shifted so that its bit is the lowest.
+  uint64_t BitsAt(uint32_t hash) const { return bitmap_[hash >> 6] >> (hash & 63); }
   // The entries whose hash shares its group with `hash`, in order of their
   // bit (HashBit) and, within one hash, of their record.
   std::span<const Entry> Group(uint32_t hash) const {
