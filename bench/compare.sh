@@ -173,8 +173,9 @@ PY
   floor_wall=$(column_median damaged-floor 1)
   for name in zurn baseline; do
     [ -s "$work/damaged-$name.runs" ] 2>/dev/null || continue
-    say "damaged $name/floor: wall $(ratio "$(column_median "damaged-$name" 1)" "$floor_wall") x" \
-      "(target for zurn: at most 1.25 x and 3 GB/s)"
+    say "damaged $name/floor: wall $(ratio "$(column_median "damaged-$name" 1)" "$floor_wall") x," \
+      "CPU $(ratio "$(column_median "damaged-$name" 2)" "$(column_median damaged-floor 2)") x" \
+      "(target for zurn: wall at most 1.25 x and 3 GB/s; the pass reads and looks on two threads)"
   done
 fi
 
