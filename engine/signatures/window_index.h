@@ -9,10 +9,11 @@
 // value in use answers most positions; the entries of a set bit are found
 // through a table of where each group of hash values begins.
 //
-// Built without sorting: the records are taken in order and placed by group,
-// then each (small) group is put in hash order by insertion, which keeps the
-// record order within one hash. Nothing larger than the index itself is
-// allocated, so building costs little more than writing the index once.
+// Built without sorting: the entries are placed by group in record order
+// (counted, then filled), then each (small) group is put in hash order by
+// insertion, which keeps the record order within one hash. Nothing larger than
+// the index itself is allocated, so building costs little more than writing
+// the index once.
 
 #include <algorithm>
 #include <array>
@@ -128,22 +129,25 @@ WindowIndex<Stride, HashBits>::WindowIndex(std::span<const Signature> signatures
     for (unsigned o = bestFirst; o < bestFirst + Stride; ++o) {
       const uint32_t hash = hashAt[o];
       bitmap_[hash >> 6] |= uint64_t{1} << (hash & 63);
-      ++groupStart_[(hash >> 6) + 1];
+      ++groupStart_[hash >> 6];
     }
   }
-  for (size_t g = 1; g < groupStart_.size(); ++g) groupStart_[g] += groupStart_[g - 1];
-
-  // Placed by group in record order, then ordered by hash inside each group.
+  // Each group's end, then filled from its end backwards, last record first:
+  // the group's entries end up in record order and its end becomes its start.
+  const size_t groups = groupStart_.size() - 1;
+  for (size_t g = 1; g < groups; ++g) groupStart_[g] += groupStart_[g - 1];
+  groupStart_[groups] = static_cast<uint32_t>(signatures.size() * Stride);
   entries_.resize(signatures.size() * Stride);
-  std::vector<uint32_t> cursor(groupStart_.begin(), groupStart_.end() - 1);
-  for (size_t rec = 0; rec < signatures.size(); ++rec) {
+  for (size_t rec = signatures.size(); rec-- > 0;) {
     const uint8_t* sig = signatures[rec].data();
-    for (unsigned o = firstOf[rec]; o < firstOf[rec] + Stride; ++o) {
+    for (unsigned o = firstOf[rec] + Stride; o-- > firstOf[rec];) {
       const uint64_t window = LoadWindow(sig + o);
       const uint32_t hash = Hash(window);
-      entries_[cursor[hash >> 6]++] = {window, static_cast<uint32_t>(rec), HashBit(hash), static_cast<uint8_t>(o)};
+      entries_[--groupStart_[hash >> 6]] = {window, static_cast<uint32_t>(rec), HashBit(hash), static_cast<uint8_t>(o)};
     }
   }
+  // Then in hash order inside each group, by insertion (groups are small),
+  // which keeps the record order within one hash.
   for (size_t g = 0; g + 1 < groupStart_.size(); ++g) {
     Entry* const begin = entries_.data() + groupStart_[g];
     Entry* const end = entries_.data() + groupStart_[g + 1];
