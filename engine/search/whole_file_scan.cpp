@@ -157,10 +157,9 @@ CheckResult ScanWholeFile(ScanContext& ctx, bool cure) {
   std::optional<SignatureMatcher> local;
   const SignatureMatcher* matcher = ctx.virusTable->Matcher();
   if (matcher == nullptr) matcher = &local.emplace(ctx.virusTable->records);
-  return ScanWholeFileWith(
-      ctx, cure,
-      [matcher](ScanContext& c, int16_t length) { return SearchSignatures(c, length, *matcher); },
-      kWholeFileChunksPerRead, [matcher](const uint8_t* bytes, size_t length) { return matcher->Occurs(bytes, length); });
+  const auto search = [matcher](ScanContext& c, int16_t length) { return SearchSignatures(c, length, *matcher); };
+  return ScanWholeFileWith(ctx, cure, search, kWholeFileChunksPerRead,
+                           [matcher](const uint8_t* bytes, size_t length) { return matcher->Occurs(bytes, length); });
 }
 
 CheckResult ScanWholeFileWith(ScanContext& ctx, bool cure, const WindowSearch& search, size_t chunksPerRead,
