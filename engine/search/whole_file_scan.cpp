@@ -158,6 +158,7 @@ CheckResult ScanWholeFile(ScanContext& ctx, bool cure) {
   const SignatureMatcher* matcher = ctx.virusTable->Matcher();
   if (matcher == nullptr) matcher = &local.emplace(ctx.virusTable->records);
   const auto search = [matcher](ScanContext& c, int16_t length) { return SearchSignatures(c, length, *matcher); };
+  matcher->PrepareFirstLook();  // here, where a failure to allocate it can be handled
   return ScanWholeFileWith(ctx, cure, search, kWholeFileChunksPerRead,
                            [matcher](const uint8_t* bytes, size_t length) { return matcher->Occurs(bytes, length); });
 }

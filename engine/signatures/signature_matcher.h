@@ -46,6 +46,12 @@ class SignatureMatcher {
 
   size_t recordCount() const { return signatures_.size(); }
 
+  // Builds the first look's index now, on the calling thread, rather than in
+  // the first Occurs (which may run on a helper thread).
+  void PrepareFirstLook() const {
+    if (!signatures_.empty()) FirstLook();
+  }
+
  private:
   // 2^18 hash values: a 32 KiB bitmap, held in the first-level cache.
   using SearchIndex = WindowIndex<8, 18>;
