@@ -146,11 +146,14 @@ WindowIndex<Stride, HashBits>::WindowIndex(std::span<const Signature> signatures
       entries_[--groupStart_[hash >> 6]] = {window, static_cast<uint32_t>(rec), HashBit(hash), static_cast<uint8_t>(o)};
     }
   }
-  // Then in hash order inside each group, by insertion (groups are small),
-  // which keeps the record order within one hash.
-  for (size_t g = 0; g + 1 < groupStart_.size(); ++g) {
+  // Then in hash order inside each group, by insertion, which keeps the record
+  // order within one hash. Groups hold a few entries (about 3 for 1,456
+  // signatures); a database made to crowd one group costs at most the square
+  // of its 11,648 entries, once.
+  for (size_t g = 0; g < groups; ++g) {
     Entry* const begin = entries_.data() + groupStart_[g];
     Entry* const end = entries_.data() + groupStart_[g + 1];
+    if (end - begin < 2) continue;
     for (Entry* e = begin + 1; e < end; ++e) {
       const Entry moving = *e;
       Entry* to = e;
