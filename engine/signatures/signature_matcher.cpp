@@ -34,12 +34,20 @@ SignatureMatcher::SignatureMatcher(const std::vector<VirusRecord>& records) {
 }
 
 const SignatureMatcher::SearchIndex& SignatureMatcher::Search() const {
-  std::call_once(searchBuilt_, [this] { search_ = std::make_unique<const SearchIndex>(signatures_); });
+  if (const SearchIndex* built = searchReady_.load(std::memory_order_acquire)) return *built;
+  std::call_once(searchBuilt_, [this] {
+    search_ = std::make_unique<const SearchIndex>(signatures_);
+    searchReady_.store(search_.get(), std::memory_order_release);
+  });
   return *search_;
 }
 
 const SignatureMatcher::FirstLookIndex& SignatureMatcher::FirstLook() const {
-  std::call_once(firstLookBuilt_, [this] { firstLook_ = std::make_unique<const FirstLookIndex>(signatures_); });
+  if (const FirstLookIndex* built = firstLookReady_.load(std::memory_order_acquire)) return *built;
+  std::call_once(firstLookBuilt_, [this] {
+    firstLook_ = std::make_unique<const FirstLookIndex>(signatures_);
+    firstLookReady_.store(firstLook_.get(), std::memory_order_release);
+  });
   return *firstLook_;
 }
 

@@ -14,6 +14,7 @@
 // so a process that never searches, or never makes the whole-file pass, does
 // not pay for it.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -68,6 +69,10 @@ class SignatureMatcher {
   mutable std::once_flag firstLookBuilt_;
   mutable std::unique_ptr<const SearchIndex> search_;
   mutable std::unique_ptr<const FirstLookIndex> firstLook_;
+  // Set once an index is built: a search of a few KiB asks for the index
+  // every time, and this costs one load where std::call_once costs a call.
+  mutable std::atomic<const SearchIndex*> searchReady_ = nullptr;
+  mutable std::atomic<const FirstLookIndex*> firstLookReady_ = nullptr;
 };
 
 }  // namespace zurn
