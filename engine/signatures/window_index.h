@@ -148,8 +148,8 @@ WindowIndex<Stride, HashBits>::WindowIndex(std::span<const Signature> signatures
   }
   // Then in hash order inside each group, by insertion, which keeps the record
   // order within one hash. Groups hold a few entries (about 3 for 1,456
-  // signatures); a database made to crowd one group costs at most the square
-  // of its 11,648 entries, once.
+  // signatures); a database made to crowd one group costs up to 11,648^2 / 2
+  // moves of an entry (a fraction of a second), once per process.
   for (size_t g = 0; g < groups; ++g) {
     Entry* const begin = entries_.data() + groupStart_[g];
     Entry* const end = entries_.data() + groupStart_[g + 1];
