@@ -104,6 +104,7 @@ TEST(ReaderToCheck, ASignatureInsideEachKindIsFoundWithItsInnerPath) {
       {"packager", packager.Build(), "ObjectPool/_1/\x01Ole10Native"},
       {"msg", msg.Build(), "__attach_version1.0_#00000000/a.doc"},
       {"excel4", MacroWorkbook(), "Workbook/Macro1"},
+      {"sylk", Text(SylkSheet({"ALERT(\"" + SylkEscaped(kSignature) + "\")", "HALT()"})), "formulas"},
   };
   for (const auto& c : cases) {
     // Not found by the document check alone: only through the readers.
