@@ -62,17 +62,9 @@ class SylkScanner {
   // single ';' or the end of the record. Returns the byte that ended it.
   int Field(const std::string& type) {
     const int letter = in_.Next();
-    if (EndsRecord(letter)) return letter;
+    if (EndsRecord(letter) || letter == ';') return letter;  // an empty field
     if (type == "O" && letter == 'E') macroSheet_ = true;
     const bool formula = (type == "C" && (letter == 'E' || letter == 'M')) || (type == "NN" && letter == 'E');
-    if (letter == ';') {  // an empty field, or one that starts with a quoted ';'
-      const int next = in_.Next();
-      if (next != ';') {
-        if (next >= 0) in_.Back();
-        return next < 0 ? next : ';';
-      }
-      if (formula) Keep(';');
-    }
     for (;;) {
       if (!formula) in_.SkipUntil([](uint8_t b) { return b == ';' || b == '\r' || b == '\n' || b == kEscape; });
       int c = in_.Next();
