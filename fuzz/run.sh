@@ -42,7 +42,8 @@ case "$mode" in
     cmake --build build-fuzz --target "$target" make_seeds
     extra=()
     [ -d ../shared/corpus ] && [ "$mode" != zip ] && extra+=(../shared/corpus)
-    [ "$target" = container_readers_fuzzer ] || [ "$mode" = zip ] && [ -d ../shared/containers ] && extra+=(../shared/containers)
+    [ "$target" = container_readers_fuzzer ] || [ "$mode" = zip ] && [ -d ../shared/containers ] &&
+      extra+=(../shared/containers)
     build-fuzz/bin/make_seeds "${seedFlag[@]}" "$work/seeds" "${extra[@]}"
     ;;
 esac

@@ -166,7 +166,8 @@ TEST(ZurnContainers, ASylkMacroSheetIsFoundByContentWithItsFormulas) {
       RunProgram(Zurn(), {"--json", "--full-report", "--database", dir / "xlm.oxd", dir / "files/macros.slk",
                           dir / "files/prices.slk"});
   EXPECT_EQ(json.status, 1) << json.err;
-  EXPECT_NE(json.out.find(R"("virus": "Test.Slk", "action": "non_removable", "found_in": "macro", "inner": "formulas"})"),
+  EXPECT_NE(json.out.find(R"("virus": "Test.Slk", "action": "non_removable", "found_in": "macro", )"
+                          R"("inner": "formulas"})"),
             std::string::npos)
       << json.out;
   EXPECT_NE(json.out.find(R"(prices.slk", "result": "no_macros")"), std::string::npos) << json.out;

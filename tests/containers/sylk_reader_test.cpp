@@ -61,7 +61,9 @@ TEST(SylkReader, TheFormulasOfAMacroSheetAreItsMacroCode) {
 
   const ContainerReader& reader = ReaderOfKind("sylk");
   EXPECT_TRUE(reader.recognise(Bytes("ID;PWXL;N;E\r\n")));
-  for (const char* other : {"ID,Name\r\n1,2\r\n", "id;pwxl\r\n", "ID", ""}) EXPECT_FALSE(reader.recognise(Bytes(other))) << other;
+  for (const char* other : {"ID,Name\r\n1,2\r\n", "id;pwxl\r\n", "ID", ""}) {
+    EXPECT_FALSE(reader.recognise(Bytes(other))) << other;
+  }
   // A folder scan by content opens it.
   EXPECT_TRUE(WorthReading(Bytes(SylkSheet({"HALT()"}))));
 }
