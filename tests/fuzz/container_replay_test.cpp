@@ -18,17 +18,22 @@ TEST(ContainerFuzzReplay, KeptFindingsSeedsAndPrefixes) {
 }
 
 // A finding of a run given to one reader (ZURN_FUZZ_READER) starts with any
-// byte: each is replayed behind the byte of every reader.
-TEST(ContainerFuzzReplay, KeptFindingsThroughEveryReader) {
+// byte: each finding, and each seed, is replayed behind the byte of every
+// reader, so that every reader also meets every other kind's input.
+TEST(ContainerFuzzReplay, KeptFindingsAndSeedsThroughEveryReader) {
   namespace fs = std::filesystem;
-  const size_t readers = containers::AllContainerReaders().size();
+  std::vector<std::vector<uint8_t>> inputs;
   for (const auto& entry : fs::directory_iterator(fs::path(test::SourceDir()) / "fuzz" / "regressions-containers")) {
     if (!entry.is_regular_file() || entry.path().filename().string().front() == '.') continue;
-    std::vector<uint8_t> bytes = test::ReadBytes(entry.path());
+    inputs.push_back(test::ReadBytes(entry.path()));
+  }
+  for (const auto& seed : fuzz::ContainerReaderSeeds()) inputs.push_back(seed.bytes);
+  const size_t readers = containers::AllContainerReaders().size();
+  for (std::vector<uint8_t>& bytes : inputs) {
     if (bytes.empty()) continue;
     for (size_t k = 0; k < readers; ++k) {
       bytes[0] = static_cast<uint8_t>(k);
-      EXPECT_EQ(LLVMFuzzerTestOneInput(bytes.data(), bytes.size()), 0) << entry.path();
+      EXPECT_EQ(LLVMFuzzerTestOneInput(bytes.data(), bytes.size()), 0) << k;
     }
   }
 }
