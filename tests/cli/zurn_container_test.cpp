@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -14,6 +16,7 @@
 #include "engine/signatures/virus_database.h"
 #include "tests/cli/zurn_test_helpers.h"
 #include "tests/support/container_builder.h"
+#include "tests/support/container_kinds.h"
 #include "tests/support/ooxml_builder.h"
 #include "tests/support/program_run.h"
 #include "tests/support/test_paths.h"
@@ -25,24 +28,54 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A macro-enabled Word package whose modules carry the shipped database's
-// Excel 97 module signature.
-std::vector<uint8_t> InfectedDocm(int modules = 1) {
+// The shipped database's Excel 97 module signature.
+std::array<uint8_t, kSignatureLength> ShippedSignature() {
   VirusTable table;
   EXPECT_EQ(LoadVirusDatabase(BinDir() + "/PXDRV1.OXD", table), 0);
-  std::vector<uint8_t> signature;
   for (const auto& r : table.records) {
-    if (r.Name() == "Test.XL97.Mod") signature.assign(r.signature.begin(), r.signature.end());
+    if (r.Name() == "Test.XL97.Mod") return r.signature;
   }
-  EXPECT_FALSE(signature.empty());
+  ADD_FAILURE() << "no Test.XL97.Mod in the shipped database";
+  return {};
+}
+
+// A VBA project part whose modules carry that signature.
+std::vector<uint8_t> InfectedProject(int modules = 1) {
+  const auto signature = ShippedSignature();
   std::vector<PublishedModule> project;
-  for (int i = 1; i <= modules; ++i) project.push_back({"Module" + std::to_string(i), ModuleSource(signature)});
-  return BuildZip(WordPackageParts({{"word/vbaProject.bin", BuildVbaProjectPart(project)}}));
+  for (int i = 1; i <= modules; ++i) {
+    project.push_back({"Module" + std::to_string(i), ModuleSource({signature.begin(), signature.end()})});
+  }
+  return BuildVbaProjectPart(project);
+}
+
+// A macro-enabled Word package around it.
+std::vector<uint8_t> InfectedDocm(int modules = 1) {
+  return BuildZip(WordPackageParts({{"word/vbaProject.bin", InfectedProject(modules)}}));
 }
 
 void Write(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                               static_cast<std::streamsize>(bytes.size()));
+}
+
+// A name as a JSON string holds it: the tests' names are ASCII, some with
+// control characters (a Packager stream's name begins with 0x01).
+std::string JsonEscaped(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\u%04X", static_cast<unsigned char>(c));
+      out += code;
+    } else {
+      out += c;
+    }
+  }
+  return out;
 }
 
 std::vector<uint8_t> Bytes(const std::string& path) {
@@ -78,6 +111,34 @@ TEST(ZurnContainers, PackagesAreFoundByContentNamedAndByMaskWithTheirPart) {
   EXPECT_NE(masked.out.find("minutes.docm\tinfected"), std::string::npos) << masked.out;
   EXPECT_EQ(masked.out.find("minutes.bak"), std::string::npos) << masked.out;
   EXPECT_NE(masked.out.find("Files scanned: 1\n"), std::string::npos) << masked.out;
+}
+
+// Every kind of container that holds macro code, each under its usual name in
+// one folder: a scan with the default settings finds each and says where
+// inside it, naming the file does too, and a scan writes nothing.
+TEST(ZurnContainers, EveryKindIsFoundInAFolderScanAndWhenNamedWithItsPlace) {
+  TempDir dir;
+  const auto samples = ContainerKindSamples(InfectedProject(), ShippedSignature());
+  for (const auto& s : samples) Write(dir / s.fileName, s.bytes);
+
+  const ProgramRun scan = RunProgram(Zurn(), {"--json", dir.path()});
+  EXPECT_EQ(scan.status, 1) << scan.err;
+  EXPECT_NE(scan.out.find(R"("scanned": )" + std::to_string(samples.size()) + R"(, "infected": )" +
+                          std::to_string(samples.size())),
+            std::string::npos)
+      << scan.out;
+  for (const auto& s : samples) {
+    const std::string inner = R"("inner": ")" + JsonEscaped(s.inner) + R"("})";
+    const size_t line = scan.out.find(JsonEscaped(dir / s.fileName) + R"(", "result": "infected")");
+    ASSERT_NE(line, std::string::npos) << s.kind << "\n" << scan.out;
+    const std::string record = scan.out.substr(line, scan.out.find('\n', line) - line);
+    EXPECT_NE(record.find(inner), std::string::npos) << s.kind << "\n" << record;
+
+    const ProgramRun named = RunProgram(Zurn(), {"--json", dir / s.fileName});
+    EXPECT_EQ(named.status, 1) << s.kind << named.err;
+    EXPECT_NE(named.out.find(inner), std::string::npos) << s.kind << "\n" << named.out;
+    EXPECT_EQ(Bytes(dir / s.fileName), s.bytes) << s.kind;
+  }
 }
 
 TEST(ZurnContainers, PackageCureRewritesOnlyTheProjectAndKeepsTheFile) {

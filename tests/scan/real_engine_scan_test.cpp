@@ -7,13 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "engine/signatures/virus_database.h"
 #include "scan/scan_run.h"
 #include "tests/scan/scan_fixture.h"
+#include "tests/support/container_kinds.h"
 #include "tests/support/ooxml_builder.h"
 #include "tests/support/sample_documents.h"
 #include "tests/support/zip_builder.h"
@@ -130,6 +133,36 @@ TEST_F(RealEngineScan, DesktopMasksChooseAndAMatchingMaskChecksPackages) {
   EXPECT_EQ(session->stats.filesInfected, 1u);
   EXPECT_EQ(SecondLineOf("MINUTES.DOCM"), "\t\"Test.XL97.Mod\"      - NOT REMOVED !");
   EXPECT_NE(std::find(window.lines.begin(), window.lines.end(), "\t  in word/vbaProject.bin"), window.lines.end());
+}
+
+// With a mask of its own that matches them, the desktop program checks every
+// kind of container that holds macro code and says where inside each file.
+TEST_F(RealEngineScan, AMatchingMaskChecksEveryContainerKindAndSaysWhere) {
+  std::array<uint8_t, kSignatureLength> signature{};
+  for (const auto& r : session->virusTable.records) {
+    if (r.Name() == "Test.XL97.Mod") signature = r.signature;
+  }
+  const auto kinds = ContainerKindSamples(
+      BuildVbaProjectPart({{"Module1", ModuleSource({signature.begin(), signature.end()})}}), signature);
+  fs::create_directories(c / "kinds");
+  for (const auto& k : kinds) {
+    std::ofstream(c / ("kinds/" + k.fileName), std::ios::binary)
+        .write(reinterpret_cast<const char*>(k.bytes.data()), static_cast<std::streamsize>(k.bytes.size()));
+  }
+  session->options.useOwnMask = 1;
+  session->options.ownMask = "*.*";
+  Scan("C:\\KINDS");
+  EXPECT_EQ(session->stats.filesScanned, kinds.size());
+  EXPECT_EQ(session->stats.filesInfected, kinds.size());
+  for (const auto& k : kinds) {
+    const auto named = std::find_if(window.lines.begin(), window.lines.end(),
+                                    [&](const std::string& line) { return line.starts_with(" " + UpperName(k.fileName)); });
+    ASSERT_NE(named, window.lines.end()) << k.kind;
+    const auto where = std::find_if(named, window.lines.end(),
+                                    [](const std::string& line) { return line.starts_with("\t  in "); });
+    ASSERT_NE(where, window.lines.end()) << k.kind;
+    EXPECT_EQ(*where, "\t  in " + k.inner) << k.kind;
+  }
 }
 
 }  // namespace
