@@ -35,6 +35,12 @@ const zurn::containers::ContainerReader* ChosenReader() {
 
 }  // namespace
 
+// A kind that names no reader ends the run before any input, not as a crash.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  ChosenReader();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace zurn;
   using namespace zurn::containers;
