@@ -11,6 +11,11 @@ interleaved rounds after one run that puts the tree in the page cache; the
 medians, min/max and ratios are printed with the load average. Sides:
 one zurn with all cores, one zurn with --jobs 1, zurn-cluster with 4 workers
 (its default --jobs), and zurn-cluster with 1, 2 and 4 workers of --jobs 1.
+zurn-cluster is started as a program (its own interpreter line).
+
+BASELINE_BIN, when set, is the bin folder of another build (say, of the
+commit before a change): its zurn and zurn-cluster run the same sides in
+the same rounds, and both builds' figures are printed.
 Then zurn-cluster is run with a fake zurn that lists M synthetic files and
 answers every batch at once, and its peak resident memory (from wait4) is
 printed: that is the client's bound, the results being M records.
@@ -19,7 +24,6 @@ printed: that is the client's bound, the results being M records.
 import argparse
 import os
 import statistics
-import subprocess
 import sys
 import tempfile
 import time
@@ -82,6 +86,35 @@ def timed(command, env=None):
     return elapsed, lines, usage.ru_maxrss
 
 
+def sides_of(bin_dir, tree, cores, label):
+    """The commands of one build, by name."""
+    zurn = os.path.join(bin_dir, "zurn")
+    cluster_tool = os.path.join(bin_dir, "zurn-cluster")
+
+    def cluster(workers, *more):
+        return [cluster_tool, "--zurn", zurn, "--workers", str(workers), *more, "--full-report", tree]
+
+    return {
+        label + "zurn --jobs %d" % cores: [zurn, "--json", "--full-report", "--jobs", str(cores), tree],
+        label + "zurn --jobs 1": [zurn, "--json", "--full-report", "--jobs", "1", tree],
+        label + "cluster 4 workers": cluster(4),
+        label + "cluster 1 x --jobs 1": cluster(1, "--jobs", "1"),
+        label + "cluster 2 x --jobs 1": cluster(2, "--jobs", "1"),
+        label + "cluster 4 x --jobs 1": cluster(4, "--jobs", "1"),
+    }
+
+
+def print_ratios(median, cores, label):
+    all_cores = median[label + "zurn --jobs %d" % cores]
+    print("%scluster 4 workers / zurn --jobs %d: %.2f (target: at most 1.3)"
+          % (label, cores, median[label + "cluster 4 workers"] / all_cores))
+    one = median[label + "zurn --jobs 1"]
+    for workers in (1, 2, 4):
+        speedup = one / median[label + "cluster %d x --jobs 1" % workers]
+        print("%sspeed-up of %d workers of --jobs 1 over zurn --jobs 1: %.2f (target: at least %.1f)"
+              % (label, workers, speedup, 0.6 * workers))
+
+
 def main():
     p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     p.add_argument("--documents", type=int, default=20000)
@@ -89,26 +122,17 @@ def main():
     p.add_argument("--memory-records", type=int, default=1000000, help="0 skips the memory run")
     args = p.parse_args()
     build = os.environ.get("BUILD_DIR", os.path.join(REPO, "build"))
-    zurn = os.path.join(build, "bin", "zurn")
-    cluster_tool = os.path.join(build, "bin", "zurn-cluster")
+    bin_dir = os.path.join(build, "bin")
+    baseline = os.environ.get("BASELINE_BIN")
+    cluster_tool = os.path.join(bin_dir, "zurn-cluster")
     cores = os.cpu_count() or 1
     print("load average before: %.1f %.1f %.1f" % os.getloadavg())
     with tempfile.TemporaryDirectory(prefix="zurn-cluster-bench-") as folder:
         tree = os.path.join(folder, "tree")
-        document_tree.build_tree(tree, os.path.join(build, "bin", "zurn-samples"), args.documents)
-
-        def cluster(workers, *more):
-            return [sys.executable, cluster_tool, "--zurn", zurn, "--workers", str(workers), *more,
-                    "--full-report", tree]
-
-        sides = {
-            "zurn --jobs %d" % cores: [zurn, "--json", "--full-report", "--jobs", str(cores), tree],
-            "zurn --jobs 1": [zurn, "--json", "--full-report", "--jobs", "1", tree],
-            "cluster 4 workers": cluster(4),
-            "cluster 1 x --jobs 1": cluster(1, "--jobs", "1"),
-            "cluster 2 x --jobs 1": cluster(2, "--jobs", "1"),
-            "cluster 4 x --jobs 1": cluster(4, "--jobs", "1"),
-        }
+        document_tree.build_tree(tree, os.path.join(bin_dir, "zurn-samples"), args.documents)
+        sides = sides_of(bin_dir, tree, cores, "")
+        if baseline:
+            sides.update(sides_of(baseline, tree, cores, "baseline "))
         timed(sides["zurn --jobs 1"])  # the page cache
         seconds = {name: [] for name in sides}
         lines = {}
@@ -122,14 +146,10 @@ def main():
     print("documents: %d (lines %d), runs: %d, load average after: %.1f %.1f %.1f"
           % (args.documents, next(iter(lines.values())), args.runs, *os.getloadavg()))
     for name, values in seconds.items():
-        print("  %-22s median %7.3f s  (%.3f-%.3f)" % (name, median[name], min(values), max(values)))
-    all_cores = median["zurn --jobs %d" % cores]
-    print("cluster 4 workers / zurn --jobs %d: %.2f (target: at most 1.3)" % (cores, median["cluster 4 workers"] / all_cores))
-    one = median["zurn --jobs 1"]
-    for workers in (1, 2, 4):
-        speedup = one / median["cluster %d x --jobs 1" % workers]
-        print("speed-up of %d workers of --jobs 1 over zurn --jobs 1: %.2f (target: at least %.1f)"
-              % (workers, speedup, 0.6 * workers))
+        print("  %-31s median %7.3f s  (%.3f-%.3f)" % (name, median[name], min(values), max(values)))
+    print_ratios(median, cores, "")
+    if baseline:
+        print_ratios(median, cores, "baseline ")
 
     if args.memory_records > 0:
         with tempfile.TemporaryDirectory(prefix="zurn-cluster-memory-") as folder:
@@ -138,8 +158,8 @@ def main():
                 f.write(FAKE_ZURN)
             os.chmod(fake, 0o755)
             env = dict(os.environ, FAKE_FILES=str(args.memory_records))
-            elapsed, lines_out, peak = timed([sys.executable, cluster_tool, "--zurn", fake, "--workers", "4",
-                                              "--full-report", "/fake"], env)
+            elapsed, lines_out, peak = timed([cluster_tool, "--zurn", fake, "--workers", "4", "--full-report",
+                                              "/fake"], env)
         print("client over %d synthetic results: %.1f s, %d lines, peak resident %.0f MB (target: under 200 MB)"
               % (args.memory_records, elapsed, lines_out, peak / 1024))
 

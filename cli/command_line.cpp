@@ -112,7 +112,8 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, int& exitStat
   app.add_option("--mask", c.mask, "check only the files of this name mask in folders, quoted: --mask '*.docm'");
   app.add_flag("--by-content", c.byContent,
                "without --mask, a file of the --files-from list is checked only when its first bytes show a "
-               "document or container, as in a folder scan; the others are only looked at");
+               "document or container, as in a folder scan; the others are only looked at. With --list-targets: "
+               "list every file without opening it, for a --files-from --by-content run to type");
   app.add_option("--files-from", c.filesFrom,
                  "check exactly the files listed in FILE, one per line ('-': standard input)")
       ->type_name("FILE");

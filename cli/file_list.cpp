@@ -61,6 +61,10 @@ bool FileListReader::Fill(std::string& error) {
       state_ = Next::Interrupted;
       break;
     }
+    if (whileWaiting_) {
+      pollfd now{fd_, POLLIN, 0};
+      if (poll(&now, 1, 0) == 0 && whileWaiting_()) continue;
+    }
     // Wait for the list or for a stop, whichever comes first.
     pollfd watched[2] = {{fd_, POLLIN, 0}, {wake_, POLLIN, 0}};
     if (poll(watched, wake_ >= 0 ? 2 : 1, -1) < 0) {

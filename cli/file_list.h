@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <climits>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,11 @@ class FileListReader {
   // feeds one zurn batch after batch ends each batch with it.
   void ReportEmptyEntries() { reportEmpty_ = true; }
 
+  // `work` is called whenever the list has nothing to read yet, before the
+  // reader waits for it, until it returns false (nothing left to do): the
+  // entries read so far are finished while the producer is slow.
+  void WhileWaiting(std::function<bool()> work) { whileWaiting_ = std::move(work); }
+
   // Empty entries are dropped unless reported; every other byte is kept, so a name may hold
   // spaces, tabs and bytes that are not UTF-8. The last entry needs no separator.
   Next Read(std::string& entry, std::string& error);
@@ -68,6 +74,7 @@ class FileListReader {
   size_t entryNumber_ = 0;  // the number of the entry last returned
   bool skipping_ = false;   // inside an over-long entry
   bool reportEmpty_ = false;
+  std::function<bool()> whileWaiting_;
   Next state_ = Next::Entry;  // Entry while the list may go on
 };
 

@@ -113,7 +113,11 @@ std::string BatchEndJson(uint64_t batch, const RunSummary& now, const RunSummary
          ", \"infected\": " + delta(now.counts.filesInfected, atStart.counts.filesInfected) +
          ", \"removed\": " + delta(now.counts.filesRemoved, atStart.counts.filesRemoved) +
          ", \"not_checked\": " + delta(now.counts.notChecked, atStart.counts.notChecked) +
-         ", \"errors\": " + delta(now.errors, atStart.errors) + "}";
+         ", \"errors\": " + delta(now.errors, atStart.errors) +
+         (now.counts.filesLookedAt != atStart.counts.filesLookedAt
+              ? ", \"looked_at\": " + delta(now.counts.filesLookedAt, atStart.counts.filesLookedAt)
+              : std::string()) +
+         "}";
 }
 
 std::string NotCheckedJson(const NotCheckedEntry& e) {

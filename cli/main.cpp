@@ -11,17 +11,21 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/command_line.h"
 #include "cli/file_list.h"
 #include "cli/json_lines.h"
+#include "cli/listed_entry.h"
 #include "cli/run_log.h"
 #include "cli/terminal_scan_window.h"
 #include "cli/text_lines.h"
 #include "scan/check_and_cure.h"
+#include "scan/parallel_checks.h"
 #include "scan/scan_run.h"
 #include "scan/startup.h"
 
@@ -81,8 +85,11 @@ void Add(ScanStatistics& totals, const ScanStatistics& run) {
 // --list-targets: the walk hands over each file it would check instead of
 // checking it. Each one is an entry of the output list, ended by `separator`,
 // so that `--files-from` (with -0 for NUL) reads the list back.
-void ListTargetsInstead(ScanSession& session, char separator) {
+// With --by-content the files are listed without being opened: the run that
+// checks the list (--files-from --by-content) types them.
+void ListTargetsInstead(ScanSession& session, char separator, bool leaveTyping) {
   session.jobs = 1;
+  session.onTargetTypesFiles = !leaveTyping;
   session.onTarget = [separator](const std::string& hostPath) { std::cout << hostPath << separator; };
 }
 
@@ -124,7 +131,7 @@ bool PrepareSession(ScanSession& session, const CommandLine& c, const std::strin
   session.walkRules.excludedFiles = c.excludes;
   session.walkRules.excludedFolders = c.excludeDirs;
   session.checkEachFileOnce = true;
-  if (c.listTargets) ListTargetsInstead(session, c.nulSeparated ? '\0' : '\n');
+  if (c.listTargets) ListTargetsInstead(session, c.nulSeparated ? '\0' : '\n', c.byContent);
   return true;
 }
 
@@ -167,9 +174,13 @@ class ZurnRun {
       window_.PrintResultLine(
           StartJson({ZURN_VERSION, HostAbsolute(databasePath), session_.virusTable.records.size(), c_.mode}));
     }
-    session_.onFileChecked = [this](const FileOutcome& o) { ShowOutcome(o); };
+    session_.onFileChecked = [this](const FileOutcome& o) {
+      ++outcomesSaid_;
+      ShowOutcome(o);
+    };
     // Never a silent skip: every entry met but not checked is said, and counted.
     session_.onNotChecked = [this](const NotCheckedEntry& e) {
+      ++outcomesSaid_;
       PrintError("zurn: " + TextPath(e.path, /*escapeNonUtf8=*/false) + ": not checked: " + e.reason);
       if (c_.json) PrintRecord(NotCheckedJson(e));
     };
@@ -204,10 +215,25 @@ class ZurnRun {
   }
 
   // The entries of the --files-from list, as they come, until it ends or the
-  // run is stopped.
+  // run is stopped. Where the run checks files in parallel, the listed files
+  // are checked on workers while the list is read, and their outcomes, the
+  // entries that cannot be checked and the batch ends are shown in list
+  // order; whenever the list has nothing new yet, what was read is finished.
   void CheckListedFiles(FileListReader& list, const std::string& listName) {
     std::string entry;
     std::string error;
+    // What the targets before the list counted is in the summary already.
+    session_.stats = {};
+    std::optional<ParallelChecks> parallel;
+    if (UsesParallelChecks(session_) && !c_.listTargets && !KeepsReport()) {
+      parallel.emplace(session_, session_.jobs);
+      parallel_ = &*parallel;
+    }
+    list.WhileWaiting([this] {
+      if (parallel_ != nullptr && parallel_->ShowNext(session_, window_)) return true;
+      look_.Forget();
+      return false;
+    });
     if (c_.batchMarks) {
       // The reader waits for each batch's end record: the lines before it go out with it.
       list.ReportEmptyEntries();
@@ -218,29 +244,40 @@ class ZurnRun {
     while (GoesOn()) {
       const FileListReader::Next next = list.Read(entry, error);
       if (next == FileListReader::Next::Entry) {
-        CheckTarget(entry, /*listed=*/true);
+        CheckListedEntry(entry);
+        if (TerminalScanWindow::stopRequested.exchange(false)) summary_.interrupted = true;
         continue;
       }
       if (next == FileListReader::Next::Empty) {
-        window_.PrintResultLine(BatchEndJson(++batches, summary_, atBatchStart));
-        window_.FlushResultLines();
-        atBatchStart = summary_;
+        look_.Forget();
+        InTurn([this, &batches, &atBatchStart] {
+          FoldCounts();
+          window_.PrintResultLine(BatchEndJson(++batches, summary_, atBatchStart));
+          window_.FlushResultLines();
+          atBatchStart = summary_;
+        });
         continue;
       }
       if (next == FileListReader::Next::TooLong) {
-        PrintError("zurn: " + listName + ": entry " + std::to_string(list.EntryNumber()) + ": longer than " +
-                   std::to_string(FileListReader::kMaxEntryBytes) + " bytes, not a path");
-        ++summary_.errors;
+        SayListedEntryError("zurn: " + listName + ": entry " + std::to_string(list.EntryNumber()) + ": longer than " +
+                            std::to_string(FileListReader::kMaxEntryBytes) + " bytes, not a path");
         continue;
       }
       if (next == FileListReader::Next::Interrupted) {
         summary_.interrupted = TerminalScanWindow::stopRequested.exchange(false);
       } else if (next == FileListReader::Next::Failed) {
-        PrintError("zurn: " + listName + ": " + error);
-        ++summary_.errors;
+        SayListedEntryError("zurn: " + listName + ": " + error);
       }
       break;
     }
+    if (parallel) {
+      // A stopped run drops what it has not shown, as a stopped walk does.
+      if (!GoesOn()) parallel->Abandon();
+      parallel->Finish(session_, window_);
+      parallel_ = nullptr;
+    }
+    list.WhileWaiting({});
+    FoldCounts();
   }
 
   // The run goes on while it was not stopped and standard output takes its lines.
@@ -323,6 +360,92 @@ class ZurnRun {
     say(logFailureSaid_, log_.WriteError(), c_.logFile, "log file");
   }
 
+  bool KeepsReport() const { return session_.options.reportEnabled != 0 && session_.report.IsOpen(); }
+
+  // Runs `action` now, or in its turn after the listed files queued before it.
+  void InTurn(std::function<void()> action) {
+    if (parallel_ != nullptr && !parallel_->Idle()) {
+      parallel_->AtTurn(session_, window_, std::move(action));
+    } else {
+      action();
+    }
+  }
+
+  // What the list's files counted so far goes into the summary.
+  void FoldCounts() {
+    Add(summary_.counts, session_.stats);
+    session_.stats = {};
+  }
+
+  void SayListedEntryError(std::string message) {
+    InTurn([this, message = std::move(message)] {
+      PrintError(message);
+      ++summary_.errors;
+      SayRecordFailures();
+    });
+  }
+
+  // One entry of the --files-from list: a regular file is checked from its
+  // folder's handle (on a worker where the run checks in parallel); what is
+  // no file to check is said in its turn. A link, an entry whose folder
+  // cannot be opened, and every entry of a run that keeps a report (which
+  // gives each listed file a header and summary of its own) take the named
+  // target's way, after everything queued before them.
+  void CheckListedEntry(const std::string& entry) {
+    ListedEntry e;
+    e.kind = ListedEntry::Kind::ByPath;
+    if (!KeepsReport()) e = look_.Look(entry);
+    switch (e.kind) {
+      case ListedEntry::Kind::File:
+        CheckListedFile(e);
+        return;
+      case ListedEntry::Kind::ByPath:
+        if (parallel_ != nullptr) parallel_->Finish(session_, window_);
+        FoldCounts();
+        CheckTarget(entry, /*listed=*/true);
+        session_.stats = {};  // counted by the named target's way
+        return;
+      case ListedEntry::Kind::Directory:
+        SayListedEntryError("zurn: " + TextPath(entry, /*escapeNonUtf8=*/false) +
+                            ": is a directory (a file list names files)");
+        return;
+      case ListedEntry::Kind::NotRegular:
+        SayListedEntryError("zurn: " + TextPath(entry, /*escapeNonUtf8=*/false) + ": not a regular file or directory");
+        return;
+      case ListedEntry::Kind::Missing:
+        SayListedEntryError("zurn: " + TextPath(entry, /*escapeNonUtf8=*/false) + ": no such file or directory");
+        return;
+    }
+  }
+
+  void CheckListedFile(const ListedEntry& e) {
+    if (e.folderPath != dosFolderOf_) {
+      dosFolderOf_ = e.folderPath;
+      dosFolder_ = DosFormOr(e.folderPath);
+      if (!dosFolder_.ends_with('\\')) dosFolder_ += '\\';
+    }
+    session_.runState.pathBuffer = dosFolder_ + e.name;
+    session_.runState.hostPath = e.hostPath;
+    window_.RepaintPathPanel();
+    if (c_.listTargets) {
+      session_.onTarget(e.hostPath);
+      return;
+    }
+    FileToCheck target;
+    target.directory = e.folder;
+    target.name = e.name;
+    target.hostPath = e.hostPath;
+    target.byContent = c_.byContent && session_.typeByContent;
+    std::function<void()> lookedAt;
+    if (target.byContent) lookedAt = [this] { ++session_.stats.filesLookedAt; };
+    if (parallel_ != nullptr) {
+      parallel_->Check(session_, window_, target, std::move(lookedAt));
+    } else {
+      if (lookedAt) lookedAt();
+      CheckAndCureFileAt(session_, window_, target);
+    }
+  }
+
   // A folder named on the command line: walked from its host path as given.
   void ScanFolder(const std::string& host) {
     session_.runState.hostTarget = host;
@@ -368,13 +491,16 @@ class ZurnRun {
     target.hostPath = hostFile;
     target.byContent = byContent;
     if (byContent) ++session_.stats.filesLookedAt;
+    const uint64_t saidBefore = outcomesSaid_;
     CheckAndCureFileAt(session_, window_, target);
     if (report) {
       session_.report.WriteSummary(session_.stats);
       session_.report.WriteRunSeparator();
     }
     summary_.interrupted = TerminalScanWindow::stopRequested.exchange(false);
-    if (session_.stats.filesScanned == 0 && session_.stats.notChecked == 0 && session_.stats.filesLookedAt == 0) {
+    // Another name of a file checked before counts nothing but is said.
+    if (session_.stats.filesScanned == 0 && session_.stats.notChecked == 0 && session_.stats.filesLookedAt == 0 &&
+        outcomesSaid_ == saidBefore) {
       return false;
     }
     Add(summary_.counts, session_.stats);
@@ -390,6 +516,11 @@ class ZurnRun {
   TerminalScanWindow window_;
   RunLog log_;
   RunSummary summary_;
+  ParallelChecks* parallel_ = nullptr;  // while listed files are checked in parallel
+  ListedEntryLook look_;
+  std::string dosFolderOf_;  // the host folder whose DOS form dosFolder_ holds
+  std::string dosFolder_;
+  uint64_t outcomesSaid_ = 0;  // file outcomes and not-checked entries said so far
   bool reportFailureSaid_ = false;
   bool logFailureSaid_ = false;
 };

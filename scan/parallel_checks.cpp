@@ -55,7 +55,8 @@ ParallelChecks::ParallelChecks(ScanSession& session, unsigned jobs)
   filling_.reserve(batchSize_);
 }
 
-void ParallelChecks::Check(ScanSession& session, ScanWindow& window, const FileToCheck& file) {
+void ParallelChecks::Check(ScanSession& session, ScanWindow& window, const FileToCheck& file,
+                           std::function<void()> atTurn) {
   // The same handle, or (a followed link's folder) a handle of the same folder.
   if (file.directory != heldFor_ || !held_ || held_->identity() != file.directory->identity()) {
     DirectoryHandle copy = file.directory->Duplicate();
@@ -73,11 +74,13 @@ void ParallelChecks::Check(ScanSession& session, ScanWindow& window, const FileT
   if (!held_) {
     // No descriptor to spare: this one is checked here, in turn.
     Finish(session, window);
+    if (atTurn) atTurn();
     CheckAndCureFileAt(session, window, file);
     return;
   }
   Job job;
   job.directory = held_;
+  job.atTurn = std::move(atTurn);
   if (file.listed != nullptr) job.listed = *file.listed;
   job.file = file;
   job.pathBuffer = session.runState.pathBuffer;
@@ -89,7 +92,21 @@ void ParallelChecks::NotChecked(ScanSession& session, ScanWindow& window, const 
   Job job;
   job.file.hostPath = hostPath;
   job.reason = reason;
+  job.note = true;
   Queue(session, window, std::move(job));
+}
+
+void ParallelChecks::AtTurn(ScanSession& session, ScanWindow& window, std::function<void()> action) {
+  Job job;
+  job.atTurn = std::move(action);
+  Queue(session, window, std::move(job));
+}
+
+bool ParallelChecks::ShowNext(ScanSession& session, ScanWindow& window) {
+  if (!filling_.empty()) PushFilling();
+  if (queue_.Pending() == 0) return false;
+  ShowOldest(session, window);
+  return true;
 }
 
 void ParallelChecks::DirectoryEntered() {
@@ -144,10 +161,22 @@ void ParallelChecks::ShowOldest(ScanSession& session, ScanWindow& window) {
   for (size_t i = 0; i < batch.size(); ++i) {
     const Job& job = batch[i];
     if (job.startsDirectory) session.report.dirHeaderPending = 1;
-    if (!job.directory) {
+    if (job.atTurn) job.atTurn();
+    if (job.note) {
       ReportNotChecked(session, job.file.hostPath, job.reason);
-    } else {
-      PresentCheckedFile(session, window, job.file, job.pathBuffer, checked[i]);
+    } else if (job.directory) {
+      const CheckedFile* shown = &checked[i];
+      CheckedFile again;
+      const auto identity = std::make_pair(shown->identity.device, shown->identity.inode);
+      if (shown->checked && mayBeWritten_.contains(identity)) {
+        again = CheckFileOnce(session.engine, session.virusTable, JournalFolder(session),
+                              session.startup.overwriteMacroText, job.file, *caches_.back());
+        shown = &again;
+      }
+      if (shown->result == CheckResult::Infected && session.options.scanMode != kScanOnly) {
+        mayBeWritten_.insert(identity);
+      }
+      PresentCheckedFile(session, window, job.file, job.pathBuffer, *shown);
     }
   }
 }

@@ -9,8 +9,11 @@
 // files (and folders) ahead of what is shown, so memory and descriptors stay
 // few whatever the tree.
 
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "scan/file_check.h"
@@ -30,9 +33,19 @@ class ParallelChecks {
 
   // The file the walk is at: queued for a worker. Then every outcome ready in
   // walk order is shown, waiting for the oldest while the walk is too far ahead.
-  void Check(ScanSession& session, ScanWindow& window, const FileToCheck& file);
+  // `atTurn`, when given, runs on the walk's thread just before the file's
+  // outcome is shown (what must be counted in order with it).
+  void Check(ScanSession& session, ScanWindow& window, const FileToCheck& file, std::function<void()> atTurn = {});
   // An entry the walk met but cannot check: said in its turn.
   void NotChecked(ScanSession& session, ScanWindow& window, const std::string& hostPath, const std::string& reason);
+  // Something to do in its turn, after every outcome queued before it was
+  // shown (a file list's batch end, an entry it could not check).
+  void AtTurn(ScanSession& session, ScanWindow& window, std::function<void()> action);
+  // Nothing queued that is not shown yet.
+  bool Idle() const { return filling_.empty() && queue_.Pending() == 0; }
+  // Hands over what is queued and shows the oldest outcome, waiting for it:
+  // for a producer that has nothing new yet. False when nothing was pending.
+  bool ShowNext(ScanSession& session, ScanWindow& window);
   // The walk entered a folder: the next file shown starts a new directory in
   // the report, and files from here on are opened through that folder.
   void DirectoryEntered();
@@ -51,6 +64,8 @@ class ParallelChecks {
     FileToCheck file;  // directory and listed point at the members above once handed over
     std::string pathBuffer;
     std::string reason;  // a note's reason
+    bool note = false;
+    std::function<void()> atTurn;
     bool startsDirectory = false;
   };
   using Batch = std::vector<Job>;
@@ -68,6 +83,9 @@ class ParallelChecks {
   std::shared_ptr<const DirectoryHandle> held_;    // our own descriptor of it
   std::shared_ptr<size_t> foldersHeld_;            // our descriptors still open
   std::vector<std::unique_ptr<CachedFile>> caches_;  // one per thread that checks
+  // Files a cure of this run may have written: a later check of one (the
+  // same file listed twice) may have read it before, and is made again.
+  std::set<std::pair<dev_t, ino_t>> mayBeWritten_;
   OrderedWorkQueue<Batch, std::vector<CheckedFile>> queue_;  // last: its workers use the members above
 };
 

@@ -51,7 +51,7 @@ bool ListedByContent(const FileToCheck& file) {
 // The walk met a file: checked now, handed to the workers, or only listed.
 void CheckWalkedFile(ScanSession& session, ScanWindow& window, const FileToCheck& file) {
   if (session.onTarget) {
-    if (ListedByContent(file)) session.onTarget(file.hostPath);
+    if (!session.onTargetTypesFiles || ListedByContent(file)) session.onTarget(file.hostPath);
   } else if (session.runState.parallelChecks != nullptr) {
     session.runState.parallelChecks->Check(session, window, file);
   } else {

@@ -42,6 +42,10 @@ struct ScanSession {
   // Optional: when set, the walk only lists. Every file it would check is
   // handed over by its host path, and none is opened.
   std::function<void(const std::string& hostPath)> onTarget;
+  // With onTarget, in a walk that types files by content: true hands over
+  // only the files whose first bytes show a document or container; false
+  // hands over every file unopened, for whoever checks the list to type.
+  bool onTargetTypesFiles = true;
   // Files a scan run checks at once (see UsesParallelChecks); 1 checks them one by one.
   unsigned jobs = 1;
   WalkRules walkRules;

@@ -4,11 +4,13 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -141,6 +143,102 @@ TEST(ZurnJobs, EightJobsPrintReportAndCureWhatOneJobDoes) {
       EXPECT_EQ(JsonField(Lines(eight.secondOut).back(), "removed"), "0") << eight.secondOut;
     } else {
       EXPECT_EQ(eight.tree, original);
+    }
+  }
+}
+
+// A --files-from list of the tree's files with, between them, what a list
+// may name besides: a missing file, a folder, a FIFO, a device, a link (followed),
+// a second name of a listed file, a path to normalise, an entry too long to be a
+// path; with -0, an empty entry (a batch mark) after every seventh.
+std::string MixedList(const fs::path& tree) {
+  std::vector<std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(tree)) {
+    if (e.is_regular_file() && !e.is_symlink()) files.push_back(e.path().string());
+  }
+  std::sort(files.begin(), files.end());
+  const fs::path first = files.front();
+  fs::create_directories(tree / "OTHER");
+  fs::create_symlink(first, tree / "OTHER/link.doc");
+  fs::create_hard_link(first, tree / "OTHER/twin.doc");
+  EXPECT_EQ(mkfifo((tree / "OTHER/pipe.doc").c_str(), 0600), 0);
+  const std::vector<std::string> extras = {
+      (tree / "gone.doc").string(), (tree / "C001").string(), (tree / "OTHER/pipe.doc").string(), "/dev/null",
+      (tree / "OTHER/link.doc").string(), (tree / "OTHER/twin.doc").string(),
+      (tree / "C002/./../C002").string() + "//" + first.filename().string(), std::string(20000, 'x')};
+  const size_t step = files.size() / (extras.size() + 1);
+  std::string list;
+  for (size_t i = 0; i < files.size(); ++i) {
+    list += files[i] + '\0';
+    if (i % step == step - 1 && i / step < extras.size()) list += extras[i / step] + '\0';
+    if (i % 7 == 6) list += '\0';
+  }
+  return list;
+}
+
+TEST(ZurnJobs, AListOnSeveralJobsSaysWhatOneJobSaysInListOrder) {
+  TempDir dir;
+  const fs::path pristine = dir / "pristine";
+  const fs::path tree = dir / "tree";
+  WriteSampleCopies(pristine, 4);
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+  } cases[] = {
+      {"scan: JSON lines with batch ends", {"--json", "--full-report", "--batch-marks"}},
+      {"remove: list lines", {"--mode", "remove", "--full-report"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Outcome byJobs[2];
+    for (int i = 0; i < 2; ++i) {
+      fs::remove_all(tree);
+      fs::copy(pristine, tree, fs::copy_options::recursive);
+      const std::string list = MixedList(tree);
+      std::vector<std::string> args = {"--jobs", i == 0 ? "1" : "4", "-0", "--files-from", "-"};
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      const ProgramRun run = RunProgramWithInput(Zurn(), args, list);
+      byJobs[i] = {run.status, WithoutTimes(run.out), run.err, "", TreeContents(tree), ""};
+    }
+    const Outcome& one = byJobs[0];
+    const Outcome& four = byJobs[1];
+    EXPECT_EQ(four.status, one.status);
+    EXPECT_EQ(four.out, one.out);
+    EXPECT_EQ(four.err, one.err);
+    EXPECT_TRUE(four.tree == one.tree) << "the cures differ";
+
+    // What one job says: every entry that is no file to check, in list order,
+    // each an error; the link followed; the second name said, not an error.
+    EXPECT_EQ(one.status, 1) << one.err;
+    const std::vector<std::string> errors = Lines(one.err);
+    const std::vector<std::string> expected = {
+        "zurn: " + (tree / "gone.doc").string() + ": no such file or directory",
+        "zurn: " + (tree / "C001").string() + ": is a directory (a file list names files)",
+        "zurn: " + (tree / "OTHER/pipe.doc").string() + ": not a regular file or directory",
+        "zurn: /dev/null: not a regular file or directory",
+        "zurn: standard input: entry ",
+    };
+    ASSERT_EQ(errors.size(), expected.size()) << one.err;
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_TRUE(errors[i].starts_with(expected[i])) << errors[i];
+    EXPECT_NE(one.out.find(tree / "OTHER/link.doc"), std::string::npos);
+    EXPECT_NE(one.out.find(tree / "OTHER/twin.doc"), std::string::npos);
+    EXPECT_EQ(one.out.find("/./"), std::string::npos) << "a listed path is shown normalised";
+    if (c.options[0] == std::string("--json")) {
+      EXPECT_NE(one.out.find("\"same_file_as\": \""), std::string::npos);
+      // The errors fall in the batches of their entries: the batch ends add up to the summary.
+      int batchEnds = 0;
+      int errorsInBatches = 0;
+      for (const std::string& line : Lines(one.out)) {
+        if (!line.starts_with("{\"record\": \"batch_end\"")) continue;
+        ++batchEnds;
+        errorsInBatches += std::stoi(JsonField(line, "errors"));
+      }
+      EXPECT_GE(batchEnds, 4);
+      EXPECT_EQ(errorsInBatches, 5);
+      EXPECT_EQ(JsonField(Lines(one.out).back(), "errors"), "5");
+    } else {
+      EXPECT_NE(one.out.find("Errors       : 5"), std::string::npos) << one.out;
+      EXPECT_NE(four.tree, TreeContents(pristine)) << "nothing was cured";
     }
   }
 }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -333,6 +334,45 @@ TEST(ZurnProgram, ListTargetsGivesWhatARunWouldCheckInItsOrder) {
   EXPECT_NE(named.err.find("absent.doc: no such file or directory"), std::string::npos) << named.err;
 }
 
+TEST(ZurnProgram, AnUntypedListingLeavesTheTypingToTheRunThatChecksTheList) {
+  TempDir dir;
+  WriteSamples(dir);
+  std::ofstream(dir / "readme.txt") << "no document";
+  const ProgramRun scan = RunProgram(Zurn(), {"--json", "--full-report", "--jobs", "1", dir.path()});
+  const std::vector<std::string> scanned = Lines(scan.out);
+  ASSERT_GT(scanned.size(), 3u);
+
+  // Every file, opened or not: the text file too, which a typed listing leaves out.
+  const ProgramRun typed = RunProgram(Zurn(), {"--list-targets", "-0", dir.path()});
+  const ProgramRun untyped = RunProgram(Zurn(), {"--list-targets", "-0", "--by-content", dir.path()});
+  EXPECT_EQ(untyped.status, 0) << untyped.err;
+  EXPECT_EQ(typed.out.find(dir / "readme.txt"), std::string::npos);
+  EXPECT_NE(untyped.out.find(dir / "readme.txt" + '\0'), std::string::npos);
+  std::vector<std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(dir.path())) {
+    if (e.is_regular_file()) files.push_back(e.path().string());
+  }
+  std::vector<std::string> listed = SplitFileList(untyped.out, '\0');
+  std::sort(files.begin(), files.end());
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, files);
+
+  // Checked by content, the list gives the folder scan's records and counts,
+  // its batch end the files looked at.
+  const ProgramRun checked = RunProgramWithInput(
+      Zurn(), {"--json", "--full-report", "--jobs", "1", "--by-content", "-0", "--batch-marks", "--files-from", "-"},
+      untyped.out + '\0');
+  EXPECT_EQ(checked.status, scan.status) << checked.err;
+  const std::vector<std::string> lines = Lines(checked.out);
+  ASSERT_EQ(lines.size(), scanned.size() + 1) << checked.out;
+  for (size_t i = 1; i + 1 < scanned.size(); ++i) EXPECT_EQ(lines[i], scanned[i]);
+  const std::string& batchEnd = lines[lines.size() - 2];
+  EXPECT_TRUE(batchEnd.starts_with("{\"record\": \"batch_end\"")) << batchEnd;
+  const std::string lookedAt = scanned.back().substr(scanned.back().find("\"looked_at\""));
+  EXPECT_NE(batchEnd.find(lookedAt.substr(0, lookedAt.find('}'))), std::string::npos) << batchEnd << "\n" << lookedAt;
+  EXPECT_NE(lines.back().find(lookedAt), std::string::npos) << lines.back();
+}
+
 TEST(ZurnProgram, BatchMarksEndEachBatchWithItsCounts) {
   TempDir dir;
   WriteSamples(dir);
@@ -633,18 +673,24 @@ struct RunningZurn {
 TEST(ZurnProgram, ListedFilesAreCheckedAsTheListComesAndCtrlCEndsTheWait) {
   TempDir dir;
   WriteSamples(dir, [](const SampleDocument& d) { return d.virus.empty(); });
-  RunningZurn zurn(dir, {"--full-report", "--files-from", "-"});
-  ASSERT_GE(zurn.feed, 0);
-  const std::string first = dir / "clean_letter.doc\n";
-  ASSERT_EQ(write(zurn.feed, first.data(), first.size()), static_cast<ssize_t>(first.size()));
-  // The first file is checked and shown while the producer keeps the list open...
-  EXPECT_TRUE(zurn.WaitFor([&] { return ReadFile(zurn.outPath).find("clean_letter.doc\tclean") != std::string::npos; }))
-      << ReadFile(zurn.errPath);
-  // ...and Ctrl-C ends the wait for the next entry.
-  EXPECT_EQ(zurn.Interrupt(), 130);
-  const std::string out = ReadFile(zurn.outPath);
-  EXPECT_NE(out.find("Scanning interrupted by user!\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("Files scanned: 1\n"), std::string::npos) << out;
+  // One by one, and on workers that hold files until a batch of them is full.
+  for (const char* jobs : {"1", "4"}) {
+    SCOPED_TRACE(jobs);
+    TempDir outputs;  // no output of the run before to be read by mistake
+    RunningZurn zurn(outputs, {"--full-report", "--jobs", jobs, "--files-from", "-"});
+    ASSERT_GE(zurn.feed, 0);
+    const std::string first = dir / "clean_letter.doc\n";
+    ASSERT_EQ(write(zurn.feed, first.data(), first.size()), static_cast<ssize_t>(first.size()));
+    // The first file is checked and shown while the producer keeps the list open...
+    EXPECT_TRUE(
+        zurn.WaitFor([&] { return ReadFile(zurn.outPath).find("clean_letter.doc\tclean") != std::string::npos; }))
+        << ReadFile(zurn.errPath);
+    // ...and Ctrl-C ends the wait for the next entry.
+    EXPECT_EQ(zurn.Interrupt(), 130);
+    const std::string out = ReadFile(zurn.outPath);
+    EXPECT_NE(out.find("Scanning interrupted by user!\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Files scanned: 1\n"), std::string::npos) << out;
+  }
 }
 
 TEST(ZurnProgram, AnEndlessListKeepsMemoryBoundedUntilCtrlC) {

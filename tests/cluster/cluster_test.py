@@ -354,6 +354,68 @@ class ClusterPartsTest(unittest.TestCase):
             merged = [path_order(json.loads(line)["path"]) for line in runs.lines()]
             self.assertEqual(merged, sorted(paths))
 
+    def test_batches_of_a_listing_in_order_stream_whole_past_runs_on_disk(self):
+        # Batches come back out of order, two before the listing ends (held in
+        # runs of 3 on disk); once it ends, each batch back writes what no batch
+        # still out can precede, sorted with a record of the listing.
+        import io
+
+        def back(merge, batch):
+            merge.add_batch({"records": [(p, b'{"record": "file", "path": "%s"}' % p) for p in batch],
+                             "counts": dict(dict.fromkeys(self.tool.COUNTS, 0), scanned=len(batch)),
+                             "start": None, "stderr": b"", "status": 0})
+            merge.batch_back(batch)
+
+        def paths_in(out):
+            return [json.loads(line).get("path") for line in out.getvalue().splitlines()]
+
+        paths = [b"/t/%03d" % i for i in range(40)]
+        batches = [paths[i:i + 8] for i in range(0, 40, 8)]
+        out = io.BytesIO()
+        with tempfile.TemporaryDirectory() as folder:
+            merge = self.tool.Merge(out, folder, run_records=3)
+            merge.start = b'{"record": "start"}'
+            for batch in batches:
+                merge.note_listed(batch)
+                merge.batch_out(batch)
+            merge.add_record(b"/t/005x", self.tool.not_checked_line(b"/t/005x", "r"))
+            back(merge, batches[3])
+            back(merge, batches[1])
+            self.assertEqual(len(merge.records.runs), 2)
+            merge.listing_done()
+            self.assertEqual(paths_in(out), [None])  # the first batch is still out
+            back(merge, batches[0])
+            below_third = sorted(paths[:16] + [b"/t/005x"])
+            self.assertEqual(paths_in(out), [None] + [p.decode() for p in below_third])
+            back(merge, batches[4])
+            self.assertEqual(len(paths_in(out)), 1 + len(below_third))  # the third is still out
+            back(merge, batches[2])
+            merge.write(0.1)
+        every = paths_in(out)
+        self.assertEqual(every[1:-1], [p.decode() for p in sorted(paths + [b"/t/005x"])])
+        self.assertEqual(json.loads(out.getvalue().splitlines()[-1])["scanned"], 40)
+
+    def test_a_batch_reports_only_paths_it_was_given(self):
+        given = [b"/a", b"/b", b"/b", b"/c"]
+        for reported, allowed in (([b"/a", b"/b", b"/b"], True), ([], True), ([b"/d"], False),
+                                  ([b"/a", b"/a"], False), ([b"/b", b"/b", b"/b"], False)):
+            with self.subTest(reported=reported):
+                if allowed:
+                    self.tool.check_paths_given(reported, given)
+                else:
+                    with self.assertRaises(self.tool.BatchError):
+                        self.tool.check_paths_given(reported, given)
+
+    def test_paths_of_file_records_plain_and_escaped(self):
+        plain = [b'{"record": "file", "path": "/t/a b.doc", "result": "clean", "virus": null, "action": null}']
+        escaped = plain + [self.tool.not_checked_line(path, "r")
+                           for path in (b'/t/say "hi".doc', b"/t/back\\slash", b"/t/new\nline", b"/t/latin1-\xe9")]
+        self.assertEqual(self.tool.file_record_paths(plain), [b"/t/a b.doc"])
+        self.assertEqual(self.tool.file_record_paths(escaped),
+                         [b"/t/a b.doc", b'/t/say "hi".doc', b"/t/back\\slash", b"/t/new\nline", b"/t/latin1-\xe9"])
+        with self.assertRaises(self.tool.BatchError):
+            self.tool.file_record_paths(plain + [b'{"record": "summary", "scanned": 1}'])
+
     def test_a_list_in_path_order_is_written_while_a_batch_is_still_out(self):
         # A fake zurn that holds the batch of one path until a file appears:
         # the records before that path come out meanwhile, and the whole
