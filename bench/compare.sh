@@ -20,13 +20,16 @@
 # the damaged file, default 2; it needs that much free disk space in WORK and
 # is kept there for the next run; 0 skips it).
 # ZURN_OPTIONS (zurn options, default --jobs 1; e.g. --no-vba-search for the classic
-# checks alone).
+# checks alone). DAMAGED_ONLY=1 times the damaged file alone: no tree, no
+# clamscan, no Google Benchmarks (the tree is still generated once, for its
+# signatures).
 set -euo pipefail
 source "$(dirname "$0")/bench_common.sh"
 work=${WORK:-$build/compare}
 runs=${RUNS:-5}
 baseline=${ZURN_BASELINE:-}
 damaged_gib=${DAMAGED_GIB:-2}
+damaged_only=${DAMAGED_ONLY:-0}
 # One job by default: the targets compare one zurn thread with the floor and clamscan.
 read -r -a zurn_options <<<"${ZURN_OPTIONS:---jobs 1}"
 
@@ -36,7 +39,7 @@ configure_bench_build
 cmake --build "$build" >/dev/null
 
 # clamscan from Debian, installed once.
-if ! command -v clamscan >/dev/null; then
+if [ "$damaged_only" != 1 ] && ! command -v clamscan >/dev/null; then
   say "installing clamav"
   sudo_cmd=()
   [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
@@ -69,6 +72,7 @@ column_range() { awk -v c="$2" '{print $c}' "$work/$1.runs" | sort -g | awk 'NR 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf (b > 0 ? "%.2f" : "n/a"), (b > 0 ? a / b : 0)}'; }
 
 db=(--database "$work/PXDRV1.OXD")
+if [ "$damaged_only" != 1 ]; then
 names=(floor)
 [ -x "$build/bin/zurn" ] && names+=(zurn)
 [ -n "$baseline" ] && names+=(baseline)
@@ -118,6 +122,7 @@ if [ -s "$work/zurn.out" ]; then
   # reports the copies whose signature was put into ordinary document bytes.
   say "infected:  zurn $(awk -F: '/^Infected/ {gsub(/ /, "", $2); print $2}' "$work/zurn.out"), clamscan $(grep -c 'FOUND$' "$work/clamscan.out" || true)"
 fi
+fi
 
 # A damaged multi-GiB file of random bytes behind a compound header without a
 # FAT, so the check falls back to searching every byte. Written once (real
@@ -147,6 +152,7 @@ PY
   damaged_names=(floor zurn)
   [ -n "$baseline" ] && damaged_names+=(baseline)
   for name in "${damaged_names[@]}"; do : >"$work/damaged-$name.runs"; done
+  say "load average before the damaged file: $(cut -d' ' -f1-3 /proc/loadavg)"
   "$build/bin/read_every_byte" "$damaged" >/dev/null  # into the page cache
   for ((i = 1; i <= runs; i++)); do
     for name in "${damaged_names[@]}"; do
@@ -163,19 +169,22 @@ PY
     say "  $name: wall ${wall} s ($(column_range "damaged-$name" 1)), CPU $(column_median "damaged-$name" 2) s," \
       "$(awk -v b="$damaged_bytes" -v s="$wall" 'BEGIN {printf "%.2f", (s > 0 ? b / s / 1e9 : 0)}') GB/s"
   done
+  say "load average after the damaged file: $(cut -d' ' -f1-3 /proc/loadavg)"
   floor_wall=$(column_median damaged-floor 1)
   for name in zurn baseline; do
     [ -s "$work/damaged-$name.runs" ] 2>/dev/null || continue
-    say "damaged $name/floor: wall $(ratio "$(column_median "damaged-$name" 1)" "$floor_wall") x" \
-      "(target for zurn: at most 1.25 x and 3 GB/s)"
+    say "damaged $name/floor: wall $(ratio "$(column_median "damaged-$name" 1)" "$floor_wall") x," \
+      "CPU $(ratio "$(column_median "damaged-$name" 2)" "$(column_median damaged-floor 2)") x" \
+      "(target for zurn: wall at most 1.25 x and 3 GB/s; the pass reads and looks on two threads)"
   done
 fi
 
+[ "$damaged_only" = 1 ] && exit 0
 say ""
 say "Google Benchmarks (1456 records; targets: search at most 5 us, whole-file pass at least 500 MB/s in memory, 1 GB/s from the page cache):"
 ZURN_BENCH_CORPUS="$work/corpus" ZURN_BENCH_DATABASE="$work/PXDRV1.OXD" \
   "$build/bin/zurn_bench" --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true \
-  --benchmark_filter='BM_SearchSignatures|BM_ScanWholeFile|BM_WholeFilePass|BM_CheckOverCorpus'
+  --benchmark_filter='BM_SearchSignatures|BM_BuildSignatureIndex|BM_FirstLook|BM_ScanWholeFile|BM_WholeFilePass|BM_CheckOverCorpus'
 
 say ""
 say "Typing files by content on a tree of mostly other files:"

@@ -3,7 +3,9 @@
 // Targets: a 2112-byte search in at most 5 us, the whole-file pass at least
 // 500 MB/s in memory and 1 GB/s from a file in the page cache. The file
 // benchmarks run with one chunk per read (argument 1, how the pass used to
-// read) and with its ~1 MiB reads, so one run shows both.
+// read) and with its ~1 MiB reads, so one run shows both; the filtered pass
+// (what zurn runs) reads its own way. Building the index is timed on its own
+// (every zurn process pays it once), and so is the first look over a block.
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +19,7 @@
 #include "engine/io/memory_file.h"
 #include "engine/search/signature_search.h"
 #include "engine/search/whole_file_scan.h"
+#include "engine/signatures/signature_matcher.h"
 #include "platform/posix_file.h"
 
 namespace zurn {
@@ -59,6 +62,41 @@ void BM_SearchSignatures(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchSignatures);
 
+// The index of 1456 records as the first search after start-up builds it.
+void BM_BuildSignatureIndex(benchmark::State& state) {
+  const VirusTable table = RandomTable(7);
+  const std::array<uint8_t, kSignatureLength> probe{};
+  for (auto _ : state) {
+    const SignatureMatcher matcher(table.records);
+    benchmark::DoNotOptimize(matcher.Find(probe.data(), static_cast<int32_t>(probe.size())));
+  }
+}
+BENCHMARK(BM_BuildSignatureIndex)->Unit(benchmark::kMicrosecond);
+
+// The same with the whole-file pass's first look as well (built on a damaged file's first block).
+void BM_BuildSignatureIndexAndFirstLook(benchmark::State& state) {
+  const VirusTable table = RandomTable(7);
+  const std::array<uint8_t, kSignatureLength> probe{};
+  for (auto _ : state) {
+    const SignatureMatcher matcher(table.records);
+    benchmark::DoNotOptimize(matcher.Find(probe.data(), static_cast<int32_t>(probe.size())));
+    benchmark::DoNotOptimize(matcher.Occurs(probe.data(), probe.size()));
+  }
+}
+BENCHMARK(BM_BuildSignatureIndexAndFirstLook)->Unit(benchmark::kMicrosecond);
+
+// The whole-file pass's first look over a block of random bytes (argument: KiB).
+void BM_FirstLook(benchmark::State& state) {
+  const VirusTable table = RandomTable(8);
+  const SignatureMatcher& matcher = *table.Matcher();
+  const auto bytes = RandomBytes(static_cast<size_t>(state.range(0)) << 10, 9);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(matcher.Occurs(bytes.data(), bytes.size()));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_FirstLook)->Arg(64)->Arg(1024);
+
 void BM_ScanWholeFile(benchmark::State& state) {
   const VirusTable table = RandomTable(3);
   const size_t size = size_t{64} << 20;
@@ -80,6 +118,7 @@ struct TempFile {
   std::string path;
 };
 
+// Argument 0: the filtered pass zurn runs; otherwise chunks per read of the unfiltered one.
 void PassOverFile(benchmark::State& state, const std::string& path, int64_t size) {
   const VirusTable table = RandomTable(5);
   const auto search = [](ScanContext& c, int16_t length) { return SearchSignatures(c, length); };
@@ -87,7 +126,10 @@ void PassOverFile(benchmark::State& state, const std::string& path, int64_t size
     PosixFile file = PosixFile::Open(path, false);
     FileFlags flags;
     ScanContext ctx(file, table, flags);
-    if (ScanWholeFileWith(ctx, false, search, static_cast<size_t>(state.range(0))) != CheckResult::Clean) {
+    const CheckResult result = state.range(0) == 0
+                                   ? ScanWholeFile(ctx, false)
+                                   : ScanWholeFileWith(ctx, false, search, static_cast<size_t>(state.range(0)));
+    if (result != CheckResult::Clean) {
       state.SkipWithError("the pass did not end Clean");
       return;
     }
@@ -110,7 +152,7 @@ void BM_WholeFilePassFromPageCache(benchmark::State& state) {
   }
   PassOverFile(state, temp.path, static_cast<int64_t>(size));
 }
-BENCHMARK(BM_WholeFilePassFromPageCache)->Arg(1)->Arg(kWholeFileChunksPerRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WholeFilePassFromPageCache)->Arg(0)->Arg(1)->Arg(kWholeFileChunksPerRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A 2 GiB sparse file (one hole): what a damaged multi-GiB file costs.
 void BM_WholeFilePassSparseFile(benchmark::State& state) {
@@ -122,7 +164,7 @@ void BM_WholeFilePassSparseFile(benchmark::State& state) {
   }
   PassOverFile(state, temp.path, size);
 }
-BENCHMARK(BM_WholeFilePassSparseFile)->Arg(1)->Arg(kWholeFileChunksPerRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_WholeFilePassSparseFile)->Arg(0)->Arg(1)->Arg(kWholeFileChunksPerRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 }  // namespace
 }  // namespace zurn

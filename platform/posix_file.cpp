@@ -28,11 +28,17 @@ bool PosixFile::Seek(uint64_t offset) {
 }
 
 int64_t PosixFile::Read(void* buffer, size_t count) {
+  const int64_t done = ReadAt(position_, buffer, count);
+  if (done > 0) position_ += static_cast<uint64_t>(done);
+  return done;
+}
+
+int64_t PosixFile::ReadAt(uint64_t offset, void* buffer, size_t count) {
   if (fd_ < 0) return -1;
   size_t done = 0;
   auto* out = static_cast<char*>(buffer);
   while (done < count) {
-    ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(position_ + done));
+    ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       return -1;
@@ -40,7 +46,6 @@ int64_t PosixFile::Read(void* buffer, size_t count) {
     if (n == 0) break;
     done += static_cast<size_t>(n);
   }
-  position_ += done;
   return static_cast<int64_t>(done);
 }
 

@@ -25,6 +25,8 @@ class PosixFile final : public FileIO {
   bool Seek(uint64_t offset) override;
   uint64_t Tell() const override { return position_; }
   int64_t Read(void* buffer, size_t count) override;
+  int64_t ReadAt(uint64_t offset, void* buffer, size_t count) override;
+  bool ReadsAtAnyTime() const override { return true; }
   int64_t Write(const void* buffer, size_t count) override;
   // The size from the open's fstat: Size() answers it without asking the
   // system again. Writes still look at the current size, never past it.

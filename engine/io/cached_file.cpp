@@ -78,6 +78,10 @@ int64_t CachedFile::ReadDirect(void* buffer, size_t count) {
   return n;
 }
 
+int64_t CachedFile::ReadAt(uint64_t offset, void* buffer, size_t count) {
+  return file_ == nullptr ? -1 : file_->ReadAt(offset, buffer, count);
+}
+
 int64_t CachedFile::Read(void* buffer, size_t count) {
   if (file_ == nullptr) return -1;
   if (count >= limits_.directReadBytes || Size() < 0) return ReadDirect(buffer, count);

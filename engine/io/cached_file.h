@@ -57,6 +57,10 @@ class CachedFile final : public FileIO {
   int64_t Read(void* buffer, size_t count) override;
   int64_t Write(const void* buffer, size_t count) override;
   int64_t Size() override;
+  // Straight to the file, past the cache (whose copies writes keep equal to
+  // the file's bytes), so it may run on other threads where the file's may.
+  int64_t ReadAt(uint64_t offset, void* buffer, size_t count) override;
+  bool ReadsAtAnyTime() const override { return file_ != nullptr && file_->ReadsAtAnyTime(); }
 
   // Pages held beyond the head (never more than maxPages).
   size_t PagesHeld() const { return pages_.size(); }

@@ -24,6 +24,18 @@ class FileIO {
   virtual int64_t Read(void* buffer, size_t count) = 0;
   virtual int64_t Write(const void* buffer, size_t count) = 0;
   virtual int64_t Size() = 0;  // -1 on error
+
+  // Reads at `offset` and leaves the position where it was. Here by Seek and
+  // Read, so only the owner's thread may call it, as every other call.
+  virtual int64_t ReadAt(uint64_t offset, void* buffer, size_t count) {
+    const uint64_t here = Tell();
+    const int64_t got = Seek(offset) ? Read(buffer, count) : -1;
+    Seek(here);
+    return got;
+  }
+  // Whether ReadAt may run on other threads alongside any call of the
+  // owner's (a file read by position, with nothing kept between calls).
+  virtual bool ReadsAtAnyTime() const { return false; }
 };
 
 }  // namespace zurn

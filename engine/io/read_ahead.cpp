@@ -1,11 +1,23 @@
 #include "engine/io/read_ahead.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace zurn {
 
-ReadAhead::ReadAhead(FileIO& file) : file_(file), thread_([this] { Run(); }) {}
+ReadAhead::ReadAhead(FileIO& file, uint64_t size, size_t blockSize, Look look)
+    : file_(file),
+      size_(size),
+      blockSize_(std::max<size_t>(blockSize, 1)),
+      blockCount_((size + blockSize_ - 1) / blockSize_),
+      look_(std::move(look)),
+      // Allocated here, so that running short of memory shows on the caller's thread.
+      callerBuffer_(std::make_unique_for_overwrite<uint8_t[]>(blockSize_)),
+      helperBuffer_(std::make_unique_for_overwrite<uint8_t[]>(blockSize_)) {
+  thread_ = std::thread([this] { Run(); });
+}
 
 ReadAhead::~ReadAhead() {
-  if (inFlight_) Wait();
   {
     std::lock_guard lock(mutex_);
     quit_ = true;
@@ -14,41 +26,57 @@ ReadAhead::~ReadAhead() {
   thread_.join();
 }
 
-void ReadAhead::Start(uint64_t offset, uint8_t* into, size_t count) {
-  {
-    std::lock_guard lock(mutex_);
-    offset_ = offset;
-    into_ = into;
-    count_ = count;
-    requested_ = true;
-    done_ = false;
+void ReadAhead::ClaimAndWork(std::unique_lock<std::mutex>& lock, uint8_t* buffer) {
+  const uint64_t index = nextClaim_++;
+  lock.unlock();
+
+  Block block;
+  block.offset = index * blockSize_;
+  block.wanted = static_cast<size_t>(std::min<uint64_t>(blockSize_, size_ - block.offset));
+  if (file_.ReadsAtAnyTime()) {
+    block.got = file_.ReadAt(block.offset, buffer, block.wanted);
+  } else {
+    std::lock_guard fileLock(fileLock_);
+    block.got = file_.ReadAt(block.offset, buffer, block.wanted);
   }
-  inFlight_ = true;
+  if (block.got == static_cast<int64_t>(block.wanted)) {
+    block.marked = look_(buffer, block.wanted);
+    const size_t edge = std::min(block.wanted, kEdgeBytes);
+    std::memcpy(block.head.data(), buffer, edge);
+    std::memcpy(block.tail.data(), buffer + block.wanted - edge, edge);
+  }
+
+  lock.lock();
+  Slot& slot = slots_[index % kSlots];
+  slot.block = block;
+  slot.done = true;
   changed_.notify_all();
 }
 
-int64_t ReadAhead::Wait() {
+std::optional<ReadAhead::Block> ReadAhead::Next() {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return done_; });
-  inFlight_ = false;
-  return result_;
+  if (nextOut_ >= blockCount_) return std::nullopt;
+  Slot& slot = slots_[nextOut_ % kSlots];
+  // Rather than wait for the helper, read and look at blocks ahead too.
+  while (!slot.done) {
+    if (CanClaim()) {
+      ClaimAndWork(lock, callerBuffer_.get());
+    } else {
+      changed_.wait(lock);
+    }
+  }
+  slot.done = false;
+  ++nextOut_;
+  changed_.notify_all();  // a slot is free for the helper
+  return slot.block;
 }
 
 void ReadAhead::Run() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return requested_ || quit_; });
+    changed_.wait(lock, [this] { return quit_ || CanClaim(); });
     if (quit_) return;
-    requested_ = false;
-    const uint64_t offset = offset_;
-    uint8_t* const into = into_;
-    const size_t count = count_;
-    lock.unlock();
-    const int64_t got = file_.Seek(offset) ? file_.Read(into, count) : -1;
-    lock.lock();
-    result_ = got;
-    done_ = true;
-    changed_.notify_all();
+    ClaimAndWork(lock, helperBuffer_.get());
   }
 }
 

@@ -2,7 +2,10 @@
 // The raw pass over a whole file: every byte, no structure, searched in
 // 2088-byte chunks behind a 24-byte carry-over so that a signature across two
 // chunks is found. The file is read many chunks at a time (about 1 MiB), which
-// changes nothing in what is found or written.
+// changes nothing in what is found or written. A file of more than one such
+// block gets a first look for signatures over each block, on two threads
+// (engine/io/read_ahead.h): only blocks that may hold one are searched chunk
+// by chunk.
 
 #include <functional>
 
@@ -20,11 +23,12 @@ CheckResult ScanWholeFile(ScanContext& ctx, bool cure);
 // The same pass with the search it runs over each window given by the caller
 // (same contract as SearchSignatures); ScanWholeFile passes the indexed search.
 // `chunksPerRead` is how many chunks one read of the file fetches.
-// `mayHold`, when given, is asked once per read block (with the 24 bytes
-// before it, except at the start of the file) whether any signature occurs
-// there; a block it answers false for is passed over without the per-chunk
-// search, which then finds nothing there either. It must never answer false
-// where the search would find a signature.
+// `mayHold`, when given, is asked whether any signature occurs in a read
+// block (with the 24 bytes before it, except at the start of the file; or, on
+// a file of more than one block, in the block alone, on either thread, and
+// across the seam with the block before); a block it answers false for is
+// passed over without the per-chunk search, which then finds nothing there
+// either. It must never answer false where the search would find a signature.
 inline constexpr size_t kWholeFileChunksPerRead = 502;  // 502 x 2088 bytes: just under 1 MiB
 using WindowSearch = std::function<CheckResult(ScanContext&, int16_t length)>;
 using BlockFilter = std::function<bool(const uint8_t* bytes, size_t length)>;

@@ -1,20 +1,27 @@
 #pragma once
-// An index over the signatures of a virus table, built once when the table is
-// loaded, that finds the same hit as trying the records one after another:
-// the lowest record index that occurs anywhere in the bytes, and for it the
-// leftmost occurrence.
+// An index over the signatures of a virus table that finds the same hit as
+// trying the records one after another: the lowest record index that occurs
+// anywhere in the bytes, and for it the leftmost occurrence.
 //
-// How: every 8-byte window at eight consecutive offsets of each signature is
-// entered in a hash index. Any occurrence then covers exactly one buffer
-// position that is a multiple of 8 with one of its indexed windows there, so
-// the search looks at every eighth position only: one load, one multiply and
-// one bit test each, and a full compare for the rare bit that is set.
+// How: 8-byte windows of each signature are entered in a hash index
+// (window_index.h), so the search looks at every eighth buffer position only:
+// one load, one multiply and one bit test each, and a full compare for the
+// rare bit that is set. The whole-file pass's first look over large blocks
+// has an index of its own that looks at every sixteenth position.
+//
+// Making a matcher only copies the signatures: each index is built the first
+// time a search needs it (once, also when threads search at the same time),
+// so a process that never searches, or never makes the whole-file pass, does
+// not pay for it.
 
-#include <array>
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "engine/signatures/virus_table.h"
+#include "engine/signatures/window_index.h"
 
 namespace zurn {
 
@@ -27,44 +34,45 @@ struct SignatureHit {
 class SignatureMatcher {
  public:
   explicit SignatureMatcher(const std::vector<VirusRecord>& records);
+  SignatureMatcher(const SignatureMatcher&) = delete;
+  SignatureMatcher& operator=(const SignatureMatcher&) = delete;
 
   // Searches the first `length` bytes of `data` (nothing when length < 24).
   SignatureHit Find(const uint8_t* data, int32_t length) const;
 
-  // Whether any signature occurs in the `length` bytes at `data`: the same
-  // positions as Find, but it stops at the first full match. A cheap first
-  // look over a large block, where hits are rare.
+  // Whether any signature occurs in the `length` bytes at `data`: true exactly
+  // when Find would find a hit there, but it stops at the first full match.
+  // A cheap first look over a large block, where hits are rare.
   bool Occurs(const uint8_t* data, size_t length) const;
 
   size_t recordCount() const { return signatures_.size(); }
 
+  // Builds the first look's index now, on the calling thread, rather than in
+  // the first Occurs (which may run on a helper thread).
+  void PrepareFirstLook() const {
+    if (!signatures_.empty()) FirstLook();
+  }
+
  private:
-  static constexpr unsigned kHashBits = 18;
-  static constexpr unsigned kGroupBits = 12;
+  // 2^18 hash values: a 32 KiB bitmap, held in the first-level cache.
+  using SearchIndex = WindowIndex<8, 18>;
+  // Twice the stride halves the positions looked at. A wider hash (a 256 KiB
+  // bitmap, held in the second-level cache) keeps random bytes from reaching
+  // the entries more than about 1 % of the time with 1,456 signatures.
+  using FirstLookIndex = WindowIndex<16, 21>;
 
-  struct Entry {
-    uint64_t window;   // the 8 signature bytes, loaded as the buffer is
-    uint32_t hash;
-    uint32_t record;
-    uint8_t offset;    // where the window begins inside the signature
-  };
+  const SearchIndex& Search() const;
+  const FirstLookIndex& FirstLook() const;
 
-  static uint32_t Hash(uint64_t window) {
-    return static_cast<uint32_t>((window * 0x9E3779B97F4A7C15ull) >> (64 - kHashBits));
-  }
-  // Occurs' first look: a wider hash into a bitmap eight times as large
-  // (256 KiB, held in the second-level cache), so that random bytes reach the
-  // entries about 0.5 % of the time with 1,500 signatures instead of 4 %.
-  static constexpr unsigned kFilterBits = 21;
-  static uint32_t FilterHash(uint64_t window) {
-    return static_cast<uint32_t>((window * 0x9E3779B97F4A7C15ull) >> (64 - kFilterBits));
-  }
-
-  std::vector<std::array<uint8_t, kSignatureLength>> signatures_;
-  std::vector<uint64_t> bitmap_;       // one bit per hash value in use
-  std::vector<uint64_t> filter_;       // one bit per FilterHash value in use
-  std::vector<uint32_t> groupStart_;   // entries_ index per top kGroupBits of the hash
-  std::vector<Entry> entries_;         // sorted by hash, then record
+  std::vector<Signature> signatures_;
+  mutable std::once_flag searchBuilt_;
+  mutable std::once_flag firstLookBuilt_;
+  mutable std::unique_ptr<const SearchIndex> search_;
+  mutable std::unique_ptr<const FirstLookIndex> firstLook_;
+  // Set once an index is built: a search of a few KiB asks for the index
+  // every time, and this costs one load where std::call_once costs a call.
+  mutable std::atomic<const SearchIndex*> searchReady_ = nullptr;
+  mutable std::atomic<const FirstLookIndex*> firstLookReady_ = nullptr;
 };
 
 }  // namespace zurn

@@ -33,13 +33,14 @@ struct VirusTable {
 
   uint16_t count() const { return static_cast<uint16_t>(records.size()); }
 
-  // Builds the search index over the current records (the loader does this).
-  // Call it again after changing the records. Without an index (none built,
+  // Sets up the search index over the current records (the loader does
+  // this); the index itself is built the first time a search needs it, from
+  // the signatures as they were here. Call it again after changing the records. Without an index (none built,
   // or the record count changed since) the search builds a temporary one on
   // every call, which is right but slow; records changed in place with the
   // same count are not noticed.
   void Prepare();
-  // The index built by Prepare, or null when there is none for these records.
+  // The index set up by Prepare, or null when there is none for these records.
   const SignatureMatcher* Matcher() const;
 
  private:

@@ -166,7 +166,9 @@ TEST(ZurnContainers, PackageCureRewritesOnlyTheProjectAndKeepsTheFile) {
   ASSERT_EQ(now.size(), was.size());
   for (size_t i = 0; i < was.size(); ++i) {
     EXPECT_EQ(now[i].name, was[i].name);
-    if (was[i].name != "word/vbaProject.bin") EXPECT_EQ(now[i].bytes, was[i].bytes) << was[i].name;
+    if (was[i].name != "word/vbaProject.bin") {
+      EXPECT_EQ(now[i].bytes, was[i].bytes) << was[i].name;
+    }
   }
   const ProgramRun again = RunProgram(Zurn(), {"--json", "--full-report", path});
   EXPECT_EQ(again.status, 0) << again.out << again.err;

@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "engine/io/memory_file.h"
 #include "engine/signatures/signature_matcher.h"
 #include "engine/search/signature_search.h"
 #include "engine/search/whole_file_scan.h"
+#include "tests/support/positional_memory_file.h"
 #include "tests/support/reference_search.h"
 
 namespace zurn {
@@ -220,9 +222,75 @@ TEST(SignatureSearchDifferential, FirstLookOccursExactlyWhereTheSearchFinds) {
   }
 }
 
+TEST(SignatureSearchDifferential, IndexesBuiltOnFirstUseAnswerAlikeOnManyThreads) {
+  // A matcher builds each index when a search first needs it: threads that
+  // search a new one at once get what a matcher searched on one thread gives.
+  Generator gen(8);
+  const VirusTable table = gen.Table(static_cast<int>(kMaxVirusRecords));
+  std::vector<uint8_t> bytes(1 << 16);
+  for (uint8_t& b : bytes) b = gen.Byte();
+  const Signature& later = table.records[900].signature;
+  const Signature& earlier = table.records[700].signature;
+  std::copy(later.begin(), later.end(), bytes.begin() + 1000);
+  std::copy(earlier.begin(), earlier.end(), bytes.begin() + 40000);
+  const auto length = static_cast<int32_t>(bytes.size());
+  const SignatureMatcher alone(table.records);
+  const SignatureHit want = alone.Find(bytes.data(), length);
+  ASSERT_TRUE(want.found());
+  ASSERT_TRUE(alone.Occurs(bytes.data(), bytes.size()));
+
+  for (int round = 0; round < 4; ++round) {
+    const SignatureMatcher shared(table.records);
+    constexpr int kThreads = 8;
+    SignatureHit hits[kThreads];
+    bool occurs[kThreads] = {};
+    bool occursInHead[kThreads] = {};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        // Half look first, half search first, so either index may be built first.
+        if (t % 2 == 0) occurs[t] = shared.Occurs(bytes.data(), bytes.size());
+        hits[t] = shared.Find(bytes.data(), length);
+        occursInHead[t] = shared.Occurs(bytes.data(), 1000 + kSignatureLength - 1);
+        if (t % 2 == 1) occurs[t] = shared.Occurs(bytes.data(), bytes.size());
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) {
+      EXPECT_EQ(hits[t].record, want.record) << t;
+      EXPECT_EQ(hits[t].position, want.position) << t;
+      EXPECT_TRUE(occurs[t]) << t;
+      EXPECT_FALSE(occursInHead[t]) << t;
+    }
+  }
+}
+
+// The whole-file pass over `bytes` read from memory as a file with a position
+// (read ahead under the lock) or as one read by position (no lock), against
+// the chunk-by-chunk pass: the same result, name and bytes after it.
+void ExpectPassAgrees(const VirusTable& table, const std::vector<uint8_t>& bytes, bool byPosition, bool cure,
+                      const std::string& where) {
+  Checked ref(table, bytes);
+  const CheckResult want = test::ReferenceScanWholeFile(ref.ctx, cure);
+  FileFlags flags;
+  if (byPosition) {
+    test::PositionalMemoryFile file(bytes);
+    ScanContext ctx(file, table, flags);
+    ASSERT_EQ(ScanWholeFile(ctx, cure), want) << where;
+    EXPECT_STREQ(ctx.VirusName(), ref.ctx.VirusName()) << where;
+    ASSERT_TRUE(file.bytes() == ref.file.bytes()) << where;
+  } else {
+    MemoryFile file(bytes);
+    ScanContext ctx(file, table, flags);
+    ASSERT_EQ(ScanWholeFile(ctx, cure), want) << where;
+    EXPECT_STREQ(ctx.VirusName(), ref.ctx.VirusName()) << where;
+    ASSERT_TRUE(file.bytes() == ref.file.bytes()) << where;
+  }
+}
+
 TEST(WholeFileScanDifferential, BlocksReadAheadAgreeWithTheChunkPassAcrossBlockEnds) {
   // Files of several 1 MiB blocks: signatures planted across the ends of the
-  // blocks the pass reads (one ahead) and passes over when they hold none.
+  // blocks the pass reads ahead and passes over when they hold none.
   constexpr size_t kChunk = kScanBufferSize - kSignatureLength;
   constexpr size_t kBlock = kWholeFileChunksPerRead * kChunk;
   Generator gen(12);
@@ -235,11 +303,40 @@ TEST(WholeFileScanDifferential, BlocksReadAheadAgreeWithTheChunkPassAcrossBlockE
     gen.Fill(bytes.data(), size, table, trial % 3 == 0 ? std::vector<size_t>{} : ends);
     for (bool cure : {false, true}) {
       const std::string where = "trial " + std::to_string(trial) + (cure ? " cure" : " detect");
-      Checked fast(table, bytes), ref(table, bytes);
-      const CheckResult want = test::ReferenceScanWholeFile(ref.ctx, cure);
-      ASSERT_EQ(ScanWholeFile(fast.ctx, cure), want) << where;
-      EXPECT_STREQ(fast.ctx.VirusName(), ref.ctx.VirusName()) << where;
-      ASSERT_TRUE(fast.file.bytes() == ref.file.bytes()) << where;
+      ExpectPassAgrees(table, bytes, trial % 2 == 0, cure, where);
+    }
+  }
+}
+
+TEST(WholeFileScanDifferential, ASignatureAcrossABlockEndAtEveryOffset) {
+  // The first look sees each block's own bytes; an occurrence that begins in
+  // the block before is found at the seam. Every start from ending at a
+  // block's end to beginning there, at the end of a block that was searched
+  // and of one that was passed over, each way of reading.
+  constexpr size_t kChunk = kScanBufferSize - kSignatureLength;
+  constexpr size_t kBlock = kWholeFileChunksPerRead * kChunk;
+  Generator gen(24);
+  VirusTable table = gen.Table(6);
+  table.Prepare();
+  std::vector<uint8_t> background(2 * kBlock + 3000);
+  for (uint8_t& b : background) b = gen.Byte();
+  const Signature& early = table.records[2].signature;
+  for (size_t end : {kBlock, 2 * kBlock}) {
+    for (size_t shift = 0; shift <= kSignatureLength; ++shift) {
+      std::vector<uint8_t> bytes = background;
+      const size_t at = end - kSignatureLength + shift;
+      std::copy(early.begin(), early.end(), bytes.begin() + static_cast<ptrdiff_t>(at));
+      // A second one early in the file: the block before the second end is
+      // searched, not passed over, and a cure writes in the first block.
+      if (end == 2 * kBlock) std::copy(early.begin(), early.end(), bytes.begin() + 5000);
+      for (bool byPosition : {false, true}) {
+        for (bool cure : {false, true}) {
+          const std::string where = "at " + std::to_string(at) + (byPosition ? " by position" : " locked") +
+                                    (cure ? " cure" : " detect");
+          ExpectPassAgrees(table, bytes, byPosition, cure, where);
+          if (HasFailure()) return;
+        }
+      }
     }
   }
 }
