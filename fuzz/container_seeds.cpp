@@ -101,6 +101,10 @@ std::vector<SeedDocument> ContainerReaderSeeds() {
   }
   seeds.push_back(Seed("excel4", "biff8.xls", WorkbookFile(0x0600, "Workbook")));
   seeds.push_back(Seed("excel4", "biff5.xls", WorkbookFile(0x0500, "Book")));
+  const std::vector<uint8_t> escaped{'E', 'X', 'E', 'C', ';', '\r', '\n', 0x1B};
+  seeds.push_back(Seed("sylk", "macro.slk",
+                       Text(SylkSheet({"ALERT(\"a;b\")", "CALL(\"" + SylkEscaped(escaped) + "\x1BNA\")", "HALT()"}))));
+  seeds.push_back(Seed("sylk", "worksheet.slk", Text(SylkSheet({"SUM(R1C1:R2C1)"}, false))));
   return seeds;
 }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets and fuzzes for a while:
-#   fuzz/run.sh SECONDS [check|remove|vba|containers|archive|mail|zip] [WORKERS]
+#   fuzz/run.sh SECONDS [check|remove|vba|containers|containers-KIND|archive|mail|zip] [WORKERS]
 # Seeds: the builder's documents, the shared corpus and the kept findings
 # (vba: the builder's dir streams and sources, the corpus's module sources and
 # the findings kept in fuzz/regressions-vba; containers: the builder's
@@ -14,16 +14,20 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-seconds=${1:?usage: fuzz/run.sh SECONDS [check|remove|vba|containers|archive|mail] [WORKERS]}
+seconds=${1:?usage: fuzz/run.sh SECONDS [check|remove|vba|containers|containers-KIND|archive|mail|zip] [WORKERS]}
 mode=${2:-check}
 workers=${3:-2}
+reader=
+case "$mode" in
+  containers-?*) reader=${mode#containers-} ;;
+esac
 case "$mode" in
   check|remove) target=${mode}_document_fuzzer; seedFlag=(); kept=fuzz/regressions ;;
   vba) target=vba_project_fuzzer; seedFlag=(--vba); kept=fuzz/regressions-vba ;;
-  containers) target=container_readers_fuzzer; seedFlag=(--containers); kept=fuzz/regressions-containers ;;
+  containers|containers-?*) target=container_readers_fuzzer; seedFlag=(--containers); kept=fuzz/regressions-containers ;;
   zip) target=zip_container_fuzzer; seedFlag=(--zip); kept=fuzz/regressions-zip ;;
   archive|mail) target=${mode}_reader_fuzzer; kept=fuzz/regressions-$mode ;;
-  *) echo "mode is check, remove, vba, containers, archive, mail or zip" >&2; exit 2 ;;
+  *) echo "mode is check, remove, vba, containers, containers-KIND, archive, mail or zip" >&2; exit 2 ;;
 esac
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -38,10 +42,16 @@ case "$mode" in
     cmake --build build-fuzz --target "$target" make_seeds
     extra=()
     [ -d ../shared/corpus ] && [ "$mode" != zip ] && extra+=(../shared/corpus)
-    [ "$mode" = containers ] || [ "$mode" = zip ] && [ -d ../shared/containers ] && extra+=(../shared/containers)
+    [ "$target" = container_readers_fuzzer ] || [ "$mode" = zip ] && [ -d ../shared/containers ] &&
+      extra+=(../shared/containers)
     build-fuzz/bin/make_seeds "${seedFlag[@]}" "$work/seeds" "${extra[@]}"
     ;;
 esac
+if [ -n "$reader" ]; then
+  # Only the seeds made for this reader (named containers-KIND-... or ..._KIND).
+  find "$work/seeds" -type f ! -name "containers-$reader-*" ! -name "*_$reader" -delete
+  export ZURN_FUZZ_READER=$reader
+fi
 cp "$kept"/* "$work/seeds"/ 2>/dev/null || true
 mkdir -p "$work/corpus" "$work/findings"
 

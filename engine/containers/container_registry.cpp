@@ -14,13 +14,14 @@ std::span<const ContainerReader> AllContainerReaders() {
   // documents inside compound files all recognise a compound file, and each
   // finds its own kind of part in it. Archives and mail (told apart by their
   // first bytes, never a compound file) follow, so the earlier readers keep
-  // their places; zip files (told apart by their first bytes too) come last
-  // for the same reason: the readers' fuzz inputs choose a reader by a byte.
-  static const std::array<ContainerReader, 16> readers{
+  // their places, then SYLK text; zip files (told apart by their first bytes
+  // too) come last for the same reason: the readers' fuzz inputs choose a
+  // reader by a byte.
+  static const std::array<ContainerReader, 17> readers{
       kActiveMimeReader, kOfficeXmlReader, kRtfReader,    kPowerPointReader, kPackagerReader,
       kOutlookMsgReader, kExcel4MacroReader, kTarReader,  k7zReader,         kCabReader,
       kRarReader,        kCpioReader,       kCompressedReader, kMailReader,  kMboxReader,
-      ContainerReader{"zip", &RecogniseZip, &ReadZip},
+      kSylkReader,       ContainerReader{"zip", &RecogniseZip, &ReadZip},
   };
   return readers;
 }

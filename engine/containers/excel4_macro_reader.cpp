@@ -73,11 +73,11 @@ uint64_t SubstreamEnd(StreamWindow& stream, uint64_t at) {
 // over its globals, and only its macro sheets are held in memory.
 void ReadWorkbook(StreamWindow& stream, const std::string& path, PartSink& sink) {
   // The globals substream: its BOF says BIFF8 or BIFF5; its BoundSheets list the sheets.
+  // A stream without that BOF is no workbook Excel opens: it lists no sheet,
+  // so no macro sheet of it can run, and the document check's verdict on
+  // the file stands.
   const std::span<const uint8_t> bof = stream.At(0, 8);
-  if (bof.size() < 8 || LoadU16(bof.data()) != kBof) {
-    sink.Damaged(path + " does not start with a BOF record");
-    return;
-  }
+  if (bof.size() < 8 || LoadU16(bof.data()) != kBof) return;
   const bool biff8 = LoadU16(bof.data() + 4) == kBiff8;
   std::vector<Sheet> sheets;
   uint64_t pos = 0;

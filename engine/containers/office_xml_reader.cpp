@@ -4,6 +4,7 @@
 // reader parses the file; it loads no DTD, reaches no network and leaves
 // entities unexpanded, and a text node longer than its default limit (10 MB)
 // ends the read as damaged.
+#include <libxml/xmlerror.h>
 #include <libxml/xmlreader.h>
 
 #include <cstring>
@@ -86,7 +87,26 @@ void Finish(Part& part, PartSink& sink) {
   part = Part();
 }
 
+// libxml2 says some errors past the reader's own handler (an encoding it
+// cannot convert, an I/O error of the parser) through its generic handler,
+// which prints to stderr: silenced on this thread while a file is read.
+class QuietGenericErrors {
+ public:
+  QuietGenericErrors() : handler_(xmlGenericError), context_(xmlGenericErrorContext) {
+    xmlSetGenericErrorFunc(nullptr, &Ignore);
+  }
+  ~QuietGenericErrors() { xmlSetGenericErrorFunc(context_, handler_); }
+  QuietGenericErrors(const QuietGenericErrors&) = delete;
+  QuietGenericErrors& operator=(const QuietGenericErrors&) = delete;
+
+ private:
+  static void Ignore(void*, const char*, ...) {}
+  xmlGenericErrorFunc handler_;
+  void* context_;
+};
+
 ReadOutcome Read(FileIO& source, ContainerBudget& budget, const InnerVisitor& visit) {
+  const QuietGenericErrors quiet;
   PartSink sink(budget, visit);
   if (!source.Seek(0)) {
     sink.Damaged("the file cannot be read");

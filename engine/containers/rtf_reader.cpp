@@ -7,9 +7,9 @@
 // A small scanner, not a parser: it counts braces, skips control words and
 // takes the hex digits of the \objdata group itself (not of groups nested in
 // it), reading the file once in blocks.
-#include <array>
 #include <cstring>
 
+#include "engine/containers/byte_stream.h"
 #include "engine/containers/known_readers.h"
 #include "engine/containers/ole1_objects.h"
 #include "engine/containers/part_sink.h"
@@ -21,46 +21,6 @@ constexpr size_t kMostWordLetters = 32;  // longer control words are no word we 
 constexpr uint64_t kAskEvery = 64 * 1024;
 
 bool Recognise(std::span<const uint8_t> head) { return head.size() >= 4 && std::memcmp(head.data(), "{\\rt", 4) == 0; }
-
-// The source read in blocks, one byte at a time.
-class ByteStream {
- public:
-  explicit ByteStream(FileIO& source) : source_(source) {}
-  // The next byte, or -1 at the end (or on a read error, then failed()).
-  int Next() {
-    if (at_ == size_) {
-      const int64_t got = source_.Read(buffer_.data(), buffer_.size());
-      if (got <= 0) {
-        failed_ = got < 0;
-        return -1;
-      }
-      size_ = static_cast<size_t>(got);
-      at_ = 0;
-      consumed_ += size_;
-    }
-    return buffer_[at_++];
-  }
-  void Back() { --at_; }  // only right after a Next() that gave a byte
-  // Passes over text up to the next brace or backslash: outside an object
-  // nothing else matters, and most of a file is such text.
-  void SkipText() {
-    for (;;) {
-      while (at_ < size_ && buffer_[at_] != '{' && buffer_[at_] != '}' && buffer_[at_] != '\\') ++at_;
-      if (at_ < size_ || Next() < 0) return;
-      Back();
-    }
-  }
-  uint64_t consumed() const { return consumed_; }
-  bool failed() const { return failed_; }
-
- private:
-  FileIO& source_;
-  std::array<uint8_t, 64 * 1024> buffer_;
-  size_t at_ = 0;
-  size_t size_ = 0;
-  uint64_t consumed_ = 0;
-  bool failed_ = false;
-};
 
 // ASCII letters and digits, without the locale's say.
 bool IsLetter(int c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
@@ -81,7 +41,9 @@ class RtfScanner {
   ReadOutcome Run() {
     int c;
     for (;;) {
-      if (!capturing_) in_.SkipText();
+      // Outside an object only braces and control words matter, and most
+      // of a file is other text.
+      if (!capturing_) in_.SkipUntil([](uint8_t b) { return b == '{' || b == '}' || b == '\\'; });
       if (sink_.stopped() || (c = in_.Next()) < 0) break;
       if (c == '{') {
         ++depth_;

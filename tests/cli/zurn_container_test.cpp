@@ -12,12 +12,15 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/signatures/database_writer.h"
 #include "engine/signatures/virus_database.h"
 #include "tests/cli/zurn_test_helpers.h"
+#include "tests/support/container_builder.h"
 #include "tests/support/container_kinds.h"
 #include "tests/support/ooxml_builder.h"
 #include "tests/support/program_run.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/test_records.h"
 #include "tests/support/zip_builder.h"
 
 namespace zurn::test {
@@ -194,6 +197,43 @@ TEST(ZurnContainers, ADamagedPackageIsNotCheckedNeverClean) {
   const ProgramRun scan = RunProgram(Zurn(), {dir.path()});
   EXPECT_EQ(scan.status, 2) << scan.out;
   EXPECT_NE(scan.err.find("cut.docm: not checked: damaged zip file"), std::string::npos) << scan.err;
+}
+
+// An Excel 4.0 macro sheet saved as SYLK text, with a signature of formula
+// text: found by content (also renamed) and when named, never written; the
+// same formula on a worksheet is no macro.
+TEST(ZurnContainers, ASylkMacroSheetIsFoundByContentWithItsFormulas) {
+  TempDir dir;
+  const std::string code = "EXEC(\"cmd /c del *.xls\")";
+  ASSERT_EQ(code.size(), kSignatureLength);
+  std::array<uint8_t, kSignatureLength> signature;
+  std::copy(code.begin(), code.end(), signature.begin());
+  const VirusRecord record = MakeRecord(signature, "Test.Slk");
+  WriteBytes(dir / "xlm.oxd", BuildDatabaseImage(std::span<const VirusRecord>(&record, 1)));
+  const std::string sheet = SylkSheet({"ECHO(FALSE)", code, "HALT()"});
+  WriteBytes(dir / "files/macros.slk", Text(sheet));
+  WriteBytes(dir / "files/macros", Text(sheet));
+  WriteBytes(dir / "files/prices.slk", Text(SylkSheet({code}, false)));
+
+  const ProgramRun scan = RunProgram(Zurn(), {"--database", dir / "xlm.oxd", "--mode", "remove", dir / "files"});
+  EXPECT_EQ(scan.status, 1) << scan.err;
+  for (const char* name : {"files/macros", "files/macros.slk"}) {
+    EXPECT_NE(scan.out.find(dir / name + "\tinfected\tTest.Slk\tnon_removable\tin formulas\n"), std::string::npos)
+        << scan.out;
+  }
+  EXPECT_EQ(scan.out.find("prices.slk\tinfected"), std::string::npos) << scan.out;
+  EXPECT_NE(scan.out.find("Files scanned: 3\n"), std::string::npos) << scan.out;
+  EXPECT_EQ(ReadFile(dir / "files/macros.slk"), sheet);
+
+  const ProgramRun json =
+      RunProgram(Zurn(), {"--json", "--full-report", "--database", dir / "xlm.oxd", dir / "files/macros.slk",
+                          dir / "files/prices.slk"});
+  EXPECT_EQ(json.status, 1) << json.err;
+  EXPECT_NE(json.out.find(R"("virus": "Test.Slk", "action": "non_removable", "found_in": "macro", )"
+                          R"("inner": "formulas"})"),
+            std::string::npos)
+      << json.out;
+  EXPECT_NE(json.out.find(R"(prices.slk", "result": "no_macros")"), std::string::npos) << json.out;
 }
 
 }  // namespace

@@ -3,9 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "engine/check/document_check.h"
 #include "engine/containers/compound_streams.h"
+#include "engine/containers/container_check.h"
 #include "engine/io/memory_file.h"
 #include "tests/containers/reader_run.h"
+#include "tests/support/checked_document.h"
 #include "tests/support/compound_builder.h"
 #include "tests/support/excel_builder.h"
 #include "tests/support/le_append.h"
@@ -349,6 +352,31 @@ TEST(Excel4MacroReader, CutSheetsEncryptedWorkbooksAndRepeatedSheetsAreBounded) 
   run = RunReader("excel4", wideFile.Build());
   EXPECT_EQ(run.outcome.status, ReadStatus::Done);
   EXPECT_TRUE(run.documents.empty());
+}
+
+// A "Workbook" stream that does not start with a BOF record is no workbook
+// Excel opens: it lists no sheet, so no macro sheet of it can run. The reader
+// hands nothing over and the document check's verdict on the file stands.
+TEST(Excel4MacroReader, AStreamWithoutABofListsNoSheetAndLeavesTheVerdictToTheDocumentCheck) {
+  Workbook w = BuildWorkbook(0x0600);
+  std::vector<uint8_t> shifted{0x3D, 0x00, 0x02, 0x00, 0x01, 0x02};  // a record before the BOF
+  shifted.insert(shifted.end(), w.stream.begin(), w.stream.end());
+  for (const std::vector<uint8_t>& stream : {Bytes(""), Bytes("\x09\x08"), shifted}) {
+    CompoundBuilder b;
+    b.AddStream("Workbook", stream);
+    const std::vector<uint8_t> file = b.Build();
+    const ReaderRun run = RunReader("excel4", file);
+    EXPECT_EQ(run.outcome.status, ReadStatus::Done) << run.outcome.reason;
+    EXPECT_TRUE(run.documents.empty());
+
+    zurn::test::CheckedDocument alone(file, zurn::test::SeededSignature(7), "Test.X");
+    const CheckResult verdict = alone.Check();
+    zurn::test::CheckedDocument whole(file, zurn::test::SeededSignature(7), "Test.X");
+    whole.ctx.result = CheckResult::NotChecked;
+    CheckWithContainers(whole.ctx, &CheckDocumentWithProjects);
+    EXPECT_EQ(whole.ctx.result, verdict) << whole.ctx.notCheckedReason;
+    EXPECT_NE(whole.ctx.result, CheckResult::NotChecked);
+  }
 }
 
 TEST(CompoundPartReaders, EveryReaderStopsWhenAskedAndOnThePartLimit) {

@@ -22,6 +22,7 @@ TEST(RealContainers, EachReaderFindsWhatOfficePutThereAndNothingElse) {
   // File -> "kind:inner name" of every document handed over.
   const std::map<std::string, std::vector<std::string>> expected{
       {"excel4-macros/excel4_sample_macro.xlt", {"excel4:Workbook/Macro1"}},
+      {"excel4-macros/excel4_sample_macro.slk", {"sylk:formulas"}},
       {"oleobj/embedded-simple-2007.ppt", {"powerpoint:PowerPoint Document/record@37067"}},
       {"oleobj/embedded-simple-2007.pps", {"powerpoint:PowerPoint Document/record@37067"}},
       {"oleobj/embedded-simple-2007.pot", {"powerpoint:PowerPoint Document/record@36871"}},
@@ -76,6 +77,11 @@ TEST(RealContainers, EachReaderFindsWhatOfficePutThereAndNothingElse) {
           EXPECT_EQ(d.bytes[0], 0x09);
           EXPECT_EQ(d.bytes[1], 0x08);
           EXPECT_EQ(d.bytes[d.bytes.size() - 4], 0x0A);
+        } else if (reader.kind == "sylk") {
+          // The Auto_Open name's formula, then the cells'.
+          EXPECT_TRUE(d.macroCode);
+          EXPECT_EQ(std::string(d.bytes.begin(), d.bytes.end()),
+                    "R1C1\nALERT(\"This is a sample Excel 4 macro\")\nHALT()\n");
         } else if (status == ReadStatus::Done && d.name.ends_with(".emz")) {
           EXPECT_TRUE(RunReader("compressed", d.bytes).documents.empty()) << name << " " << d.name;
         } else if (status == ReadStatus::Done && !d.macroCode) {

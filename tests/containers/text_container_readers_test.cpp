@@ -115,9 +115,16 @@ TEST(OfficeXmlReader, BrokenXmlBadBase64AndEntitiesEndCleanly) {
        "<w:wordDocument xmlns:w=\"http://schemas.microsoft.com/office/word/2003/wordml\">"
        "<w:binData w:name=\"x\">&b;&b;&b;&b;</w:binData></w:wordDocument>",
        ReadStatus::Done, "", 0},
+      {"bytes its encoding cannot convert",
+       "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><w:wordDocument "
+       "xmlns:w=\"http://schemas.microsoft.com/office/word/2003/wordml\">\x8C\xBE\xBE\xFF\xFE</w:wordDocument>",
+       ReadStatus::Damaged, "not well-formed", 0},
   };
   for (const auto& c : cases) {
+    // libxml2's own messages never reach stderr.
+    ::testing::internal::CaptureStderr();
     const ReaderRun run = RunReader("officexml", Bytes(c.xml));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << c.what;
     EXPECT_EQ(run.outcome.status, c.status) << c.what << ": " << run.outcome.reason;
     EXPECT_THAT(run.outcome.reason, HasSubstr(c.reason)) << c.what;
     EXPECT_EQ(run.documents.size(), c.documents) << c.what;

@@ -136,4 +136,35 @@ std::string FlatOpcXml(const std::string& parts) {
          parts + "</pkg:package>";
 }
 
+std::string SylkSheet(const std::vector<std::string>& formulas, bool macroSheet) {
+  std::string sheet = "ID;PWXL;N;E\r\nP;PGeneral\r\nF;P0;DG0G8;E;M292\r\n";
+  sheet += "B;Y" + std::to_string(formulas.size()) + ";X1;D0 0 " + std::to_string(formulas.size()) + " 0\r\n";
+  sheet += macroSheet ? "O;L;E;D;V0;K47;G100 0.001\r\n" : "O;L;D;V0;K47;G100 0.001\r\n";
+  sheet += "NN;NAuto_Open;ER1C1\r\n";
+  for (size_t row = 0; row < formulas.size(); ++row) {
+    std::string formula;
+    const std::string& text = formulas[row];
+    for (size_t k = 0; k < text.size(); ++k) {
+      if (text[k] == '\x1B') {  // an escape's bytes stand as they are
+        formula += text.substr(k, 3);
+        k += 2;
+      } else {
+        formula += text[k] == ';' ? std::string(";;") : std::string(1, text[k]);
+      }
+    }
+    sheet += "C;Y" + std::to_string(row + 1) + ";X1;K0;E" + formula + "\r\n";
+  }
+  return sheet + "E\r\n";
+}
+
+std::string SylkEscaped(std::span<const uint8_t> bytes) {
+  std::string text;
+  for (uint8_t b : bytes) {
+    text += '\x1B';
+    text += static_cast<char>(0x20 | b >> 4);
+    text += static_cast<char>(0x30 | (b & 0x0F));
+  }
+  return text;
+}
+
 }  // namespace zurn::test

@@ -1,7 +1,7 @@
 #pragma once
 // Small containers for tests and fuzz seeds, written field by field: zlib
 // and base64 and hex text, OLE 1.0 objects and Packager packages, ActiveMime
-// blobs, PowerPoint and BIFF record fields, the XML and RTF forms around them.
+// blobs, PowerPoint and BIFF record fields, the XML, RTF and SYLK forms around them.
 
 #include <cstdint>
 #include <span>
@@ -39,5 +39,12 @@ std::vector<uint8_t> BoundSheetData(uint32_t at, uint8_t hidden, uint8_t type, c
 // The XML forms around their parts.
 std::string WordXml(const std::string& body);
 std::string FlatOpcXml(const std::string& parts);
+
+// A SYLK sheet as Excel writes it (CR LF records), one cell per formula in
+// column 1 with each ';' doubled (but those of escapes), an Auto_Open name on the first cell, and
+// the options record that makes it a macro sheet unless `macroSheet` is false.
+std::string SylkSheet(const std::vector<std::string>& formulas, bool macroSheet = true);
+// Bytes written as SYLK escapes: ESC, 0x20 + high nibble, 0x30 + low nibble each.
+std::string SylkEscaped(std::span<const uint8_t> bytes);
 
 }  // namespace zurn::test

@@ -87,6 +87,8 @@ std::vector<ContainerKindSample> ContainerKindSamples(const std::vector<uint8_t>
       {"packager", "holder.doc", packager.Build(), "ObjectPool/_1/\x01Ole10Native"},
       {"outlook msg", "mail.msg", msg.Build(), "__attach_version1.0_#00000000/a.doc"},
       {"excel4", "macros.xls", MacroWorkbook(signature), "Workbook/Macro1"},
+      // The signature's bytes written as SYLK escapes in a formula: decoded by the reader.
+      {"sylk", "macros.slk", Text(SylkSheet({"ALERT(\"" + SylkEscaped(signature) + "\")", "HALT()"})), "formulas"},
   };
 }
 
