@@ -1,24 +1,11 @@
 #include "scan/package_cure.h"
 
-#include "engine/cfb/compound_file.h"
-#include "engine/cfb/compound_tables_guard.h"
 #include "engine/containers/zip_rewrite.h"
-#include "engine/cfb/stream_io.h"
+#include "engine/signatures/virus_table.h"
+#include "engine/word/vba_project_removal.h"
 
 namespace zurn {
 namespace {
-
-// Zeroes the module stream the project search named; the whole chain is
-// known good before the first zero is written.
-RemovalResult ZeroProjectModule(ScanContext& ctx) {
-  CompoundTablesGuard tables(ctx);
-  if (LoadCompoundTables(ctx) != 0) return RemovalResult::NotRemovable;
-  if (!StreamCovers(ctx, ctx.projectModule.start, ctx.projectModule.size) ||
-      WipeStream(ctx, ctx.projectModule.start, ctx.projectModule.size) != 0) {
-    return RemovalResult::NotRemovable;
-  }
-  return RemovalResult::MacroRemoved;
-}
 
 bool Removed(RemovalResult r) { return r == RemovalResult::MacroRemoved || r == RemovalResult::MacrosDisabled; }
 
@@ -39,13 +26,12 @@ RemovalResult CurePackageMember(const DocumentEngine& engine, const VirusTable& 
   engine.checkDocument(ctx);
   if (ctx.result != CheckResult::Infected || !ctx.inner.empty()) return RemovalResult::RemovalFailed;
 
-  const std::string_view name = ctx.VirusName();
-  if (name.size() > 8 && name[8] == '!') return RemovalResult::NotRemovable;  // reported, never removed
+  if (IsNonRemovableName(ctx.VirusName())) return RemovalResult::NotRemovable;  // reported, never removed
   RemovalResult r;
   if ((ctx.foundIn == FoundIn::VbaStored || ctx.foundIn == FoundIn::VbaSource) && ctx.projectModule.Named()) {
     // A project without a document stream beside it (a package's
     // vbaProject.bin): no remover of a kind disables it, the module is zeroed.
-    r = ZeroProjectModule(ctx);
+    r = WipeProjectModule(ctx);
   } else if (flags.removalStatus == kNotRemovable) {
     r = RemovalResult::NotRemovable;
   } else {

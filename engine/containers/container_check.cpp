@@ -19,11 +19,6 @@ namespace {
 
 constexpr const char* kUnfinishedProject = "too much VBA project data to search in full";
 
-// A name whose ninth character is '!' marks a virus that is reported, never removed.
-bool NamedNotRemovable(const char* name) {
-  return std::char_traits<char>::length(name) > 8 && name[8] == '!';
-}
-
 // A file's first bytes as the readers are shown them, kept where they are
 // read (every file is typed and most are checked: no allocation for it).
 class Head {
@@ -119,7 +114,7 @@ class ContainerWalk {
     virusName = c.virusName;
     foundIn = where;
     path = at;
-    removable = canRemove && !NamedNotRemovable(c.VirusName());
+    removable = canRemove && !IsNonRemovableName(c.VirusName());
   }
 
   void Inner(InnerDocument&& inner, const std::string& prefix, bool memberOfFile) {

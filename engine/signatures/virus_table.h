@@ -17,15 +17,17 @@ inline constexpr size_t kMaxVirusRecords = 1456;
 
 class SignatureMatcher;
 
+// A name whose ninth character is '!' belongs to a virus that is detected but
+// never removed.
+inline bool IsNonRemovableName(std::string_view name) { return name.size() > 8 && name[8] == '!'; }
+
 struct VirusRecord {
   std::array<uint8_t, kSignatureLength> signature{};
   // Up to 20 characters and a terminator that is always zero.
   std::array<char, kVirusNameLength + 1> name{};
 
   std::string_view Name() const { return std::string_view(name.data()); }
-  // A name whose ninth character is '!' belongs to a virus that is detected
-  // but never removed.
-  bool IsNonRemovable() const { return name[8] == '!'; }
+  bool IsNonRemovable() const { return IsNonRemovableName(Name()); }
 };
 
 struct VirusTable {

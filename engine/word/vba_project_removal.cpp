@@ -8,16 +8,19 @@
 
 namespace zurn {
 
-RemovalResult RemoveProjectModule(ScanContext& ctx) {
-  {
-    CompoundTablesGuard tables(ctx);
-    if (LoadCompoundTables(ctx) != 0) return RemovalResult::NotRemovable;
-    // Plan, then write: the whole chain is known good before the first zero.
-    if (!StreamCovers(ctx, ctx.projectModule.start, ctx.projectModule.size) ||
-        WipeStream(ctx, ctx.projectModule.start, ctx.projectModule.size) != 0) {
-      return RemovalResult::NotRemovable;
-    }
+RemovalResult WipeProjectModule(ScanContext& ctx) {
+  CompoundTablesGuard tables(ctx);
+  if (LoadCompoundTables(ctx) != 0) return RemovalResult::NotRemovable;
+  // Plan, then write: the whole chain is known good before the first zero.
+  if (!StreamCovers(ctx, ctx.projectModule.start, ctx.projectModule.size) ||
+      WipeStream(ctx, ctx.projectModule.start, ctx.projectModule.size) != 0) {
+    return RemovalResult::NotRemovable;
   }
+  return RemovalResult::MacroRemoved;
+}
+
+RemovalResult RemoveProjectModule(ScanContext& ctx) {
+  if (WipeProjectModule(ctx) != RemovalResult::MacroRemoved) return RemovalResult::NotRemovable;
   return FinishRemoval(ctx, false) == RemovalResult::MacrosDisabled ? RemovalResult::MacrosDisabled
                                                                      : RemovalResult::RemovalFailed;
 }

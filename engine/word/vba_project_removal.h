@@ -12,6 +12,12 @@
 
 namespace zurn {
 
+// Wipes the stream named by projectModule through its chain (the whole chain
+// is known good before the first zero is written): MacroRemoved, or
+// NotRemovable with nothing written. A package's vbaProject.bin, which has no
+// document stream beside it to disable, is cured by this alone.
+RemovalResult WipeProjectModule(ScanContext& ctx);
+
 // Wipes the stream named by projectModule, then runs
 // FinishRemoval without the raw-byte rescan. MacrosDisabled when both were
 // done; NotRemovable when the module's chain does not cover it (nothing is
