@@ -34,6 +34,11 @@ using namespace zurn;
 
 namespace {
 
+// Why a named or listed target is not checked: the same words by either way.
+constexpr const char* kNoSuchEntry = "no such file or directory";
+constexpr const char* kListedFolder = "is a directory (a file list names files)";
+constexpr const char* kNotRegular = "not a regular file or directory";
+
 // Written to by the interrupt handler, so that a wait for the --files-from
 // list ends at once (whichever thread the signal reaches).
 int interruptWakeWrite = -1;
@@ -194,9 +199,9 @@ class ZurnRun {
     const fs::file_status st = fs::status(p, ec);
     const bool directory = fs::is_directory(st);
     const char* problem = nullptr;
-    if (ec || !fs::exists(st)) problem = "no such file or directory";
-    else if (directory && listed) problem = "is a directory (a file list names files)";
-    else if (!directory && !fs::is_regular_file(st)) problem = "not a regular file or directory";
+    if (ec || !fs::exists(st)) problem = kNoSuchEntry;
+    else if (directory && listed) problem = kListedFolder;
+    else if (!directory && !fs::is_regular_file(st)) problem = kNotRegular;
     if (problem == nullptr) {
       const std::string host = HostAbsolute(p);
       if (directory) {
@@ -406,14 +411,13 @@ class ZurnRun {
         session_.stats = {};  // counted by the named target's way
         return;
       case ListedEntry::Kind::Directory:
-        SayListedEntryError("zurn: " + TextPath(entry, /*escapeNonUtf8=*/false) +
-                            ": is a directory (a file list names files)");
+        SayListedEntryError("zurn: " + TextPath(entry, /*escapeNonUtf8=*/false) + ": " + kListedFolder);
         return;
       case ListedEntry::Kind::NotRegular:
-        SayListedEntryError("zurn: " + TextPath(entry, /*escapeNonUtf8=*/false) + ": not a regular file or directory");
+        SayListedEntryError("zurn: " + TextPath(entry, /*escapeNonUtf8=*/false) + ": " + kNotRegular);
         return;
       case ListedEntry::Kind::Missing:
-        SayListedEntryError("zurn: " + TextPath(entry, /*escapeNonUtf8=*/false) + ": no such file or directory");
+        SayListedEntryError("zurn: " + TextPath(entry, /*escapeNonUtf8=*/false) + ": " + kNoSuchEntry);
         return;
     }
   }
