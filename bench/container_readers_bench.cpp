@@ -3,9 +3,14 @@
 // alone (argument 0), and the check plus every container reader that
 // recognises the file, each inner document handed over and dropped
 // (argument 1). The ratio of the two is the readers' cost on that folder.
+//
+// The RTF reader alone, in bytes of RTF per second, over a generated text
+// document (argument 0: paragraphs of control words and prose, no object)
+// and over one with a 2 MB embedded object in hex (argument 1).
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +20,7 @@
 
 #include "engine/containers/container_reader.h"
 #include "engine/check/document_check.h"
+#include "engine/containers/known_readers.h"
 #include "engine/io/memory_file.h"
 
 namespace zurn {
@@ -59,6 +65,64 @@ void BM_CheckWithContainerReaders(benchmark::State& state) {
   state.counters["inner"] = static_cast<double>(inner);
 }
 BENCHMARK(BM_CheckWithContainerReaders)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// An RTF document as word processors write them: a font table and styles,
+// then paragraphs of formatting words around short and long runs of text.
+std::string RtfText(int paragraphs) {
+  std::string rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0\n{\\fonttbl{\\f0\\froman\\fcharset0 Times New Roman;}"
+                    "{\\f1\\fswiss\\fcharset0 Arial;}}\n{\\stylesheet{\\s1\\sb440\\sa60\\f1\\fs28\\b Heading 1;}}\n";
+  const std::string prose =
+      "Lorem ipsum dolor sit amet, consectetur adipiscing elit. Donec maximus augue ac quam luctus, eu rhoncus "
+      "ligula malesuada. Sed sit amet tortor tellus. Maecenas consectetur, velit at faucibus faucibus, lacus leo "
+      "egestas purus, eget feugiat mi turpis non lectus.";
+  for (int i = 0; i < paragraphs; ++i) {
+    rtf += "\\pard\\plain\\ltrpar\\ql\\itap0{\\f0\\fs24\\lang1046{\\*\\listtag0}\\ltrch ";
+    rtf += i % 3 == 0 ? prose : "Lorem Ipsum";
+    rtf += "}{\\f0\\fs24\\lang1046{\\*\\listtag0}\\par}\n";
+  }
+  return rtf;
+}
+
+// `size` bytes of native data (a compound file's signature, then filler) in
+// an OLE 1.0 embedded object, as hex lines of 128 digits.
+std::string RtfObject(size_t size) {
+  std::vector<uint8_t> object = {0x01, 0x05, 0, 0, 0x02, 0, 0, 0, 16, 0, 0, 0};
+  const char* className = "Word.Document.8";
+  object.insert(object.end(), className, className + 16);
+  object.insert(object.end(), 8, 0);  // no topic, no item
+  for (int shift = 0; shift < 32; shift += 8) object.push_back(static_cast<uint8_t>(size >> shift));
+  const uint8_t signature[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  object.insert(object.end(), signature, signature + 8);
+  for (size_t i = 8; i < size; ++i) object.push_back(static_cast<uint8_t>(i * 7));
+  std::string hex = "{\\object\\objemb{\\*\\objclass Word.Document.8}{\\*\\objdata\n";
+  char digits[3];
+  for (size_t i = 0; i < object.size(); ++i) {
+    std::snprintf(digits, sizeof digits, "%02x", object[i]);
+    hex += digits;
+    if (i % 64 == 63) hex += '\n';
+  }
+  return hex + "}}";
+}
+
+void BM_RtfReader(benchmark::State& state) {
+  std::string rtf = RtfText(3000);
+  if (state.range(0) != 0) rtf += RtfObject(2u << 20);
+  rtf += "}";
+  const std::vector<uint8_t> bytes(rtf.begin(), rtf.end());
+  int64_t inner = 0;
+  for (auto _ : state) {
+    MemoryFile file(bytes);
+    containers::ContainerBudget budget;
+    const auto outcome = containers::kRtfReader.read(file, budget, [&](containers::InnerDocument&&) {
+      ++inner;
+      return true;
+    });
+    if (outcome.status != containers::ReadStatus::Done) state.SkipWithError("the RTF reader failed");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(bytes.size()) * static_cast<int64_t>(state.iterations()));
+  state.counters["inner"] = static_cast<double>(inner) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_RtfReader)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace zurn
