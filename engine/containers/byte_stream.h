@@ -1,9 +1,10 @@
 #pragma once
-// A source read in blocks, one byte at a time: the text scanners (RTF,
-// SYLK) read a file once, front to back, holding one block of it.
+// A source read in blocks, one byte or a block's rest at a time: the text
+// scanners (RTF, SYLK) read a file once, front to back, holding one block of it.
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "engine/io/file_io.h"
 
@@ -29,6 +30,14 @@ class ByteStream {
       if (at_ < size_ || !Fill()) return;
     }
   }
+
+  // The unread bytes of the current block, reading the next block when none
+  // are left; empty at the end (or on a read error). Skip(n) consumes n of them.
+  std::span<const uint8_t> Block() {
+    if (at_ == size_ && !Fill()) return {};
+    return {buffer_.data() + at_, size_ - at_};
+  }
+  void Skip(size_t count) { at_ += count; }
 
   uint64_t consumed() const { return consumed_; }  // bytes read from the source so far
   bool failed() const { return failed_; }

@@ -6,9 +6,13 @@
 //
 // A small scanner, not a parser: it counts braces, skips control words and
 // takes the hex digits of the \objdata group itself (not of groups nested in
-// it), reading the file once in blocks.
+// it), reading the file once in blocks and passing over text a run at a time.
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <string_view>
 
+#include "engine/base/byte_search.h"
 #include "engine/containers/byte_stream.h"
 #include "engine/containers/known_readers.h"
 #include "engine/containers/ole1_objects.h"
@@ -19,18 +23,81 @@ namespace {
 
 constexpr size_t kMostWordLetters = 32;  // longer control words are no word we look for
 constexpr uint64_t kAskEvery = 64 * 1024;
+constexpr size_t kDecodeChunk = 4096;  // object bytes decoded before they are kept
 
 bool Recognise(std::span<const uint8_t> head) { return head.size() >= 4 && std::memcmp(head.data(), "{\\rt", 4) == 0; }
 
 // ASCII letters and digits, without the locale's say.
-bool IsLetter(int c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
-bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+bool IsLetter(uint8_t c) { return static_cast<uint8_t>((c | 0x20) - 'a') < 26; }
+bool IsDigit(uint8_t c) { return static_cast<uint8_t>(c - '0') < 10; }
 
-int HexValue(int c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+// Each byte's value as a hex digit, or -1.
+constexpr std::array<int8_t, 256> kHexValue = [] {
+  std::array<int8_t, 256> values{};
+  for (int c = 0; c < 256; ++c) {
+    values[c] = c >= '0' && c <= '9' ? static_cast<int8_t>(c - '0')
+                : c >= 'a' && c <= 'f' ? static_cast<int8_t>(c - 'a' + 10)
+                : c >= 'A' && c <= 'F' ? static_cast<int8_t>(c - 'A' + 10)
+                                       : int8_t{-1};
+  }
+  return values;
+}();
+
+// The bytes of one block, read as a ByteStream would be, telling where they ran out.
+class BlockCursor {
+ public:
+  explicit BlockCursor(std::span<const uint8_t> block) : begin_(block.data()), at_(begin_), end_(at_ + block.size()) {}
+
+  int Next() {
+    if (at_ == end_) {
+      ranOut_ = true;
+      return -1;
+    }
+    return *at_++;
+  }
+  void Back() { --at_; }
+  bool ranOut() const { return ranOut_; }
+  size_t consumed() const { return static_cast<size_t>(at_ - begin_); }
+
+ private:
+  const uint8_t* begin_;
+  const uint8_t* at_;
+  const uint8_t* end_;
+  bool ranOut_ = false;
+};
+
+struct ControlWordFields {
+  std::array<char, kMostWordLetters> letters;  // the first ones of a longer word
+  size_t length = 0;
+  bool negative = false;
+  uint64_t parameter = 0;  // its first ten digits
+
+  bool Is(std::string_view name) const { return std::string_view(letters.data(), length) == name; }
+};
+
+// A control word after its backslash: letters, an optional signed number and
+// the space that ends it (anything else that ends it is left unread). Where
+// `in` ends first, the word ends there.
+template <class Source>
+void ReadControlWord(Source& in, ControlWordFields& word) {
+  int c = in.Next();
+  if (c >= 0 && IsLetter(static_cast<uint8_t>(c))) {
+    do {
+      if (word.length < word.letters.size()) word.letters[word.length++] = static_cast<char>(c);
+      c = in.Next();
+    } while (c >= 0 && IsLetter(static_cast<uint8_t>(c)));
+    if (c == '-') {
+      word.negative = true;
+      c = in.Next();
+    }
+    for (int digits = 0; c >= 0 && IsDigit(static_cast<uint8_t>(c)); c = in.Next()) {
+      if (digits++ < 10) word.parameter = word.parameter * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (c >= 0 && c != ' ') in.Back();
+  } else if (c == '\'') {  // \'hh: a character, never object data
+    in.Next();
+    in.Next();
+  }
 }
 
 class RtfScanner {
@@ -39,21 +106,24 @@ class RtfScanner {
       : in_(source), sink_(budget, visit) {}
 
   ReadOutcome Run() {
-    int c;
-    for (;;) {
-      // Outside an object only braces and control words matter, and most
-      // of a file is other text.
-      if (!capturing_) in_.SkipUntil([](uint8_t b) { return b == '{' || b == '}' || b == '\\'; });
-      if (sink_.stopped() || (c = in_.Next()) < 0) break;
-      if (c == '{') {
+    while (!sink_.stopped()) {
+      // Only braces and control words are markup, and most of a file is
+      // other text: it is passed over a run at a time, and decoded as hex
+      // where it is the object's own data.
+      const std::span<const uint8_t> block = in_.Block();
+      if (block.empty()) break;
+      const size_t text = FindAnyOf(block, '\\', '{', '}');
+      if (capturing_ && depth_ == objectDepth_ && !TakeHex(block.first(text))) break;
+      in_.Skip(text);
+      if (text == block.size()) continue;
+      in_.Skip(1);
+      if (block[text] == '{') {
         ++depth_;
-      } else if (c == '}') {
+      } else if (block[text] == '}') {
         if (capturing_ && depth_ == objectDepth_) EndObject();
         --depth_;
-      } else if (c == '\\') {
+      } else {
         ControlWord();
-      } else if (capturing_ && depth_ == objectDepth_) {
-        Hex(c);
       }
     }
     if (capturing_ && !sink_.stopped()) EndObject();
@@ -62,70 +132,79 @@ class RtfScanner {
   }
 
  private:
+  // The control word after a backslash, read straight from the block when
+  // it lies whole in it, else (across a block edge) byte by byte.
   void ControlWord() {
-    int c = in_.Next();
-    if (c < 0) return;
-    if (!IsLetter(c)) {
-      if (c == '\'') {  // \'hh: a character, never object data
-        in_.Next();
-        in_.Next();
-      }
-      return;
+    ControlWordFields word;
+    BlockCursor fast(in_.Block());
+    ReadControlWord(fast, word);
+    if (!fast.ranOut()) {
+      in_.Skip(fast.consumed());
+    } else {
+      word = {};
+      ReadControlWord(in_, word);
     }
-    std::string word;
-    while (c >= 0 && IsLetter(c)) {
-      if (word.size() < kMostWordLetters) word.push_back(static_cast<char>(c));
-      c = in_.Next();
-    }
-    bool negative = false;
-    if (c == '-') {
-      negative = true;
-      c = in_.Next();
-    }
-    uint64_t parameter = 0;
-    int digits = 0;
-    while (c >= 0 && IsDigit(c)) {
-      if (digits++ < 10) parameter = parameter * 10 + static_cast<uint64_t>(c - '0');
-      c = in_.Next();
-    }
-    if (c >= 0 && c != ' ') in_.Back();  // a space ends the word; anything else is text
-    if (word == "objdata") {
+    if (word.Is("objdata")) {
       if (capturing_) EndObject();
       capturing_ = true;
       objectDepth_ = depth_;
-    } else if (word == "bin" && !negative) {
-      Binary(parameter);
+    } else if (word.Is("bin") && !word.negative) {
+      Binary(word.parameter);
     }
   }
 
   // \bin N: N raw bytes, object data when inside the object.
   void Binary(uint64_t count) {
     const bool keep = capturing_ && depth_ == objectDepth_;
-    for (uint64_t k = 0; k < count; ++k) {
-      const int c = in_.Next();
-      if (c < 0) return;
-      if (keep && !Keep(static_cast<uint8_t>(c))) return;
+    while (count > 0) {
+      const std::span<const uint8_t> block = in_.Block();
+      if (block.empty()) return;
+      const auto run = block.first(static_cast<size_t>(std::min<uint64_t>(count, block.size())));
+      if (keep && !Keep(run)) return;
+      in_.Skip(run.size());
+      count -= run.size();
     }
   }
 
-  void Hex(int c) {
-    const int value = HexValue(c);
-    if (value < 0) return;  // whitespace and junk between the digits
-    if (nibble_ < 0) {
-      nibble_ = value;
-      return;
+  // The object's text between two pieces of markup: pairs of hex digits,
+  // with whitespace and junk between them ignored. False when the object
+  // may not grow.
+  bool TakeHex(std::span<const uint8_t> text) {
+    std::array<uint8_t, kDecodeChunk> decoded;
+    const uint8_t* at = text.data();
+    const uint8_t* const end = at + text.size();
+    int nibble = nibble_;
+    while (at != end) {
+      size_t count = 0;
+      for (; at != end && count < decoded.size(); ++at) {
+        const int value = kHexValue[*at];
+        if (value < 0) continue;
+        if (nibble < 0) {
+          nibble = value;
+        } else {
+          decoded[count++] = static_cast<uint8_t>(nibble << 4 | value);
+          nibble = -1;
+        }
+      }
+      if (!Keep(std::span<const uint8_t>(decoded.data(), count))) return false;
     }
-    Keep(static_cast<uint8_t>(nibble_ << 4 | value));
-    nibble_ = -1;
+    nibble_ = nibble;
+    return true;
   }
 
-  bool Keep(uint8_t byte) {
-    if (dropping_) return false;
-    if (data_.size() % kAskEvery == 0 && !sink_.Allow(data_.size(), kAskEvery, in_.consumed())) {
-      dropping_ = true;
-      return false;
+  // Appends to the object, asking the budget before each kAskEvery bytes.
+  bool Keep(std::span<const uint8_t> bytes) {
+    while (!bytes.empty()) {
+      if (dropping_) return false;
+      if (data_.size() % kAskEvery == 0 && !sink_.Allow(data_.size(), kAskEvery, in_.consumed())) {
+        dropping_ = true;
+        return false;
+      }
+      const size_t room = static_cast<size_t>(kAskEvery - data_.size() % kAskEvery);
+      const size_t kept = std::min(bytes.size(), room);
+      data_.insert(data_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(kept));
+      bytes = bytes.subspan(kept);
     }
-    data_.push_back(byte);
     return true;
   }
 

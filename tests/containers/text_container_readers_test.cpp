@@ -192,5 +192,28 @@ TEST(RtfReader, UnclosedGroupsHugeBinCountsAndTheByteBudgetEndCleanly) {
   }
 }
 
+// The reader holds 64 KiB of the file at a time: markup, object hex digits
+// and \\bin data cut by the end of a block are read as if whole.
+TEST(RtfReader, ControlWordsAndObjectDataAcrossTheEndOfABlockAreReadAsWhole) {
+  const std::vector<uint8_t> doc = SmallCompound("RTF-OBJECT");
+  const std::vector<uint8_t> object = Ole1EmbeddedObject("Word.Document.8", doc);
+  const std::string hexObject = "\\'41{\\*\\objdata " + HexLines(object) + "}";
+  std::string binObject = "{\\*\\objdata\\bin" + std::to_string(object.size()) + " ";
+  binObject.append(object.begin(), object.end());
+  binObject += "}";
+  constexpr size_t kBlock = 64 * 1024;
+  for (const std::string& body : {hexObject, binObject}) {
+    for (size_t before = 1; before <= 24; ++before) {  // the block ends this many bytes into the object
+      std::string rtf = "{\\rtf1 ";
+      rtf.append(kBlock - before - rtf.size(), 'x');
+      rtf += body + "}";
+      const ReaderRun run = RunReader("rtf", Bytes(rtf));
+      EXPECT_EQ(run.outcome.status, ReadStatus::Done) << before << ": " << run.outcome.reason;
+      ASSERT_THAT(run.Names(), ElementsAre("object1")) << before;
+      EXPECT_EQ(run.documents[0].bytes, doc) << before;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zurn::containers::test

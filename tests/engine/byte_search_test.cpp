@@ -1,0 +1,37 @@
+#include "engine/base/byte_search.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+namespace zurn {
+namespace {
+
+// Every run length across the sixteen- and eight-byte steps and the bytes
+// after them, a wanted byte at every place (or none), among bytes that
+// differ from the wanted ones in one bit (the high one too).
+TEST(FindAnyOf, FindsTheFirstWantedByteAtEveryPlaceOfEveryLength) {
+  const uint8_t sets[][3] = {{'\\', '{', '}'}, {0x00, 0x80, 0xFF}};
+  std::mt19937 rng(7);
+  for (const auto& want : sets) {
+    std::vector<uint8_t> others;
+    for (const uint8_t w : want) {
+      for (int bit = 0; bit < 8; ++bit) others.push_back(static_cast<uint8_t>(w ^ (1u << bit)));
+    }
+    std::erase_if(others, [&](uint8_t b) { return b == want[0] || b == want[1] || b == want[2]; });
+    for (size_t size = 0; size <= 41; ++size) {
+      for (size_t at = 0; at <= size; ++at) {
+        std::vector<uint8_t> bytes(size);
+        for (uint8_t& b : bytes) b = others[rng() % others.size()];
+        if (at < size) bytes[at] = want[rng() % 3];
+        if (at + 1 < size) bytes[at + 1 + rng() % (size - at - 1)] = want[rng() % 3];  // a later one
+        EXPECT_EQ(FindAnyOf(bytes, want[0], want[1], want[2]), at) << "size " << size << " at " << at;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zurn
