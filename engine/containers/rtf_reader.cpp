@@ -176,8 +176,20 @@ class RtfScanner {
     int nibble = nibble_;
     while (at != end) {
       size_t count = 0;
-      for (; at != end && count < decoded.size(); ++at) {
-        const int value = kHexValue[*at];
+      while (at != end && count < decoded.size()) {
+        // Mostly two digits side by side, taken a pair at a time; a lone
+        // digit and junk a byte at a time.
+        if (nibble < 0) {
+          const size_t pairs = std::min(static_cast<size_t>(end - at) / 2, decoded.size() - count);
+          for (const uint8_t* const pairsEnd = at + 2 * pairs; at != pairsEnd; at += 2) {
+            const int high = kHexValue[at[0]];
+            const int low = kHexValue[at[1]];
+            if ((high | low) < 0) break;
+            decoded[count++] = static_cast<uint8_t>(high << 4 | low);
+          }
+          if (at == end || count == decoded.size()) break;
+        }
+        const int value = kHexValue[*at++];
         if (value < 0) continue;
         if (nibble < 0) {
           nibble = value;
