@@ -120,10 +120,28 @@ std::span<const uint8_t> VbaModuleView::Source() {
   return reader_.text_;
 }
 
-VbaProjectReader::VbaProjectReader(ScanContext& ctx) : ctx_(ctx), entries_(ctx.directory) {
+std::unique_ptr<VbaProjectReader::Buffers>& VbaProjectReader::SpareBuffers() {
+  thread_local std::unique_ptr<Buffers> spare;
+  return spare;
+}
+
+VbaProjectReader::VbaProjectReader(ScanContext& ctx)
+    : ctx_(ctx),
+      entries_(ctx.directory),
+      buffers_(SpareBuffers() ? std::move(SpareBuffers()) : std::make_unique<Buffers>()),
+      stored_(buffers_->stored),
+      text_(buffers_->text) {
   const int64_t fileSize = ctx_.file->Size();
   budget_ = ProjectWorkBudget(fileSize > 0 ? static_cast<uint64_t>(fileSize) : 0);
   workLeft_ = budget_;
+}
+
+VbaProjectReader::~VbaProjectReader() {
+  // What a large document grew is freed, not kept for the rest of the run.
+  constexpr size_t kMostKept = size_t{1} << 20;
+  if (stored_.capacity() > kMostKept || text_.capacity() > kMostKept) return;
+  std::unique_ptr<Buffers>& spare = SpareBuffers();
+  if (!spare) spare = std::move(buffers_);
 }
 
 bool VbaProjectReader::HasStream(std::string_view name) const {
