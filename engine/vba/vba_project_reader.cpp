@@ -52,13 +52,15 @@ class ChildStreams {
     for (uint32_t id : children) {
       if (TypeOf(entries[id].bytes) != kDirTypeStream) continue;
       const std::span<const uint8_t> name = DeclaredName(entries[id].bytes);
-      Named named{.key = {}, .order = static_cast<uint32_t>(byName_.size()), .entry = &entries[id].bytes};
+      // Filled in place: the key is most of the record's 80 bytes.
+      Named& named = byName_.emplace_back();
+      named.order = static_cast<uint32_t>(byName_.size() - 1);
+      named.entry = &entries[id].bytes;
       for (size_t at = 0; at + 1 < name.size(); at += 2) {
         const auto unit = static_cast<char16_t>(LoadU16(name.data() + at));
         if (unit == 0) break;
         named.key.units[named.key.size++] = FoldedUnit(unit);
       }
-      byName_.push_back(named);
     }
     // Names that fold alike stay in walk order: a lookup finds the first.
     std::sort(byName_.begin(), byName_.end(), [](const Named& a, const Named& b) {
@@ -99,8 +101,8 @@ class ChildStreams {
   };
   struct Named {
     Key key;
-    uint32_t order;  // place in walk order
-    const Entry* entry;
+    uint32_t order = 0;  // place in walk order
+    const Entry* entry = nullptr;
   };
 
   std::vector<Named> byName_;
