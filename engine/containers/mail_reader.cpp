@@ -1,8 +1,8 @@
-// The mail reader. GMime parses from a stream over the FileIO (a stdio cookie
-// stream, so GMime's own file stream and its windows on it work unchanged);
-// the parser keeps parts as windows on the file, so only the part being read
-// is decoded, chunk by chunk, under the budget.
-#include "engine/containers/mail_reader.h"
+// The mail reader, built as the module zurn-mail.so (see mail_module.h).
+// GMime parses from a stream over the FileIO (a stdio cookie stream, so
+// GMime's own file stream and its windows on it work unchanged); the parser
+// keeps parts as windows on the file, so only the part being read is
+// decoded, chunk by chunk, under the budget.
 
 #include <gmime/gmime.h>
 #include <stdio.h>
@@ -11,14 +11,14 @@
 #include <mutex>
 #include <string>
 
-#include "engine/containers/known_readers.h"
-#include "engine/containers/mail_headers.h"
+#include "engine/containers/mail_module.h"
 #include "engine/containers/mail_structure.h"
-#include "engine/containers/member_reader.h"
 
 namespace zurn::containers {
 
 namespace {
+
+const MailHost* g_host = nullptr;  // set by the entry, before any reader runs
 
 void InitialiseOnce() {
   static std::once_flag once;
@@ -182,7 +182,7 @@ class MessageWalk {
       const gint64 at = g_mime_stream_tell(raw);
       return at > start ? static_cast<uint64_t>(at - start) : 0;
     };
-    switch (ReadMember(prefix + name, source, budget_, visit_)) {
+    switch (g_host->readMember(prefix + name, source, budget_, visit_)) {
       case MemberResult::Handed:
       case MemberResult::Skipped:
         return true;
@@ -227,8 +227,6 @@ ReadOutcome Overstructured(ContainerBudget& budget, uint64_t maxLines, const std
   return {ReadStatus::OverLimit, budget.reason()};
 }
 
-}  // namespace
-
 ReadOutcome ReadMail(FileIO& io, ContainerBudget& budget, const InnerVisitor& visit) {
   const uint64_t maxLines = MaxStructureLines(budget.limits().maxPartsPerContainer);
   if (FirstOverstructuredMessage(io, /*mbox=*/false, maxLines)) return Overstructured(budget, maxLines, "");
@@ -266,7 +264,15 @@ ReadOutcome ReadMbox(FileIO& io, ContainerBudget& budget, const InnerVisitor& vi
   return walk.outcome;
 }
 
-const ContainerReader kMailReader{"mail", LooksLikeMail, ReadMail};
-const ContainerReader kMboxReader{"mbox", LooksLikeMbox, ReadMbox};
+}  // namespace
 
 }  // namespace zurn::containers
+
+// The module's one entry: its readers, for a program of the same interface.
+extern "C" __attribute__((visibility("default"))) const zurn::containers::MailReaders* zurn_mail_readers(
+    int interfaceVersion, const zurn::containers::MailHost* host) {
+  static const zurn::containers::MailReaders readers{zurn::containers::ReadMail, zurn::containers::ReadMbox};
+  if (interfaceVersion != zurn::containers::kMailModuleInterface || host == nullptr) return nullptr;
+  zurn::containers::g_host = host;
+  return &readers;
+}

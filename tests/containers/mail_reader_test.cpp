@@ -1,13 +1,18 @@
 #include "engine/containers/mail_reader.h"
 
+#include <dlfcn.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 
 #include "engine/containers/mail_headers.h"
+#include "engine/containers/mail_module.h"
 #include "tests/containers/archive_maker.h"
 #include "tests/containers/mail_maker.h"
 #include "tests/containers/reader_harness.h"
+#include "tests/support/test_paths.h"
 
 namespace zurn::containers {
 namespace {
@@ -183,6 +188,25 @@ TEST(MailReader, OnlyMailLooksLikeMail) {
     EXPECT_EQ(LooksLikeMail(bytes), c.mail) << c.text;
     EXPECT_EQ(LooksLikeMbox(bytes), c.mbox) << c.text;
   }
+}
+
+// The reader is loaded from beside the program; anything else there is refused
+// with the reason, and a mail file then says it (never clean).
+TEST(MailModule, OnlyTheModuleOfThisBuildIsLoadedAndAFailureSaysWhy) {
+  std::string error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+  EXPECT_NE(LoadMailModule(MailModulePath(self.parent_path()), error), nullptr) << error;
+
+  test::TempDir dir;
+  EXPECT_EQ(LoadMailModule(MailModulePath(dir.path()), error), nullptr);
+  EXPECT_THAT(error, HasSubstr(kMailModuleFile));
+  EXPECT_EQ(LoadMailModule("lib/zurn/zurn-mail.so", error), nullptr);
+  EXPECT_THAT(error, HasSubstr("not an absolute path"));
+
+  Dl_info info{};
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&std::fclose), &info), 0);
+  EXPECT_EQ(LoadMailModule(info.dli_fname, error), nullptr);
+  EXPECT_THAT(error, HasSubstr("not the mail reader of this program's build"));
 }
 
 }  // namespace
