@@ -1,4 +1,4 @@
-// The mail reader, built as the module zurn-mail.so (see mail_module.h).
+// The mail reader, built as the module zurn-mail.so (see reader_module.h).
 // GMime parses from a stream over the FileIO (a stdio cookie stream, so
 // GMime's own file stream and its windows on it work unchanged); the parser
 // keeps parts as windows on the file, so only the part being read is
@@ -11,14 +11,12 @@
 #include <mutex>
 #include <string>
 
-#include "engine/containers/mail_module.h"
+#include "engine/containers/reader_module_entry.h"
 #include "engine/containers/mail_structure.h"
 
 namespace zurn::containers {
 
 namespace {
-
-const MailHost* g_host = nullptr;  // set by the entry, before any reader runs
 
 void InitialiseOnce() {
   static std::once_flag once;
@@ -182,7 +180,7 @@ class MessageWalk {
       const gint64 at = g_mime_stream_tell(raw);
       return at > start ? static_cast<uint64_t>(at - start) : 0;
     };
-    switch (g_host->readMember(prefix + name, source, budget_, visit_)) {
+    switch (module::Host().readMember(prefix + name, source, budget_, visit_)) {
       case MemberResult::Handed:
       case MemberResult::Skipped:
         return true;
@@ -268,11 +266,4 @@ ReadOutcome ReadMbox(FileIO& io, ContainerBudget& budget, const InnerVisitor& vi
 
 }  // namespace zurn::containers
 
-// The module's one entry: its readers, for a program of the same interface.
-extern "C" __attribute__((visibility("default"))) const zurn::containers::MailReaders* zurn_mail_readers(
-    int interfaceVersion, const zurn::containers::MailHost* host) {
-  static const zurn::containers::MailReaders readers{zurn::containers::ReadMail, zurn::containers::ReadMbox};
-  if (interfaceVersion != zurn::containers::kMailModuleInterface || host == nullptr) return nullptr;
-  zurn::containers::g_host = host;
-  return &readers;
-}
+ZURN_READER_MODULE({"mail", zurn::containers::ReadMail}, {"mbox", zurn::containers::ReadMbox})

@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "engine/containers/mail_headers.h"
-#include "engine/containers/mail_module.h"
+#include "engine/containers/reader_module.h"
 #include "tests/containers/archive_maker.h"
 #include "tests/containers/mail_maker.h"
 #include "tests/containers/reader_harness.h"
@@ -190,23 +190,27 @@ TEST(MailReader, OnlyMailLooksLikeMail) {
   }
 }
 
-// The reader is loaded from beside the program; anything else there is refused
-// with the reason, and a mail file then says it (never clean).
-TEST(MailModule, OnlyTheModuleOfThisBuildIsLoadedAndAFailureSaysWhy) {
+// The readers are loaded from beside the program; anything else there is
+// refused with the reason, which a file then gives as why it was not checked.
+TEST(ReaderModule, OnlyModulesOfThisBuildAreLoadedAndAFailureSaysWhy) {
   std::string error;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
-  EXPECT_NE(LoadMailModule(MailModulePath(self.parent_path()), error), nullptr) << error;
+  for (const char* module : {"mail", "archive"}) {
+    const ModuleReaders* readers = LoadReaderModule(ReaderModulePath(self.parent_path(), module), error);
+    ASSERT_NE(readers, nullptr) << module << ": " << error;
+    EXPECT_GT(readers->count, 0u);
+  }
 
   test::TempDir dir;
-  EXPECT_EQ(LoadMailModule(MailModulePath(dir.path()), error), nullptr);
-  EXPECT_THAT(error, HasSubstr(kMailModuleFile));
-  EXPECT_EQ(LoadMailModule("lib/zurn/zurn-mail.so", error), nullptr);
+  EXPECT_EQ(LoadReaderModule(ReaderModulePath(dir.path(), "mail"), error), nullptr);
+  EXPECT_THAT(error, HasSubstr("zurn-mail.so"));
+  EXPECT_EQ(LoadReaderModule("lib/zurn/zurn-mail.so", error), nullptr);
   EXPECT_THAT(error, HasSubstr("not an absolute path"));
 
   Dl_info info{};
   ASSERT_NE(dladdr(reinterpret_cast<void*>(&std::fclose), &info), 0);
-  EXPECT_EQ(LoadMailModule(info.dli_fname, error), nullptr);
-  EXPECT_THAT(error, HasSubstr("not the mail reader of this program's build"));
+  EXPECT_EQ(LoadReaderModule(info.dli_fname, error), nullptr);
+  EXPECT_THAT(error, HasSubstr("not a reader module of this program's build"));
 }
 
 }  // namespace
