@@ -67,8 +67,15 @@ bool ListedNameIs(const Entry& e, std::string_view ascii) {
   return ascii.size() == units || LoadU16(e.data() + 2 * ascii.size()) == 0;
 }
 
+// The same for any of `names` (none of them empty). Most entries differ from
+// every name in their first unit, which is all that is looked at then.
 bool ListedNameIsOneOf(const Entry& e, std::initializer_list<std::string_view> names) {
-  return std::any_of(names.begin(), names.end(), [&](std::string_view name) { return ListedNameIs(e, name); });
+  if (DeclaredUnits(e) == 0) return false;
+  const uint16_t first = Fold(ListedUnit(e, 0));
+  for (std::string_view name : names) {
+    if (first == Fold(static_cast<uint8_t>(name[0])) && ListedNameIs(e, name)) return true;
+  }
+  return false;
 }
 
 // Whether the entry's listed name starts with `ascii` (no zero in it), compared exactly.
@@ -125,9 +132,10 @@ bool CompoundStreams::ListedInFull() const {
 bool CompoundStreams::MayListStream(std::initializer_list<std::string_view> names) const {
   if (!opened_) return false;
   if (!ListedInFull()) return true;
-  return std::any_of(ctx_.directory.begin(), ctx_.directory.end(), [&](const DirEntry& entry) {
-    return entry.bytes[kDirEntryType] == kDirTypeStream && ListedNameIsOneOf(entry.bytes, names);
-  });
+  for (const DirEntry& entry : ctx_.directory) {
+    if (entry.bytes[kDirEntryType] == kDirTypeStream && ListedNameIsOneOf(entry.bytes, names)) return true;
+  }
+  return false;
 }
 
 bool CompoundStreams::MayListStorageStartingWith(std::string_view prefix) const {

@@ -50,7 +50,7 @@ class CompoundStreams {
   bool complete();
 
   // The listed streams whose name (the last part of the path) is one of
-  // `names` (ASCII, no zero), letters compared without case as BaseNameIs
+  // `names` (ASCII, none empty, no zero), letters compared without case as BaseNameIs
   // does, in the listing's order and with its paths. Only their paths are
   // built: a file without such a stream costs one look at each directory
   // entry, in place.
