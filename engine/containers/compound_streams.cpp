@@ -239,8 +239,10 @@ bool CompoundStreams::Read(const CompoundStream& stream, size_t limit, std::vect
 }
 
 void CompoundStreams::ReadAt(const CompoundStream& stream, uint64_t offset, size_t count, std::vector<uint8_t>& out) {
-  out.clear();
-  if (!opened_ || offset >= stream.size) return;
+  if (!opened_ || offset >= stream.size) {
+    out.clear();
+    return;
+  }
   count = static_cast<size_t>(std::min<uint64_t>(count, stream.size - offset));
   const bool mini = ctx_.miniCutoff > stream.size;
   if (keptStart_ != stream.start || keptSize_ != stream.size) {
@@ -262,6 +264,7 @@ void CompoundStreams::ReadAt(const CompoundStream& stream, uint64_t offset, size
     }
   }
   if (mini) {
+    out.clear();
     if (offset < keptBytes_.size()) {
       const size_t n = std::min<size_t>(count, keptBytes_.size() - offset);
       out.assign(keptBytes_.begin() + static_cast<std::ptrdiff_t>(offset),
@@ -269,28 +272,30 @@ void CompoundStreams::ReadAt(const CompoundStream& stream, uint64_t offset, size
     }
     return;
   }
-  out.reserve(count);
-  while (out.size() < count) {
-    const uint64_t at = offset + out.size();
+  // Read into the bytes `out` already holds, grown only when too short: a
+  // window read again and again is not zeroed before each read.
+  if (out.size() < count) out.resize(count);
+  size_t filled = 0;
+  while (filled < count) {
+    const uint64_t at = offset + filled;
     const uint64_t index = at / kSectorSize;
-    if (index >= keptSectors_.size()) return;
+    if (index >= keptSectors_.size()) break;
     // Sectors that follow each other in the file are read in one go.
     uint64_t last = index;
     while (last + 1 < keptSectors_.size() && keptSectors_[last + 1] == keptSectors_[last] + 1 &&
-           (last + 1 - index) * kSectorSize < count - out.size() + at % kSectorSize) {
+           (last + 1 - index) * kSectorSize < count - filled + at % kSectorSize) {
       ++last;
     }
     const size_t within = static_cast<size_t>(at % kSectorSize);
     const size_t piece = static_cast<size_t>(
-        std::min<uint64_t>((last - index + 1) * kSectorSize - within, count - out.size()));
-    const size_t before = out.size();
-    out.resize(before + piece);
+        std::min<uint64_t>((last - index + 1) * kSectorSize - within, count - filled));
     const int64_t got = ctx_.file->Seek(SectorFileOffset(keptSectors_[index]) + within)
-                            ? ctx_.file->Read(out.data() + before, piece)
+                            ? ctx_.file->Read(out.data() + filled, piece)
                             : -1;
-    out.resize(before + static_cast<size_t>(std::max<int64_t>(got, 0)));
-    if (got != static_cast<int64_t>(piece)) return;
+    filled += static_cast<size_t>(std::max<int64_t>(got, 0));
+    if (got != static_cast<int64_t>(piece)) break;
   }
+  out.resize(filled);
 }
 
 std::string BaseName(const std::string& path) {
