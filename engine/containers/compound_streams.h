@@ -50,10 +50,10 @@ class CompoundStreams {
   bool complete();
 
   // The listed streams whose name (the last part of the path) is one of
-  // `names` (ASCII, none empty, no zero), letters compared without case as BaseNameIs
-  // does, in the listing's order and with its paths. Only their paths are
-  // built: a file without such a stream costs one look at each directory
-  // entry, in place.
+  // `names` (ASCII, none empty, no zero), letters compared without case as
+  // BaseNameIs does, in the listing's order and with its paths. Only their
+  // paths are built: a file without such a stream costs one look at each
+  // directory entry, in place.
   std::vector<CompoundStream> StreamsNamed(std::initializer_list<std::string_view> names);
   // Whether the listing may hold a storage whose name starts with `prefix`
   // (ASCII, no zero), compared exactly: false when no directory entry,

@@ -83,7 +83,8 @@ TEST(CompoundStreams, ReadAtGivesTheStreamsBytesAlongScatteredChains) {
 }
 
 // Overwrites unit `k` of the name of the built entry `path`.
-void SetNameUnit(std::vector<uint8_t>& file, const CompoundBuilder& b, const std::string& path, size_t k, uint16_t unit) {
+void SetNameUnit(std::vector<uint8_t>& file, const CompoundBuilder& b, const std::string& path, size_t k,
+                 uint16_t unit) {
   const uint64_t at = b.layout().DirEntryOffset(b.layout().Entry(path).index) + 2 * k;
   file[at] = static_cast<uint8_t>(unit);
   file[at + 1] = static_cast<uint8_t>(unit >> 8);
@@ -99,7 +100,8 @@ TEST(CompoundStreams, StreamsNamedAreTheListedStreamsOfThoseNamesWithTheirPaths)
     CompoundBuilder b;
     b.SetMinDirectorySectors(directorySectors);
     for (const char* path : {"WORKBOOK", "Sheets/Nested/workbook", "Bookx", "Boo", "Cut/Workbook", "Zero/WorkbookZ",
-                             "Wide/Workbook", "Workbook/Book", "Empty/Book", "Sla_sh/Book", "ObjectPool/_1/\x01Ole10Native"}) {
+                             "Wide/Workbook", "Workbook/Book", "Empty/Book", "Sla_sh/Book",
+                             "ObjectPool/_1/\x01Ole10Native"}) {
       b.AddStream(path, Bytes(std::string("bytes of ") + path));
     }
     b.AddStream(deep + "Book", Bytes("deepest listed"));
