@@ -1,9 +1,8 @@
-// The archive reader: libarchive streams the archive from the FileIO through
+// The archive reader, built as the module zurn-archive.so (see
+// reader_module.h): libarchive streams the archive from the FileIO through
 // its read, skip and seek callbacks, so only the member being looked at is in
 // memory. Formats and filters are enabled one by one: zip has its own reader,
 // and the filters that would start an outside program are left out.
-#include "engine/containers/archive_reader.h"
-
 #include <archive.h>
 #include <archive_entry.h>
 
@@ -14,31 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/containers/known_readers.h"
-#include "engine/containers/member_reader.h"
+#include "engine/containers/reader_module_entry.h"
 
 namespace zurn::containers {
 
 namespace {
-
-bool StartsWith(std::span<const uint8_t> head, std::initializer_list<uint8_t> magic, size_t at = 0) {
-  return head.size() >= at + magic.size() && std::equal(magic.begin(), magic.end(), head.begin() + at);
-}
-
-// An old tar header has no magic: its checksum (the header's bytes summed,
-// the checksum field taken as spaces) is what marks it.
-bool TarChecksumHolds(std::span<const uint8_t> head) {
-  if (head.size() < 512 || head[0] == 0) return false;
-  uint64_t stored = 0;
-  size_t i = 148;
-  while (i < 156 && head[i] == ' ') ++i;
-  const size_t digitsStart = i;
-  for (; i < 156 && head[i] >= '0' && head[i] <= '7'; ++i) stored = stored * 8 + (head[i] - '0');
-  if (i == digitsStart || (i < 156 && head[i] != 0 && head[i] != ' ')) return false;
-  uint64_t sum = 0;
-  for (size_t k = 0; k < 512; ++k) sum += (k >= 148 && k < 156) ? ' ' : head[k];
-  return sum == stored;
-}
 
 struct Source {
   FileIO* io = nullptr;
@@ -115,33 +94,6 @@ std::string MemberName(archive_entry* entry, uint32_t index) {
   return name;
 }
 
-}  // namespace
-
-bool LooksLikeTar(std::span<const uint8_t> head) {
-  return StartsWith(head, {'u', 's', 't', 'a', 'r'}, 257) || TarChecksumHolds(head);
-}
-
-bool LooksLikeCpio(std::span<const uint8_t> head) {
-  return StartsWith(head, {'0', '7', '0', '7', '0', '7'}) || StartsWith(head, {'0', '7', '0', '7', '0', '1'}) ||
-         StartsWith(head, {'0', '7', '0', '7', '0', '2'});
-}
-
-bool LooksLike7z(std::span<const uint8_t> head) { return StartsWith(head, {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C}); }
-
-bool LooksLikeCab(std::span<const uint8_t> head) { return StartsWith(head, {'M', 'S', 'C', 'F', 0, 0, 0, 0}); }
-
-bool LooksLikeRar(std::span<const uint8_t> head) { return StartsWith(head, {'R', 'a', 'r', '!', 0x1A, 0x07}); }
-
-bool LooksCompressed(std::span<const uint8_t> head) {
-  return StartsWith(head, {0x1F, 0x8B, 0x08}) ||                                   // gzip
-         (StartsWith(head, {'B', 'Z', 'h'}) && head.size() > 3 && head[3] >= '1' && head[3] <= '9') ||  // bzip2
-         StartsWith(head, {0xFD, '7', 'z', 'X', 'Z', 0x00}) ||                    // xz
-         StartsWith(head, {'L', 'Z', 'I', 'P'}) ||                                // lzip
-         StartsWith(head, {0x28, 0xB5, 0x2F, 0xFD}) ||                            // zstd
-         StartsWith(head, {0x04, 0x22, 0x4D, 0x18}) ||                            // lz4
-         StartsWith(head, {0x1F, 0x9D});                                          // compress
-}
-
 ReadOutcome ReadArchive(FileIO& io, ContainerBudget& budget, const InnerVisitor& visit) {
   auto reader = OpenReader();
   if (!reader || !io.Seek(0)) return {ReadStatus::Damaged, "the archive can not be read"};
@@ -195,7 +147,7 @@ ReadOutcome ReadArchive(FileIO& io, ContainerBudget& budget, const InnerVisitor&
     member.drainSkipped = format != ARCHIVE_FORMAT_RAW &&
                           (compressed || (format != ARCHIVE_FORMAT_TAR && format != ARCHIVE_FORMAT_CPIO));
 
-    switch (ReadMember(name, member, budget, visit)) {
+    switch (module::Host().readMember(name, member, budget, visit)) {
       case MemberResult::Handed:
       case MemberResult::Skipped:
         break;
@@ -213,11 +165,8 @@ ReadOutcome ReadArchive(FileIO& io, ContainerBudget& budget, const InnerVisitor&
   return outcome;
 }
 
-const ContainerReader kTarReader{"tar", LooksLikeTar, ReadArchive};
-const ContainerReader k7zReader{"7z", LooksLike7z, ReadArchive};
-const ContainerReader kCabReader{"cab", LooksLikeCab, ReadArchive};
-const ContainerReader kRarReader{"rar", LooksLikeRar, ReadArchive};
-const ContainerReader kCpioReader{"cpio", LooksLikeCpio, ReadArchive};
-const ContainerReader kCompressedReader{"compressed", LooksCompressed, ReadArchive};
+}  // namespace
 
 }  // namespace zurn::containers
+
+ZURN_READER_MODULE({"archive", zurn::containers::ReadArchive})

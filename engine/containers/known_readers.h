@@ -13,7 +13,7 @@ extern const ContainerReader kPackagerReader;     // OLE Packager objects in a c
 extern const ContainerReader kOutlookMsgReader;   // attachments of an Outlook message
 extern const ContainerReader kExcel4MacroReader;  // Excel 4.0 macro sheets of a BIFF5/BIFF8 workbook
 extern const ContainerReader kSylkReader;         // Excel 4.0 macro sheets saved as SYLK text
-// Archives and compressed files (archive_reader.cpp), each kind by its own first bytes.
+// Archives and compressed files (archive_kinds.cpp, read in a module), each kind by its own first bytes.
 extern const ContainerReader kTarReader;
 extern const ContainerReader k7zReader;
 extern const ContainerReader kCabReader;

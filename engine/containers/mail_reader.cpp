@@ -1,8 +1,8 @@
-// The mail reader. GMime parses from a stream over the FileIO (a stdio cookie
-// stream, so GMime's own file stream and its windows on it work unchanged);
-// the parser keeps parts as windows on the file, so only the part being read
-// is decoded, chunk by chunk, under the budget.
-#include "engine/containers/mail_reader.h"
+// The mail reader, built as the module zurn-mail.so (see reader_module.h).
+// GMime parses from a stream over the FileIO (a stdio cookie stream, so
+// GMime's own file stream and its windows on it work unchanged); the parser
+// keeps parts as windows on the file, so only the part being read is
+// decoded, chunk by chunk, under the budget.
 
 #include <gmime/gmime.h>
 #include <stdio.h>
@@ -11,10 +11,8 @@
 #include <mutex>
 #include <string>
 
-#include "engine/containers/known_readers.h"
-#include "engine/containers/mail_headers.h"
+#include "engine/containers/reader_module_entry.h"
 #include "engine/containers/mail_structure.h"
-#include "engine/containers/member_reader.h"
 
 namespace zurn::containers {
 
@@ -182,7 +180,7 @@ class MessageWalk {
       const gint64 at = g_mime_stream_tell(raw);
       return at > start ? static_cast<uint64_t>(at - start) : 0;
     };
-    switch (ReadMember(prefix + name, source, budget_, visit_)) {
+    switch (module::Host().readMember(prefix + name, source, budget_, visit_)) {
       case MemberResult::Handed:
       case MemberResult::Skipped:
         return true;
@@ -227,8 +225,6 @@ ReadOutcome Overstructured(ContainerBudget& budget, uint64_t maxLines, const std
   return {ReadStatus::OverLimit, budget.reason()};
 }
 
-}  // namespace
-
 ReadOutcome ReadMail(FileIO& io, ContainerBudget& budget, const InnerVisitor& visit) {
   const uint64_t maxLines = MaxStructureLines(budget.limits().maxPartsPerContainer);
   if (FirstOverstructuredMessage(io, /*mbox=*/false, maxLines)) return Overstructured(budget, maxLines, "");
@@ -266,7 +262,8 @@ ReadOutcome ReadMbox(FileIO& io, ContainerBudget& budget, const InnerVisitor& vi
   return walk.outcome;
 }
 
-const ContainerReader kMailReader{"mail", LooksLikeMail, ReadMail};
-const ContainerReader kMboxReader{"mbox", LooksLikeMbox, ReadMbox};
+}  // namespace
 
 }  // namespace zurn::containers
+
+ZURN_READER_MODULE({"mail", zurn::containers::ReadMail}, {"mbox", zurn::containers::ReadMbox})

@@ -95,6 +95,13 @@ int64_t CachedFile::ReadDirect(void* buffer, size_t count) {
   return n;
 }
 
+const uint8_t* CachedFile::Peek(uint64_t offset, size_t count) {
+  if (file_ == nullptr || !headLoaded_ || headRest_ != 0 || offset > headSize_ || count > headSize_ - offset) {
+    return nullptr;
+  }
+  return head_.get() + offset;
+}
+
 int64_t CachedFile::ReadAt(uint64_t offset, void* buffer, size_t count) {
   return file_ == nullptr ? -1 : file_->ReadAt(offset, buffer, count);
 }

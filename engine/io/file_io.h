@@ -36,6 +36,15 @@ class FileIO {
   // Whether ReadAt may run on other threads alongside any call of the
   // owner's (a file read by position, with nothing kept between calls).
   virtual bool ReadsAtAnyTime() const { return false; }
+
+  // The bytes at [offset, offset + count) where the file holds them in memory
+  // already, valid until the next call on the file; nullptr when it does not
+  // (then read them). Never reads, never moves the position.
+  virtual const uint8_t* Peek(uint64_t offset, size_t count) {
+    (void)offset;
+    (void)count;
+    return nullptr;
+  }
 };
 
 }  // namespace zurn

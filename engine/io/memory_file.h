@@ -19,6 +19,10 @@ class MemoryFile final : public FileIO {
   int64_t Read(void* buffer, size_t count) override;
   int64_t Write(const void* buffer, size_t count) override;
   int64_t Size() override { return static_cast<int64_t>(bytes_.size()); }
+  const uint8_t* Peek(uint64_t offset, size_t count) override {
+    if (failReads_ || offset > bytes_.size() || count > bytes_.size() - offset) return nullptr;
+    return bytes_.data() + offset;
+  }
 
   const std::vector<uint8_t>& bytes() const { return bytes_; }
   std::vector<uint8_t>& bytes() { return bytes_; }

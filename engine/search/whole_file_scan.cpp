@@ -173,6 +173,16 @@ CheckResult ScanWholeFileWith(ScanContext& ctx, bool cure, const WindowSearch& s
   const int64_t size = file.Size();
   if (size < 0 || !file.Seek(0)) return CheckResult::FileError;
 
+  // A file held whole in memory already (the check's cache holds most damaged
+  // documents) is looked at where it lies: copying it block by block costs as
+  // much as the look. Only where it may hold a signature do the chunks follow.
+  if (mayHold && !cure) {
+    const auto length = static_cast<size_t>(size);
+    if (const uint8_t* bytes = file.Peek(0, length); bytes != nullptr && !mayHold(bytes, length)) {
+      return CheckResult::Clean;
+    }
+  }
+
   Pass pass(ctx, cure, search, size);
   chunksPerRead = std::max<size_t>(chunksPerRead, 1);
   size_t blockSize =

@@ -1,6 +1,7 @@
 #include "engine/word/word97_macro_check.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "engine/base/byte_order.h"
@@ -86,11 +87,12 @@ void ExtractModuleName(std::span<const uint8_t> table, size_t pos, ModuleName& n
 bool FindModuleNameOf(std::span<const uint8_t> table, size_t namesFrom, int16_t descriptors,
                       uint16_t id, ModuleName& name) {
   for (size_t q = namesFrom; q < table.size(); ++q) {
+    // Only a mark byte may begin the names: go straight to the next one.
+    const void* mark = std::memchr(table.data() + q, kNamesTableMark, table.size() - q);
+    if (mark == nullptr) break;
+    q = static_cast<size_t>(static_cast<const uint8_t*>(mark) - table.data());
     uint16_t entries;
-    if (table[q] != kNamesTableMark || !ReadU16(table, q + 1, entries) ||
-        static_cast<int16_t>(entries) < descriptors) {
-      continue;
-    }
+    if (!ReadU16(table, q + 1, entries) || static_cast<int16_t>(entries) < descriptors) continue;
     const uint32_t found = FindMacroNameEntry(table.subspan(q + 1), id);
     if (found == 0) continue;
     ExtractModuleName(table, q + 1 + found, name);

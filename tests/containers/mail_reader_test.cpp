@@ -1,13 +1,18 @@
 #include "engine/containers/mail_reader.h"
 
+#include <dlfcn.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 
 #include "engine/containers/mail_headers.h"
+#include "engine/containers/reader_module.h"
 #include "tests/containers/archive_maker.h"
 #include "tests/containers/mail_maker.h"
 #include "tests/containers/reader_harness.h"
+#include "tests/support/test_paths.h"
 
 namespace zurn::containers {
 namespace {
@@ -183,6 +188,29 @@ TEST(MailReader, OnlyMailLooksLikeMail) {
     EXPECT_EQ(LooksLikeMail(bytes), c.mail) << c.text;
     EXPECT_EQ(LooksLikeMbox(bytes), c.mbox) << c.text;
   }
+}
+
+// The readers are loaded from beside the program; anything else there is
+// refused with the reason, which a file then gives as why it was not checked.
+TEST(ReaderModule, OnlyModulesOfThisBuildAreLoadedAndAFailureSaysWhy) {
+  std::string error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+  for (const char* module : {"mail", "archive"}) {
+    const ModuleReaders* readers = LoadReaderModule(ReaderModulePath(self.parent_path(), module), error);
+    ASSERT_NE(readers, nullptr) << module << ": " << error;
+    EXPECT_GT(readers->count, 0u);
+  }
+
+  test::TempDir dir;
+  EXPECT_EQ(LoadReaderModule(ReaderModulePath(dir.path(), "mail"), error), nullptr);
+  EXPECT_THAT(error, HasSubstr("zurn-mail.so"));
+  EXPECT_EQ(LoadReaderModule("lib/zurn/zurn-mail.so", error), nullptr);
+  EXPECT_THAT(error, HasSubstr("not an absolute path"));
+
+  Dl_info info{};
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&std::fclose), &info), 0);
+  EXPECT_EQ(LoadReaderModule(info.dli_fname, error), nullptr);
+  EXPECT_THAT(error, HasSubstr("not a reader module of this program's build"));
 }
 
 }  // namespace

@@ -104,6 +104,31 @@ TEST(CachedFile, FirstBytesAloneThenTheRestOfTheHeadOnce) {
   EXPECT_EQ(small.counting.reads, 1);
 }
 
+// Peek shows only what the loaded head holds, as the file now is, and never reads.
+TEST(CachedFile, PeekShowsOnlyWhatTheLoadedHeadHolds) {
+  CountedFile inner(300 * kKiB);
+  const auto& bytes = inner.file.bytes();
+  CachedFile cache(&inner.counting, CacheLimits{.headBytes = 256 * kKiB});
+  EXPECT_EQ(cache.Peek(0, 10), nullptr) << "nothing loaded yet";
+  cache.LoadFirstBytes(4 * kKiB);
+  EXPECT_EQ(cache.Peek(0, 10), nullptr) << "the head is loaded only in part";
+  ReadAt(cache, 8 * kKiB, 10);
+  const int64_t reads = inner.counting.reads;
+  const uint8_t* head = cache.Peek(0, 256 * kKiB);
+  ASSERT_NE(head, nullptr);
+  EXPECT_EQ(std::vector<uint8_t>(head, head + 256 * kKiB), Slice(bytes, 0, 256 * kKiB));
+  EXPECT_EQ(cache.Peek(100, 256 * kKiB - 100), head + 100);
+  EXPECT_EQ(cache.Peek(0, 256 * kKiB + 1), nullptr) << "past the head";
+  EXPECT_EQ(cache.Peek(300 * kKiB, 0), nullptr);
+  const uint8_t written[3] = {9, 8, 7};
+  cache.Seek(10);
+  cache.Write(written, 3);
+  EXPECT_EQ(cache.Peek(10, 3)[1], 8);
+  EXPECT_EQ(inner.counting.reads, reads) << "a peek never reads";
+  cache.Attach(nullptr);
+  EXPECT_EQ(cache.Peek(0, 10), nullptr);
+}
+
 TEST(CachedFile, HoldsAtMostItsPageBoundDroppingTheLeastRecentlyUsed) {
   const size_t pages = CacheLimits{}.maxPages;
   CountedFile inner(64 * kKiB + (pages + 50) * 4 * kKiB);

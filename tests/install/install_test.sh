@@ -16,7 +16,7 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work
 for f in bin/zurn bin/zurn-db bin/daygate share/zurn/PXDRV1.OXD \
          share/man/man1/zurn.1 share/man/man1/zurn-db.1 share/man/man1/daygate.1 \
          share/bash-completion/completions/zurn share/bash-completion/completions/zurn-db \
-         share/doc/zurn/json-lines.md libexec/zurn/zurn-scan etc/zurn/scan-folders; do
+         share/doc/zurn/json-lines.md libexec/zurn/zurn-scan etc/zurn/scan-folders lib/zurn/zurn-mail.so lib/zurn/zurn-archive.so; do
   [ -e "$prefix/$f" ] || fail "$f not installed"
 done
 if [ -x "$build/bin/wzurn" ]; then
@@ -47,6 +47,26 @@ status=0
 [ "$status" = 1 ] || fail "installed zurn over the samples: exit $status"
 head -1 "$work/scan.json" | grep -q "\"path\": \"$prefix/bin/../share/zurn/PXDRV1.OXD\"\|\"path\": \"$prefix/share/zurn/PXDRV1.OXD\"" \
   || fail "database not taken from the prefix: $(head -1 "$work/scan.json")"
+
+# The installed zurn loads its reader modules: an infected document attached
+# to a mail, or compressed, is found in it.
+infected=$(grep -m1 '"result": "infected"' "$work/scan.json" | sed 's/.*"path": "\([^"]*\)".*/\1/')
+[ -f "$infected" ] || fail "no infected sample to attach"
+{
+  printf 'From: a@example.org\nTo: b@example.org\nSubject: report\nMIME-Version: 1.0\n'
+  printf 'Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\nsee attached\n'
+  printf -- '--b\nContent-Type: application/msword\nContent-Transfer-Encoding: base64\n'
+  printf 'Content-Disposition: attachment; filename=report.doc\n\n'
+  base64 "$infected"
+  printf -- '--b--\n'
+} >"$work/mail.eml"
+status=0
+"$prefix/bin/zurn" --json "$work/mail.eml" >"$work/mail.json" || status=$?
+[ "$status" = 1 ] && grep -q '"inner": "report.doc"' "$work/mail.json" || fail "installed zurn over a mail: exit $status, $(cat "$work/mail.json")"
+gzip -c "$infected" >"$work/report.doc.gz"
+status=0
+"$prefix/bin/zurn" --json "$work/report.doc.gz" >"$work/gz.json" || status=$?
+[ "$status" = 1 ] && grep -q '"result": "infected"' "$work/gz.json" || fail "installed zurn over a gzip file: exit $status, $(cat "$work/gz.json")"
 
 # --database wins; a copy of zurn without a database names the file it missed.
 status=0
