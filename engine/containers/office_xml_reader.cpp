@@ -29,8 +29,10 @@ constexpr std::string_view kMarks[] = {
     "schemas.microsoft.com/office/2006/xmlPackage",
 };
 
-constexpr size_t kBlock = 64 * 1024;        // bytes handed to the parser at a time
-constexpr size_t kMaxTextNode = 10000000;   // libxml2's limit on one text node
+// Bytes handed to the parser at a time: after a fatal error at most one
+// block is parsed in vain.
+constexpr size_t kBlock = 4 * 1024;
+constexpr size_t kMaxTextNode = 10000000;  // libxml2's limit on one text node
 
 bool Recognise(std::span<const uint8_t> head) {
   std::string_view text(reinterpret_cast<const char*>(head.data()), head.size());

@@ -97,8 +97,9 @@ TEST(OfficeXmlReader, PartsReadWholeWhereverTheParserBlocksAndTextNodesFall) {
   const std::vector<uint8_t> mso = ActiveMimeBlob(SmallCompound("SPLIT"));
   const std::string text = Base64Lines(mso);
   const std::string part = "<w:binData w:name=\"editdata.mso\">" + text + "</w:binData>";
-  // The parser takes the file in 64 KB blocks: one ends in turn inside the
-  // element's name, its attribute, its text and its end tag.
+  // The parser takes the file in blocks of a few KB after its first bytes:
+  // around 64 KB one ends in turn inside the element's name, its attribute,
+  // its text and its end tag.
   constexpr size_t kBlock = 64 * 1024;
   const size_t prefix = WordXml("").size() - std::string("</w:wordDocument>").size();
   for (size_t tail : {size_t{0}, part.size() - 40}) {
