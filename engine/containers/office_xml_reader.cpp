@@ -7,14 +7,11 @@
 // a text node longer than libxml2's text limit (10 MB) ends the read as
 // damaged, a fatal error ends it where it stands and drops the text node it
 // cut, and each whole text node of a part is counted against the budget.
-#include <libxml/parser.h>
-#include <libxml/parserInternals.h>
 #include <libxml/SAX2.h>
+#include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
-#include <array>
-#include <cstring>
 #include <memory>
 
 #include "engine/containers/base64_text.h"
@@ -108,7 +105,7 @@ class QuietGenericErrors {
 // (so it is checked once and never handed over), and count nothing.
 class XmlScan {
  public:
-  XmlScan(PartSink& sink) : sink_(sink) {}
+  explicit XmlScan(PartSink& sink) : sink_(sink) {}
 
   void Attach(xmlParserCtxtPtr ctxt) { ctxt_ = ctxt; }
   bool halted() const { return halted_; }
@@ -119,6 +116,8 @@ class XmlScan {
   void End() {
     if (part_.depth >= 0 && !sink_.stopped()) Finish(part_, sink_);
   }
+
+  static void Ignore(void*, const char*, ...) {}
 
   static xmlSAXHandler Handler() {
     xmlSAXHandler sax;
@@ -242,10 +241,11 @@ class XmlScan {
     if (scan->ctxt_ == ctxt && ctxt->lastError.level == XML_ERR_FATAL) scan->Stop();
   }
 
-  // The value of the first attribute named `localName` in the order libxml2's
+  // The value of the first attribute named "name" in the order libxml2's
   // tree lists them: namespace declarations (by their prefix) first.
   std::string AttributeNamed(int nbNamespaces, const xmlChar** namespaces, int nbAttributes,
-                             const xmlChar** attributes, std::string_view localName = "name") const {
+                             const xmlChar** attributes) const {
+    constexpr std::string_view localName = "name";
     for (int i = 0; i < nbNamespaces; ++i) {
       if (namespaces[2 * i] && Str(namespaces[2 * i]) == localName) return std::string(Str(namespaces[2 * i + 1]));
     }
@@ -362,8 +362,10 @@ ReadOutcome Read(FileIO& source, ContainerBudget& budget, const InnerVisitor& vi
   // The options silence the handlers; errors are still counted.
   ctxt->sax->error = sax.error;
   ctxt->sax->fatalError = sax.fatalError;
-  ctxt->vctxt.error = nullptr;
-  ctxt->vctxt.warning = nullptr;
+  // What libxml2 says through the validity handlers (a DTD's odd attribute
+  // declaration) is no error of the XML.
+  ctxt->vctxt.error = &XmlScan::Ignore;
+  ctxt->vctxt.warning = &XmlScan::Ignore;
   XmlScan scan(sink);
   scan.Attach(ctxt.get());
   ctxt->_private = &scan;

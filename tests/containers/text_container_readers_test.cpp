@@ -177,6 +177,10 @@ TEST(OfficeXmlReader, BrokenXmlBadBase64AndEntitiesEndCleanly) {
        "<w:wordDocument xmlns:w=\"http://schemas.microsoft.com/office/word/2003/wordml\">"
        "<w:binData w:name=\"x\">&b;&b;&b;&b;</w:binData></w:wordDocument>",
        ReadStatus::Done, "", 0},
+      {"a declaration only a validating parser minds",
+       "<?xml version=\"1.0\"?><!DOCTYPE w:wordDocument [<!ATTLIST w:binData xml:id CDATA #IMPLIED>]>"
+       "<w:wordDocument xmlns:w=\"http://schemas.microsoft.com/office/word/2003/wordml\">" + good + "</w:wordDocument>",
+       ReadStatus::Done, "", 1},
       {"bytes its encoding cannot convert",
        "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><w:wordDocument "
        "xmlns:w=\"http://schemas.microsoft.com/office/word/2003/wordml\">\x8C\xBE\xBE\xFF\xFE</w:wordDocument>",
