@@ -184,7 +184,7 @@ say ""
 say "Google Benchmarks (1456 records; targets: search at most 5 us, whole-file pass at least 500 MB/s in memory, 1 GB/s from the page cache):"
 ZURN_BENCH_CORPUS="$work/corpus" ZURN_BENCH_DATABASE="$work/PXDRV1.OXD" \
   "$build/bin/zurn_bench" --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true \
-  --benchmark_filter='BM_SearchSignatures|BM_BuildSignatureIndex|BM_FirstLook|BM_ScanWholeFile|BM_WholeFilePass|BM_CheckOverCorpus'
+  --benchmark_filter='BM_SearchSignatures|BM_BuildSignatureIndex|BM_FirstLook|BM_ScanWholeFile|BM_WholeFilePass|BM_CheckOverCorpus|BM_VbaProjectSearchOverCorpus|BM_DecompressModuleSources'
 
 say ""
 say "Typing files by content on a tree of mostly other files:"

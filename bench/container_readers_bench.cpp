@@ -3,6 +3,9 @@
 // alone (argument 0), and the check plus every container reader that
 // recognises the file, each inner document handed over and dropped
 // (argument 1). The ratio of the two is the readers' cost on that folder.
+// Argument 2 is the check as a scan makes it: the document check, then the
+// walk over what the file holds, its readers sharing the tables the check
+// read; its difference to argument 0 is the walk's cost.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/containers/container_check.h"
 #include "engine/containers/container_reader.h"
 #include "engine/check/document_check.h"
 #include "engine/io/memory_file.h"
@@ -32,7 +36,8 @@ void BM_CheckWithContainerReaders(benchmark::State& state) {
     std::ifstream in(entry.path(), std::ios::binary);
     files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  const bool readers = state.range(0) != 0;
+  const bool readers = state.range(0) == 1;
+  const bool walk = state.range(0) == 2;
   const VirusTable table;
   int64_t inner = 0;
   for (auto _ : state) {
@@ -41,6 +46,10 @@ void BM_CheckWithContainerReaders(benchmark::State& state) {
       MemoryFile file(bytes);
       FileFlags flags;
       ScanContext ctx(file, table, flags);
+      if (walk) {
+        containers::CheckDocumentAndContainersClassic(ctx);
+        continue;
+      }
       CheckDocument(ctx);
       if (!readers) continue;
       const auto head = std::span<const uint8_t>(bytes).first(std::min(bytes.size(), containers::kRecogniseBytes));
@@ -58,7 +67,7 @@ void BM_CheckWithContainerReaders(benchmark::State& state) {
       static_cast<double>(files.size()) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["inner"] = static_cast<double>(inner);
 }
-BENCHMARK(BM_CheckWithContainerReaders)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CheckWithContainerReaders)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace zurn

@@ -8,8 +8,6 @@
 namespace zurn {
 namespace {
 
-char16_t Fold(char16_t u) { return u >= u'a' && u <= u'z' ? static_cast<char16_t>(u - 32) : u; }
-
 char16_t UnitOf(char16_t u) { return u; }
 char16_t UnitOf(char c) { return static_cast<char16_t>(static_cast<uint8_t>(c)); }
 
@@ -30,9 +28,9 @@ bool NameIs(std::span<const uint8_t> entryName, std::basic_string_view<Char> nam
   // (or the end of the field or the name), the entry's letters raised, and
   // the name's too when Folded.
   for (size_t i = 0;; ++i) {
-    const char16_t ours = 2 * i + 1 < entryName.size() ? Fold(static_cast<char16_t>(LoadU16(entryName.data() + 2 * i))) : 0;
+    const char16_t ours = 2 * i + 1 < entryName.size() ? FoldedUnit(static_cast<char16_t>(LoadU16(entryName.data() + 2 * i))) : 0;
     char16_t theirs = i < name.size() ? UnitOf(name[i]) : 0;
-    if (how == NameCase::Folded) theirs = Fold(theirs);
+    if (how == NameCase::Folded) theirs = FoldedUnit(theirs);
     if (ours == 0 || theirs == 0) return ours == theirs;
     if (ours != theirs) return false;
   }
@@ -48,15 +46,6 @@ std::u16string EntryNameUnits(std::span<const uint8_t> entryName) {
     units.push_back(u);
   }
   return units;
-}
-
-std::u16string FoldedKey(std::u16string_view name) {
-  std::u16string key;
-  for (char16_t u : name) {
-    if (u == 0) break;
-    key.push_back(Fold(u));
-  }
-  return key;
 }
 
 bool EntryNameIs(std::span<const uint8_t> entryName, std::u16string_view name, NameCase how) {

@@ -29,9 +29,8 @@ bool EntryNameIs(std::span<const uint8_t> entryName, std::string_view ascii, Nam
 // The name's units up to its terminator.
 std::u16string EntryNameUnits(std::span<const uint8_t> entryName);
 
-// The key under which names that are equal Folded file alike (a lookup table
-// of names uses it); the name ends at its first zero.
-std::u16string FoldedKey(std::u16string_view name);
+// A unit as Folded names compare it: ASCII small letters raised.
+inline char16_t FoldedUnit(char16_t u) { return u >= u'a' && u <= u'z' ? static_cast<char16_t>(u - 32) : u; }
 
 // The entry's name field cut to the byte count the entry declares (its
 // terminator included), never beyond the 64-byte field.

@@ -16,15 +16,13 @@ bool ReadStreamWithin(CompoundStreams& file, const CompoundStream& stream, Conta
   return true;
 }
 
-std::span<const uint8_t> StreamWindow::At(uint64_t offset, size_t count) {
-  if (offset < start_ || offset - start_ + count > bytes_.size()) {
-    // Outside the window. A walk going on just past it reads a window's
-    // worth; a jump elsewhere reads only what it asks, so many jumps (sheets
-    // named all over a stream) cost no more than their bytes.
-    const bool walking = offset >= start_ && offset - start_ <= bytes_.size() + kWindowBytes;
-    start_ = offset;
-    file_.ReadAt(stream_, offset, walking ? std::max(count, kWindowBytes) : count, bytes_);
-  }
+std::span<const uint8_t> StreamWindow::Moved(uint64_t offset, size_t count) {
+  // Outside the window. A walk going on just past it reads a window's
+  // worth; a jump elsewhere reads only what it asks, so many jumps (sheets
+  // named all over a stream) cost no more than their bytes.
+  const bool walking = offset >= start_ && offset - start_ <= bytes_.size() + kWindowBytes;
+  start_ = offset;
+  file_.ReadAt(stream_, offset, walking ? std::max(count, kWindowBytes) : count, bytes_);
   const size_t from = static_cast<size_t>(offset - start_);
   if (from >= bytes_.size()) return {};
   return std::span<const uint8_t>(bytes_).subspan(from, std::min(count, bytes_.size() - from));

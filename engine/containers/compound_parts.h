@@ -24,10 +24,17 @@ class StreamWindow {
   StreamWindow(CompoundStreams& file, const CompoundStream& stream) : file_(file), stream_(stream) {}
   uint64_t size() const { return stream_.size; }
   // The `count` bytes at `offset`, or fewer where the stream ends first;
-  // valid until the next call.
-  std::span<const uint8_t> At(uint64_t offset, size_t count);
+  // valid until the next call. Bytes the window holds (most records of a
+  // walk) are given here, without a call.
+  std::span<const uint8_t> At(uint64_t offset, size_t count) {
+    if (offset < start_ || offset - start_ + count > bytes_.size()) return Moved(offset, count);
+    return std::span<const uint8_t>(bytes_).subspan(static_cast<size_t>(offset - start_), count);
+  }
 
  private:
+  // At, after the window is moved to hold `offset`.
+  std::span<const uint8_t> Moved(uint64_t offset, size_t count);
+
   static constexpr size_t kWindowBytes = 8 * 1024;
   CompoundStreams& file_;
   const CompoundStream& stream_;

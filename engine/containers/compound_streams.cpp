@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 
 #include "engine/base/byte_order.h"
 #include "engine/cfb/compound_file.h"
@@ -25,16 +26,71 @@ void AppendUtf8(std::string& out, uint32_t cp) {
   }
 }
 
-// The entry's name in UTF-8; surrogates and '/' become '_' so a path stays a path.
+constexpr size_t kNameUnits = kDirEntryNameBytes / 2;
+// The most bytes one listed path can take: a name of kNameUnits units, each
+// at most three bytes in UTF-8, and its '/', at every depth listed.
+constexpr size_t kMostPathBytes = CompoundStreams::kMaxDepth * (kNameUnits * 3 + 1);
+
+// How many units of the entry's name may be listed: the count the entry
+// declares, at most the field's; the name ends sooner at its first zero.
+size_t DeclaredUnits(const Entry& e) {
+  return std::min<size_t>(LoadU16(e.data() + kDirEntryNameLength) / 2, kNameUnits);
+}
+
+// The name's unit `k` as listed: surrogates and '/' become '_' so a path stays a path.
+uint16_t ListedUnit(const Entry& e, size_t k) {
+  const uint16_t u = LoadU16(e.data() + 2 * k);
+  return (u >= 0xD800 && u <= 0xDFFF) || u == '/' ? '_' : u;
+}
+
+// The entry's name in UTF-8, as listed.
 std::string NameOf(const Entry& e) {
-  const size_t declared = LoadU16(e.data() + kDirEntryNameLength) / 2;
+  const size_t units = DeclaredUnits(e);
   std::string name;
-  for (size_t k = 0; k < 32 && k < declared; ++k) {
-    const uint16_t u = LoadU16(e.data() + 2 * k);
-    if (u == 0) break;
-    AppendUtf8(name, (u >= 0xD800 && u <= 0xDFFF) || u == '/' ? '_' : u);
-  }
+  for (size_t k = 0; k < units && LoadU16(e.data() + 2 * k) != 0; ++k) AppendUtf8(name, ListedUnit(e, k));
   return name;
+}
+
+uint16_t Fold(uint16_t u) { return u >= 'a' && u <= 'z' ? static_cast<uint16_t>(u - 32) : u; }
+
+// Whether the entry's listed name is `ascii` (no zero in it), ASCII letters
+// folded as BaseNameIs folds them: a unit beyond ASCII is never equal, as
+// its UTF-8 bytes never are, and a zero unit ends the name, so it is never
+// equal either. Compared in place, mostly on the first unit: the readers ask
+// this of every entry of every compound file.
+bool ListedNameIs(const Entry& e, std::string_view ascii) {
+  const size_t units = DeclaredUnits(e);
+  if (ascii.size() > units) return false;
+  for (size_t k = 0; k < ascii.size(); ++k) {
+    if (Fold(ListedUnit(e, k)) != Fold(static_cast<uint8_t>(ascii[k]))) return false;
+  }
+  return ascii.size() == units || LoadU16(e.data() + 2 * ascii.size()) == 0;
+}
+
+// The same for any of `names` (none of them empty). Most entries differ from
+// every name in their first unit, which is all that is looked at then.
+bool ListedNameIsOneOf(const Entry& e, std::initializer_list<std::string_view> names) {
+  if (DeclaredUnits(e) == 0) return false;
+  const uint16_t first = Fold(ListedUnit(e, 0));
+  for (std::string_view name : names) {
+    if (first == Fold(static_cast<uint8_t>(name[0])) && ListedNameIs(e, name)) return true;
+  }
+  return false;
+}
+
+// Whether the entry's listed name starts with `ascii` (no zero in it), compared exactly.
+bool ListedNameStartsWith(const Entry& e, std::string_view ascii) {
+  if (ascii.size() > DeclaredUnits(e)) return false;
+  for (size_t k = 0; k < ascii.size(); ++k) {
+    if (ListedUnit(e, k) != static_cast<uint8_t>(ascii[k])) return false;
+  }
+  return true;
+}
+
+// A listed path: the parent's, then the name; under a storage whose path is
+// empty (the root, or storages with empty names) the name alone.
+std::string Joined(const std::string& parent, const std::string& name) {
+  return parent.empty() ? name : parent + "/" + name;
 }
 
 }  // namespace
@@ -42,33 +98,68 @@ std::string NameOf(const Entry& e) {
 CompoundStreams::CompoundStreams(FileIO& file) : ctx_(file, noViruses_, flags_) {
   if (!file.Seek(0) || ReadCompoundHeader(ctx_) != CheckResult::NotChecked) return;
   if (LoadCompoundTables(ctx_) != 0) return;
-  ListStreams();
+  Open();
 }
 
 CompoundStreams::CompoundStreams(FileIO& file, CompoundFile& loaded) : ctx_(file, noViruses_, flags_) {
   AdoptCompoundTables(ctx_, loaded);
-  if (ctx_.tablesLoaded) ListStreams();
+  if (ctx_.tablesLoaded) Open();
 }
 
-void CompoundStreams::ListStreams() {
+void CompoundStreams::Open() {
   // The directory as read with the tables.
   const std::vector<DirEntry>& entries = ctx_.directory;
   if (entries.empty()) return;
   ctx_.miniStreamStart = DirEntryStart(entries[0].bytes);
   opened_ = true;
+}
 
+const std::vector<CompoundStream>& CompoundStreams::streams() {
+  ListStreams();
+  return streams_;
+}
+
+bool CompoundStreams::complete() {
+  if (ListedInFull()) return true;
+  ListStreams();
+  return complete_;
+}
+
+bool CompoundStreams::ListedInFull() const {
+  return ctx_.directory.size() <= kMaxPathBytes / kMostPathBytes;
+}
+
+bool CompoundStreams::MayListStream(std::initializer_list<std::string_view> names) const {
+  if (!opened_) return false;
+  if (!ListedInFull()) return true;
+  for (const DirEntry& entry : ctx_.directory) {
+    if (entry.bytes[kDirEntryType] == kDirTypeStream && ListedNameIsOneOf(entry.bytes, names)) return true;
+  }
+  return false;
+}
+
+bool CompoundStreams::MayListStorageStartingWith(std::string_view prefix) const {
+  if (!opened_) return false;
+  if (!ListedInFull()) return true;
+  return std::any_of(ctx_.directory.begin(), ctx_.directory.end(), [&](const DirEntry& entry) {
+    return entry.bytes[kDirEntryType] == kDirTypeStorage && ListedNameStartsWith(entry.bytes, prefix);
+  });
+}
+
+template <typename Visit>
+void CompoundStreams::WalkTree(Visit&& visit) const {
+  const std::vector<DirEntry>& entries = ctx_.directory;
   // Depth-first from the root; every entry is taken once, whatever links to
-  // it. Each storage's path is kept once and named by its index.
+  // it. Storages are numbered as they are entered, the root 0.
   std::vector<bool> taken(entries.size(), false);
   taken[0] = true;
-  std::vector<std::string> storagePaths{""};
+  size_t storages = 1;
   struct Pending {
     uint32_t id;
-    size_t parent;  // index into storagePaths
+    size_t parent;  // the storage's number
     size_t depth;
   };
   std::vector<Pending> pending{{LoadU32(entries[0].bytes.data() + kDirEntryChild), 0, 0}};
-  size_t pathBytes = 0;
   while (!pending.empty()) {
     const Pending p = pending.back();
     pending.pop_back();
@@ -78,20 +169,65 @@ void CompoundStreams::ListStreams() {
     // Siblings share the parent; right is pushed first so left comes out first.
     pending.push_back({LoadU32(e.data() + kDirEntryRight), p.parent, p.depth});
     pending.push_back({LoadU32(e.data() + kDirEntryLeft), p.parent, p.depth});
-    const std::string& parent = storagePaths[p.parent];
-    std::string path = parent.empty() ? NameOf(e) : parent + "/" + NameOf(e);
+    const bool entered = e[kDirEntryType] == kDirTypeStorage && p.depth + 1 < kMaxDepth;
+    if (!visit(e, p.parent, entered)) return;
+    if (entered) pending.push_back({LoadU32(e.data() + kDirEntryChild), storages++, p.depth + 1});
+  }
+}
+
+void CompoundStreams::ListStreams() {
+  if (listed_ || !opened_) return;
+  listed_ = true;
+  // Each storage's path is kept once, by its number.
+  std::vector<std::string> storagePaths{""};
+  size_t pathBytes = 0;
+  WalkTree([&](const Entry& e, size_t parent, bool entered) {
+    std::string path = Joined(storagePaths[parent], NameOf(e));
     pathBytes += path.size();
     if (pathBytes > kMaxPathBytes) {
       complete_ = false;
-      break;
+      return false;
     }
     if (e[kDirEntryType] == kDirTypeStream) {
       streams_.push_back({std::move(path), DirEntryStart(e), DirEntrySize(e)});
-    } else if (e[kDirEntryType] == kDirTypeStorage && p.depth + 1 < kMaxDepth) {
+    } else if (entered) {
       storagePaths.push_back(std::move(path));
-      pending.push_back({LoadU32(e.data() + kDirEntryChild), storagePaths.size() - 1, p.depth + 1});
     }
+    return true;
+  });
+}
+
+std::vector<CompoundStream> CompoundStreams::StreamsNamed(std::initializer_list<std::string_view> names) {
+  std::vector<CompoundStream> named;
+  if (!MayListStream(names)) return named;
+  if (!ListedInFull()) {
+    for (const CompoundStream& s : streams()) {
+      if (std::any_of(names.begin(), names.end(), [&](std::string_view name) { return BaseNameIs(s.path, name); })) {
+        named.push_back(s);
+      }
+    }
+    return named;
   }
+  // The same walk as the listing's, with no path built but those of the
+  // streams found: each storage is kept as its entry and its parent's number.
+  struct Storage {
+    const Entry* entry;
+    size_t parent;
+  };
+  std::vector<Storage> storages{{nullptr, 0}};
+  WalkTree([&](const Entry& e, size_t parent, bool entered) {
+    if (e[kDirEntryType] == kDirTypeStream && ListedNameIsOneOf(e, names)) {
+      std::vector<const Entry*> above;
+      for (size_t at = parent; at != 0; at = storages[at].parent) above.push_back(storages[at].entry);
+      std::string path;
+      for (auto it = above.rbegin(); it != above.rend(); ++it) path = Joined(path, NameOf(**it));
+      named.push_back({Joined(path, NameOf(e)), DirEntryStart(e), DirEntrySize(e)});
+    } else if (entered) {
+      storages.push_back({&e, parent});
+    }
+    return true;
+  });
+  return named;
 }
 
 CompoundStreams::~CompoundStreams() { FreeCompoundTables(ctx_); }
@@ -103,8 +239,10 @@ bool CompoundStreams::Read(const CompoundStream& stream, size_t limit, std::vect
 }
 
 void CompoundStreams::ReadAt(const CompoundStream& stream, uint64_t offset, size_t count, std::vector<uint8_t>& out) {
-  out.clear();
-  if (!opened_ || offset >= stream.size) return;
+  if (!opened_ || offset >= stream.size) {
+    out.clear();
+    return;
+  }
   count = static_cast<size_t>(std::min<uint64_t>(count, stream.size - offset));
   const bool mini = ctx_.miniCutoff > stream.size;
   if (keptStart_ != stream.start || keptSize_ != stream.size) {
@@ -126,6 +264,7 @@ void CompoundStreams::ReadAt(const CompoundStream& stream, uint64_t offset, size
     }
   }
   if (mini) {
+    out.clear();
     if (offset < keptBytes_.size()) {
       const size_t n = std::min<size_t>(count, keptBytes_.size() - offset);
       out.assign(keptBytes_.begin() + static_cast<std::ptrdiff_t>(offset),
@@ -133,28 +272,30 @@ void CompoundStreams::ReadAt(const CompoundStream& stream, uint64_t offset, size
     }
     return;
   }
-  out.reserve(count);
-  while (out.size() < count) {
-    const uint64_t at = offset + out.size();
+  // Read into the bytes `out` already holds, grown only when too short: a
+  // window read again and again is not zeroed before each read.
+  if (out.size() < count) out.resize(count);
+  size_t filled = 0;
+  while (filled < count) {
+    const uint64_t at = offset + filled;
     const uint64_t index = at / kSectorSize;
-    if (index >= keptSectors_.size()) return;
+    if (index >= keptSectors_.size()) break;
     // Sectors that follow each other in the file are read in one go.
     uint64_t last = index;
     while (last + 1 < keptSectors_.size() && keptSectors_[last + 1] == keptSectors_[last] + 1 &&
-           (last + 1 - index) * kSectorSize < count - out.size() + at % kSectorSize) {
+           (last + 1 - index) * kSectorSize < count - filled + at % kSectorSize) {
       ++last;
     }
     const size_t within = static_cast<size_t>(at % kSectorSize);
     const size_t piece = static_cast<size_t>(
-        std::min<uint64_t>((last - index + 1) * kSectorSize - within, count - out.size()));
-    const size_t before = out.size();
-    out.resize(before + piece);
+        std::min<uint64_t>((last - index + 1) * kSectorSize - within, count - filled));
     const int64_t got = ctx_.file->Seek(SectorFileOffset(keptSectors_[index]) + within)
-                            ? ctx_.file->Read(out.data() + before, piece)
+                            ? ctx_.file->Read(out.data() + filled, piece)
                             : -1;
-    out.resize(before + static_cast<size_t>(std::max<int64_t>(got, 0)));
-    if (got != static_cast<int64_t>(piece)) return;
+    filled += static_cast<size_t>(std::max<int64_t>(got, 0));
+    if (got != static_cast<int64_t>(piece)) break;
   }
+  out.resize(filled);
 }
 
 std::string BaseName(const std::string& path) {

@@ -3,9 +3,12 @@
 // The one place where the container readers reach the engine's compound-file
 // code: the directory is read once, its tree walked from the root (each entry
 // at most once, so shared or cyclic links cost nothing), and a stream is read
-// along its chain, never more than the caller's limit.
+// along its chain, never more than the caller's limit. The paths are listed
+// when a reader first asks for them: most compound files hold nothing the
+// readers look for, and the directory's names, looked at in place, say so.
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,9 +45,20 @@ class CompoundStreams {
   bool opened() const { return opened_; }
   // Every stream under the root, in tree order (a storage's children by the
   // order of their links).
-  const std::vector<CompoundStream>& streams() const { return streams_; }
+  const std::vector<CompoundStream>& streams();
   // False when the listing stopped at kMaxPathBytes.
-  bool complete() const { return complete_; }
+  bool complete();
+
+  // The listed streams whose name (the last part of the path) is one of
+  // `names` (ASCII, none empty, no zero), letters compared without case as
+  // BaseNameIs does, in the listing's order and with its paths. Only their
+  // paths are built: a file without such a stream costs one look at each
+  // directory entry, in place.
+  std::vector<CompoundStream> StreamsNamed(std::initializer_list<std::string_view> names);
+  // Whether the listing may hold a storage whose name starts with `prefix`
+  // (ASCII, no zero), compared exactly: false when no directory entry,
+  // reachable or not, is such a storage.
+  bool MayListStorageStartingWith(std::string_view prefix) const;
   // The stream's bytes, at most `limit`. False when a read failed or the
   // chain ended before the stream's size (out then holds what was read).
   bool Read(const CompoundStream& stream, size_t limit, std::vector<uint8_t>& out);
@@ -54,13 +68,27 @@ class CompoundStreams {
   void ReadAt(const CompoundStream& stream, uint64_t offset, size_t count, std::vector<uint8_t>& out);
 
  private:
+  void Open();
   void ListStreams();
+  // Visits the tree from the root as the listing does: every entry at most
+  // once, each with the number of the storage it lies in (the root 0, then
+  // storages in the order they are entered), and whether it is a storage
+  // entered. `visit` returns false to stop.
+  template <typename Visit>
+  void WalkTree(Visit&& visit) const;
+  // False when the directory holds no stream named as StreamsNamed says,
+  // looked at in place; true also when it may not be listed in full.
+  bool MayListStream(std::initializer_list<std::string_view> names) const;
+  // Whether the directory is small enough that no listing of it can reach
+  // kMaxPathBytes.
+  bool ListedInFull() const;
 
   VirusTable noViruses_;
   FileFlags flags_;
   ScanContext ctx_;
   // One reader for every stream, so the mini-stream's sectors are walked once.
   bool opened_ = false;
+  bool listed_ = false;
   bool complete_ = true;
   std::vector<CompoundStream> streams_;
   // ReadAt's kept stream: its start and size, and its sectors (or, when it

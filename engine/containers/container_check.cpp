@@ -48,6 +48,16 @@ class ContainerWalk {
     // The readers of what a compound file holds share one reading of its
     // tables, the document check's.
     std::optional<CompoundStreams> compound;
+    // Where the readers' inner documents go. The visitor holds two pointers,
+    // small enough to be kept in place: no allocation for each reader.
+    struct InnerAt {
+      const std::string& prefix;
+      bool memberOfFile;
+    } at{prefix, false};
+    const InnerVisitor visit = [this, &at](InnerDocument&& inner) {
+      Inner(std::move(inner), at.prefix, at.memberOfFile);
+      return !infected && !budget_.exhausted();
+    };
     for (const ContainerReader& reader : AllContainerReaders()) {
       if (infected || budget_.exhausted()) return;
       if (!reader.recognise(head)) continue;
@@ -56,11 +66,7 @@ class ContainerWalk {
         Unfinished(budget_.reason());
         return;
       }
-      const bool memberOfFile = prefix.empty() && reader.kind == "zip";
-      const InnerVisitor visit = [&](InnerDocument&& inner) {
-        Inner(std::move(inner), prefix, memberOfFile);
-        return !infected && !budget_.exhausted();
-      };
+      at.memberOfFile = prefix.empty() && reader.kind == "zip";
       ReadOutcome outcome;
       if (reader.readCompound != nullptr) {
         if (!compound) {

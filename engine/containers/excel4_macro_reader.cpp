@@ -13,6 +13,8 @@
 namespace zurn::containers {
 namespace {
 
+constexpr char kBiff8Stream[] = "Workbook";
+constexpr char kBiff5Stream[] = "Book";
 constexpr uint16_t kBof = 0x0809;
 constexpr uint16_t kEof = 0x000A;
 constexpr uint16_t kBoundSheet = 0x0085;
@@ -118,8 +120,7 @@ void ReadWorkbook(StreamWindow& stream, const std::string& path, PartSink& sink)
 ReadOutcome ReadCompound(CompoundStreams& file, ContainerBudget& budget, const InnerVisitor& visit) {
   PartSink sink(budget, visit);
   if (!OpenCompound(file, sink)) return sink.outcome();
-  for (const CompoundStream& s : file.streams()) {
-    if (!BaseNameIs(s.path, "Workbook") && !BaseNameIs(s.path, "Book")) continue;
+  for (const CompoundStream& s : file.StreamsNamed({kBiff8Stream, kBiff5Stream})) {
     StreamWindow stream(file, s);
     ReadWorkbook(stream, s.path, sink);
     if (sink.stopped()) break;

@@ -42,6 +42,8 @@ std::string FileNameOf(std::span<const uint8_t> bytes, bool utf16) {
 }
 
 ReadOutcome ReadCompound(CompoundStreams& file, ContainerBudget& budget, const InnerVisitor& visit) {
+  // Most compound files are no message: no storage of theirs is named as an attachment's.
+  if (!file.MayListStorageStartingWith(kAttachPrefix)) return {};
   PartSink sink(budget, visit);
   if (!OpenCompound(file, sink)) return sink.outcome();
 

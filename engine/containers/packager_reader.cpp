@@ -17,8 +17,7 @@ ReadOutcome ReadCompound(CompoundStreams& file, ContainerBudget& budget, const I
   PartSink sink(budget, visit);
   if (!OpenCompound(file, sink)) return sink.outcome();
   std::vector<uint8_t> stream;
-  for (const CompoundStream& s : file.streams()) {
-    if (!BaseNameIs(s.path, kNativeStream)) continue;
+  for (const CompoundStream& s : file.StreamsNamed({kNativeStream})) {
     if (!ReadStreamWithin(file, s, budget, sink, stream)) break;
     uint32_t declared = 0;
     if (!ReadU32(stream, 0, declared)) {

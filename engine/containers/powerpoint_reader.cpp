@@ -76,7 +76,7 @@ void ReadRecords(StreamWindow& stream, const std::string& path, ContainerBudget&
 ReadOutcome ReadCompound(CompoundStreams& file, ContainerBudget& budget, const InnerVisitor& visit) {
   PartSink sink(budget, visit);
   if (!OpenCompound(file, sink)) return sink.outcome();
-  for (const CompoundStream& s : file.streams()) {
+  for (const CompoundStream& s : file.StreamsNamed({kDocumentStream, kEncryptedSummary})) {
     if (BaseNameIs(s.path, kEncryptedSummary)) sink.Encrypted("the presentation is encrypted");
     if (!BaseNameIs(s.path, kDocumentStream)) continue;
     StreamWindow stream(file, s);

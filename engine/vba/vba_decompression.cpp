@@ -59,43 +59,57 @@ class Decompressor {
   // 2.4.1.3.2 / 2.4.1.3.4: a flag byte, then up to eight tokens, literal
   // (bit 0) or copy (bit 1), until the chunk's data ends. The output is sized
   // once for the most the chunk may give and written through a pointer; it is
-  // cut back to what was written at the end.
+  // cut back to what was written at the end. Everything the loop reads is
+  // held in locals: a byte written through the output pointer may alias any
+  // member, so the compiler would load each again after every byte.
   DecompressStatus TokenSequences(size_t pos, size_t end) {
     const size_t chunkStart = out_.size();  // never past max_
-    out_.resize(std::min(max_, chunkStart + kChunkOutput));
+    const size_t max = max_;
+    const size_t room = std::min(max, chunkStart + kChunkOutput);
+    out_.resize(room);
     uint8_t* const data = out_.data();
+    const uint8_t* const in = in_.data();
+    const size_t inSize = in_.size();
     size_t n = chunkStart;
     DecompressStatus status = DecompressStatus::Complete;
     while (pos < end && status == DecompressStatus::Complete) {
-      const uint8_t flags = in_[pos++];
+      const uint8_t flags = in[pos++];
       // Eight literals (most of a module's text) in one copy, when the input,
       // the chunk and the output limit all have room for them.
-      if (flags == 0 && end - pos >= 8 && n - chunkStart + 8 <= kChunkOutput && n + 8 <= max_) {
-        std::memcpy(data + n, in_.data() + pos, 8);
+      if (flags == 0 && end - pos >= 8 && n + 8 <= room) {
+        std::memcpy(data + n, in + pos, 8);
         n += 8;
         pos += 8;
         continue;
       }
-      for (int bit = 0; bit < 8 && pos < end; ++bit) {
+      for (unsigned bit = 0; bit < 8 && pos < end;) {
         if ((flags & (1u << bit)) == 0) {
-          if (n - chunkStart >= kChunkOutput) {
-            status = DecompressStatus::Malformed;
-            break;
+          // The literals up to the next copy token (or the group's end) in one copy.
+          size_t run = std::min<size_t>(std::countr_zero((flags | 0x100u) >> bit), end - pos);
+          if (n + run <= room) {
+            if (n + 8 <= room && inSize - pos >= 8) {
+              std::memcpy(data + n, in + pos, 8);  // bytes past the run are written again or cut off
+            } else {
+              std::memcpy(data + n, in + pos, run);
+            }
+            n += run;
+            pos += run;
+            bit += static_cast<unsigned>(run);
+            continue;
           }
-          if (n >= max_) {
-            status = DecompressStatus::TooLarge;
-            break;
-          }
-          data[n++] = in_[pos++];
-          continue;
+          // The output ends inside the run: byte by byte to the place it ends.
+          for (; run > 0 && n < room; --run) data[n++] = in[pos++];
+          status = n - chunkStart >= kChunkOutput ? DecompressStatus::Malformed : DecompressStatus::TooLarge;
+          break;
         }
-        uint16_t token;
-        if (end - pos < 2 || !ReadU16(in_, pos, token)) {
+        ++bit;
+        if (end - pos < 2) {
           status = DecompressStatus::Malformed;
           break;
         }
+        const uint16_t token = LoadU16(in + pos);
         pos += 2;
-        status = CopyToken(token, chunkStart, data, n);
+        status = CopyToken(token, chunkStart, room, max, data, n);
         if (status != DecompressStatus::Complete) break;
       }
     }
@@ -105,8 +119,10 @@ class Decompressor {
 
   // 2.4.1.3.19.2 Unpack CopyToken with 2.4.1.3.19.1 CopyToken Help: the split
   // between offset and length bits depends on how much of the chunk is out.
-  // Writes at data[n...], inside the room TokenSequences made, and moves n on.
-  DecompressStatus CopyToken(uint16_t token, size_t chunkStart, uint8_t* data, size_t& n) const {
+  // Writes at data[n...], below `room` (the end of the output TokenSequences
+  // made), and moves n on.
+  static DecompressStatus CopyToken(uint16_t token, size_t chunkStart, size_t room, size_t max, uint8_t* data,
+                                    size_t& n) {
     const size_t difference = n - chunkStart;
     // A copy needs output before it to copy from (the offset is at least 1).
     if (difference == 0) return DecompressStatus::Malformed;
@@ -117,23 +133,23 @@ class Decompressor {
     const size_t offset = static_cast<size_t>(token >> (16 - bitCount)) + 1;
     // A copy reaches back inside the chunk's own output and stays inside the chunk.
     if (offset > difference || difference + length > kChunkOutput) return DecompressStatus::Malformed;
-    const size_t room = std::min(length, max_ - n);
+    const size_t count = std::min(length, max - n);
     uint8_t* const to = data + n;
     const uint8_t* const from = to - offset;
-    if (offset >= 8 && (room + 7) / 8 * 8 <= out_.size() - n) {
+    if (offset >= 8 && (count + 7) / 8 * 8 <= room - n) {
       // Copies are short: eight bytes at a time, each eight read at least
       // eight bytes after they were written, so an overlapping copy repeats
-      // its pattern as byte by byte would. Bytes written past `room` lie in
+      // its pattern as byte by byte would. Bytes written past `count` lie in
       // the chunk's room and are written again or cut off.
-      for (size_t k = 0; k < room; k += 8) std::memcpy(to + k, from + k, 8);
-    } else if (offset >= room) {
-      std::memcpy(to, from, room);  // the source ends before the copy begins
+      for (size_t k = 0; k < count; k += 8) std::memcpy(to + k, from + k, 8);
+    } else if (offset >= count) {
+      std::memcpy(to, from, count);  // the source ends before the copy begins
     } else {
       // The copy overlaps the bytes it produces: a repeating pattern, byte by byte.
-      for (size_t k = 0; k < room; ++k) to[k] = from[k];
+      for (size_t k = 0; k < count; ++k) to[k] = from[k];
     }
-    n += room;
-    return room == length ? DecompressStatus::Complete : DecompressStatus::TooLarge;
+    n += count;
+    return count == length ? DecompressStatus::Complete : DecompressStatus::TooLarge;
   }
 
   // How many of `wanted` more bytes the output limit lets through.

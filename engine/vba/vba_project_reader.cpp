@@ -1,8 +1,6 @@
 #include "engine/vba/vba_project_reader.h"
 
 #include <algorithm>
-#include <map>
-#include <string>
 
 #include "engine/base/byte_order.h"
 #include "engine/cfb/directory_walk.h"
@@ -44,35 +42,70 @@ bool ChildrenOf(const std::vector<DirEntry>& entries, uint32_t parent, std::vect
 // The storage's child streams by name with ASCII letters folded; where two
 // names fold alike the first in walk order is kept. Looking names up here
 // keeps a dir stream listing thousands of modules from walking every child
-// for each of them.
+// for each of them. The names are held folded in place, sorted once, and
+// looked up by halving: an entry's name has at most 32 units, so a name
+// looked up needs no string of its own either.
 class ChildStreams {
  public:
   ChildStreams(const std::vector<DirEntry>& entries, const std::vector<uint32_t>& children) {
+    byName_.reserve(children.size());
     for (uint32_t id : children) {
       if (TypeOf(entries[id].bytes) != kDirTypeStream) continue;
-      byName_.emplace(FoldedKey(EntryNameUnits(DeclaredName(entries[id].bytes))), &entries[id].bytes);
+      const std::span<const uint8_t> name = DeclaredName(entries[id].bytes);
+      // Filled in place: the key is most of the record's 80 bytes.
+      Named& named = byName_.emplace_back();
+      named.order = static_cast<uint32_t>(byName_.size() - 1);
+      named.entry = &entries[id].bytes;
+      for (size_t at = 0; at + 1 < name.size(); at += 2) {
+        const auto unit = static_cast<char16_t>(LoadU16(name.data() + at));
+        if (unit == 0) break;
+        named.key.units[named.key.size++] = FoldedUnit(unit);
+      }
     }
+    // Names that fold alike stay in walk order: a lookup finds the first.
+    std::sort(byName_.begin(), byName_.end(), [](const Named& a, const Named& b) {
+      return a.key < b.key || (a.key == b.key && a.order < b.order);
+    });
   }
 
   template <typename Unit>
   const Entry* Find(std::span<const Unit> name) const {
-    const auto it = byName_.find(Folded(name));
-    return it == byName_.end() ? nullptr : it->second;
+    Key key;
+    for (Unit u : name) {
+      const auto unit = static_cast<char16_t>(u);
+      if (unit == 0) break;
+      // Longer than any entry's name can be: nothing holds it.
+      if (key.size == key.units.size()) return nullptr;
+      key.units[key.size++] = FoldedUnit(unit);
+    }
+    const auto it = std::lower_bound(byName_.begin(), byName_.end(), key,
+                                     [](const Named& n, const Key& k) { return n.key < k; });
+    return it != byName_.end() && it->key == key ? it->entry : nullptr;
   }
   const Entry* Find(std::string_view ascii) const {
     return Find(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(ascii.data()), ascii.size()));
   }
 
  private:
-  template <typename Unit>
-  static std::u16string Folded(std::span<const Unit> name) {
-    std::u16string units;
-    units.reserve(name.size());
-    for (Unit u : name) units.push_back(static_cast<char16_t>(u));
-    return FoldedKey(units);
-  }
+  // A name's units up to its first zero, ASCII letters raised.
+  struct Key {
+    std::array<char16_t, kDirEntryNameBytes / 2> units{};
+    uint8_t size = 0;
+    bool operator==(const Key& other) const {
+      return size == other.size && std::equal(units.begin(), units.begin() + size, other.units.begin());
+    }
+    bool operator<(const Key& other) const {
+      return std::lexicographical_compare(units.begin(), units.begin() + size, other.units.begin(),
+                                          other.units.begin() + other.size);
+    }
+  };
+  struct Named {
+    Key key;
+    uint32_t order = 0;  // place in walk order
+    const Entry* entry = nullptr;
+  };
 
-  std::map<std::u16string, const Entry*> byName_;
+  std::vector<Named> byName_;
 };
 
 }  // namespace
@@ -89,10 +122,28 @@ std::span<const uint8_t> VbaModuleView::Source() {
   return reader_.text_;
 }
 
-VbaProjectReader::VbaProjectReader(ScanContext& ctx) : ctx_(ctx), entries_(ctx.directory) {
+std::unique_ptr<VbaProjectReader::Buffers>& VbaProjectReader::SpareBuffers() {
+  thread_local std::unique_ptr<Buffers> spare;
+  return spare;
+}
+
+VbaProjectReader::VbaProjectReader(ScanContext& ctx)
+    : ctx_(ctx),
+      entries_(ctx.directory),
+      buffers_(SpareBuffers() ? std::move(SpareBuffers()) : std::make_unique<Buffers>()),
+      stored_(buffers_->stored),
+      text_(buffers_->text) {
   const int64_t fileSize = ctx_.file->Size();
   budget_ = ProjectWorkBudget(fileSize > 0 ? static_cast<uint64_t>(fileSize) : 0);
   workLeft_ = budget_;
+}
+
+VbaProjectReader::~VbaProjectReader() {
+  // What a large document grew is freed, not kept for the rest of the run.
+  constexpr size_t kMostKept = size_t{1} << 20;
+  if (stored_.capacity() > kMostKept || text_.capacity() > kMostKept) return;
+  std::unique_ptr<Buffers>& spare = SpareBuffers();
+  if (!spare) spare = std::move(buffers_);
 }
 
 bool VbaProjectReader::HasStream(std::string_view name) const {

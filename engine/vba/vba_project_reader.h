@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <span>
 #include <string_view>
@@ -70,6 +71,9 @@ class VbaProjectReader {
  public:
   // Works on the directory read with the tables (ctx.directory).
   explicit VbaProjectReader(ScanContext& ctx);
+  ~VbaProjectReader();
+  VbaProjectReader(const VbaProjectReader&) = delete;
+  VbaProjectReader& operator=(const VbaProjectReader&) = delete;
 
   // Visits every module that the "dir" stream of a project lists and its
   // storage holds, projects in directory order, modules in record order,
@@ -106,10 +110,21 @@ class VbaProjectReader {
   bool ReadWithin(int32_t start, uint32_t size, size_t limit, std::vector<uint8_t>& out);
   void DecompressSource(std::span<const uint8_t> stored, uint32_t offset);
 
+  // A stream's bytes as read, and the text decompressed from them.
+  struct Buffers {
+    std::vector<uint8_t> stored;
+    std::vector<uint8_t> text;
+  };
+  // The thread's spare buffers: a reader takes them when it starts and gives
+  // them back when it ends, so documents checked one after another reuse one
+  // allocation instead of growing their own from nothing.
+  static std::unique_ptr<Buffers>& SpareBuffers();
+
   ScanContext& ctx_;
   const std::vector<DirEntry>& entries_;  // the directory read with the tables
-  std::vector<uint8_t> stored_;
-  std::vector<uint8_t> text_;
+  std::unique_ptr<Buffers> buffers_;
+  std::vector<uint8_t>& stored_;
+  std::vector<uint8_t>& text_;
   uint64_t budget_ = 0;
   uint64_t workLeft_ = 0;
   bool exhausted_ = false;

@@ -3,6 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
+#include <tuple>
+
+#include "engine/cfb/compound_layout.h"
 #include "engine/check/document_check.h"
 #include "engine/containers/compound_streams.h"
 #include "engine/containers/container_check.h"
@@ -77,6 +82,80 @@ TEST(CompoundStreams, ReadAtGivesTheStreamsBytesAlongScatteredChains) {
   }
 }
 
+// Overwrites unit `k` of the name of the built entry `path`.
+void SetNameUnit(std::vector<uint8_t>& file, const CompoundBuilder& b, const std::string& path, size_t k,
+                 uint16_t unit) {
+  const uint64_t at = b.layout().DirEntryOffset(b.layout().Entry(path).index) + 2 * k;
+  file[at] = static_cast<uint8_t>(unit);
+  file[at + 1] = static_cast<uint8_t>(unit >> 8);
+}
+
+TEST(CompoundStreams, StreamsNamedAreTheListedStreamsOfThoseNamesWithTheirPaths) {
+  std::string deep, tooDeep;
+  for (size_t k = 0; k < CompoundStreams::kMaxDepth - 1; ++k) deep += "D/";
+  for (size_t k = 0; k < CompoundStreams::kMaxDepth; ++k) tooDeep += "E/";
+  // A directory past the size whose listing is sure to be whole is looked
+  // through the listing itself; the answers must not differ.
+  for (const uint32_t directorySectors : {0u, 1400u}) {
+    CompoundBuilder b;
+    b.SetMinDirectorySectors(directorySectors);
+    for (const char* path : {"WORKBOOK", "Sheets/Nested/workbook", "Bookx", "Boo", "Cut/Workbook", "Zero/WorkbookZ",
+                             "Wide/Workbook", "Workbook/Book", "Empty/Book", "Sla_sh/Book",
+                             "ObjectPool/_1/\x01Ole10Native"}) {
+      b.AddStream(path, Bytes(std::string("bytes of ") + path));
+    }
+    b.AddStream(deep + "Book", Bytes("deepest listed"));
+    b.AddStream(tooDeep + "Book", Bytes("below the deepest listed"));
+    std::vector<uint8_t> file = b.Build();
+    const uint64_t cut = b.layout().DirEntryOffset(b.layout().Entry("Cut/Workbook").index) + kDirEntryNameLength;
+    file[cut] = 10;  // "Work" and its terminator
+    SetNameUnit(file, b, "Zero/WorkbookZ", 8, 0);
+    SetNameUnit(file, b, "Wide/Workbook", 1, 0x00F6);
+    SetNameUnit(file, b, "Empty", 0, 0);
+    SetNameUnit(file, b, "Sla_sh", 3, '/');
+
+    for (const std::initializer_list<std::string_view> names :
+         {std::initializer_list<std::string_view>{"Workbook", "Book"}, {"\x01Ole10Native"}, {"PowerPoint Document"}}) {
+      MemoryFile listedFile(file), namedFile(file);
+      CompoundStreams listed(listedFile), named(namedFile);
+      std::vector<std::tuple<std::string, int32_t, uint32_t>> want, got;
+      for (const CompoundStream& s : listed.streams()) {
+        if (std::any_of(names.begin(), names.end(), [&](std::string_view n) { return BaseNameIs(s.path, n); })) {
+          want.emplace_back(s.path, s.start, s.size);
+        }
+      }
+      for (const CompoundStream& s : named.StreamsNamed(names)) got.emplace_back(s.path, s.start, s.size);
+      EXPECT_EQ(got, want) << *names.begin() << " in a directory of " << directorySectors << " sectors";
+      if (*names.begin() == "Workbook") {
+        std::vector<std::string> paths;
+        for (const auto& [path, start, size] : got) paths.push_back(path);
+        EXPECT_THAT(paths, ::testing::UnorderedElementsAre("WORKBOOK", "Sheets/Nested/workbook", "Zero/Workbook",
+                                                           "Workbook/Book", "Book", "Sla_sh/Book", deep + "Book"));
+      }
+    }
+  }
+}
+
+TEST(CompoundPartReaders, ADirectoryTooLargeToListIsDamagedForEveryReader) {
+  // Thousands of streams under storages nested as deep as is listed, each
+  // storage named with 31 characters of three bytes in UTF-8: the paths
+  // outgrow the listing's bound, whatever names the readers look for.
+  std::string storages;
+  for (size_t k = 0; k + 1 < CompoundStreams::kMaxDepth; ++k) storages += std::string(31, 'A') + "/";
+  CompoundBuilder b;
+  for (size_t k = 0; k < 6000; ++k) b.AddStream(storages + "S" + std::to_string(k), {});
+  std::vector<uint8_t> file = b.Build();
+  for (const BuiltEntry& e : b.layout().entries) {
+    if (!e.isStorage || e.path.empty()) continue;
+    for (size_t unit = 0; unit < 31; ++unit) SetNameUnit(file, b, e.path, unit, 0x4E00);
+  }
+  for (const char* kind : {"packager", "msg", "powerpoint", "excel4"}) {
+    const ReaderRun run = RunReader(kind, file);
+    EXPECT_EQ(run.outcome.status, ReadStatus::Damaged) << kind;
+    EXPECT_THAT(run.outcome.reason, HasSubstr("too large to list")) << kind;
+  }
+}
+
 TEST(PackagerReader, HandsOverThePackagedDocumentUnderItsStreamPath) {
   const std::vector<uint8_t> inner = SmallCompound("PACKAGED-MACRO");
   CompoundBuilder b;
@@ -132,6 +211,26 @@ TEST(OutlookMsgReader, AttachmentsAreNamedByTheirStorageAndFileNameAtAnyDepth) {
   EXPECT_EQ(run.outcome.status, ReadStatus::Done) << run.outcome.reason;
   EXPECT_THAT(run.Names(), ElementsAre(a0 + "/in_voice.doc", nested + "/deep.doc"));
   for (const auto& d : run.documents) EXPECT_EQ(d.bytes, doc);
+}
+
+TEST(OutlookMsgReader, AttachmentStoragesAreKnownByTheirNamesAsListed) {
+  // A '/' in a storage's name is listed as '_', so this one is an
+  // attachment's; the prefix is compared exactly, so one in capitals is not.
+  const std::vector<uint8_t> doc = SmallCompound("ATTACHED");
+  for (const bool capitals : {false, true}) {
+    const std::string storage = capitals ? "__ATTACH_version1.0_#00000000" : "__attach_version1.0_#00000000";
+    CompoundBuilder b;
+    b.AddStream(storage + "/__substg1.0_37010102", doc);
+    std::vector<uint8_t> file = b.Build();
+    SetNameUnit(file, b, storage, 0, '/');
+    const ReaderRun run = RunReader("msg", file);
+    EXPECT_EQ(run.outcome.status, ReadStatus::Done) << run.outcome.reason;
+    if (capitals) {
+      EXPECT_TRUE(run.documents.empty());
+    } else {
+      EXPECT_THAT(run.Names(), ElementsAre(storage));
+    }
+  }
 }
 
 TEST(PowerPointReader, CompressedAndPlainStoragesInAndOutsideContainersAreHandedOver) {

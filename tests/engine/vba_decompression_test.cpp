@@ -62,12 +62,15 @@ TEST(VbaDecompression, MalformedInputEndsWithTheBytesBeforeTheFault) {
   const std::vector<uint8_t> cutToken = {0x01, 0x02, 0xB0, 0x02, 0x41, 0x00};
   // A copy with offset 1 whose length runs past 4096 bytes of chunk output.
   const std::vector<uint8_t> overlong = {0x01, 0x04, 0xB0, 0x02, 0x41, 0xFF, 0x0F};
+  // A literal, a copy that fills the chunk's 4096 bytes, then one literal too many.
+  const std::vector<uint8_t> literalPastChunk = {0x01, 0x04, 0xB0, 0x02, 0x41, 0xFC, 0x0F, 0x42};
   const std::vector<Case> cases = {
       {"container signature", badSignature, 0},
       {"chunk signature", badChunkSignature, 0},
       {"copy before chunk start", copyFirst, 0},
       {"copy token cut short", cutToken, 1},
       {"copy past chunk size", overlong, 1},
+      {"literal past chunk size", literalPastChunk, 4096},
       {"header cut short", {0x01, 0x02}, 0},
   };
   for (const Case& c : cases) {

@@ -92,6 +92,30 @@ TEST(VbaProjectSearch, StreamNamesCompareWithoutCase) {
   EXPECT_EQ(d.ctx.projectModule.start, b.layout().Entry("_VBA_PROJECT_CUR/VBA/Module2").start);
 }
 
+TEST(VbaProjectSearch, OfStreamNamesThatFoldAlikeTheFirstInWalkOrderIsRead) {
+  // "Module3" is renamed "MODULE2" in place: it stays second among the
+  // siblings, and the record naming "Module2" reads the first of the twins.
+  for (const bool firstInfected : {true, false}) {
+    SCOPED_TRACE(firstInfected);
+    CompoundBuilder b;
+    b.AddStream("Workbook", test::BiffStream().Bof().ObProj().Eof().bytes());
+    test::AddPublishedProject(b, "_VBA_PROJECT_CUR",
+                              {firstInfected ? SourceInfected("Module2") : CleanModule("Module2"),
+                               firstInfected ? CleanModule("Module3") : SourceInfected("Module3")});
+    auto bytes = b.Build();
+    const uint64_t at = b.layout().DirEntryOffset(b.layout().Entry("_VBA_PROJECT_CUR/VBA/Module3").index);
+    const std::u16string_view twin = u"MODULE2";
+    for (size_t k = 0; k < twin.size(); ++k) bytes[at + 2 * k] = static_cast<uint8_t>(twin[k]);
+    Checked d(bytes);
+    if (firstInfected) {
+      ASSERT_EQ(d.Check(true), CheckResult::Infected);
+      EXPECT_EQ(d.ctx.projectModule.start, b.layout().Entry("_VBA_PROJECT_CUR/VBA/Module2").start);
+    } else {
+      EXPECT_EQ(d.Check(true), CheckResult::Clean);
+    }
+  }
+}
+
 TEST(VbaProjectSearch, StoredBytesAreSearchedBeforeTheSourceAndCleanProjectsStayClean) {
   PublishedModule stored = CleanModule("Module1");
   // A small module lies in the mini-stream, a large one in regular sectors.
