@@ -93,6 +93,65 @@ TEST(OfficeXmlReader, Base64PartsThatMayHoldMacrosAreHandedOverByName) {
   EXPECT_FALSE(ReaderOfKind("officexml").recognise(Bytes("<?xml version=\"1.0\"?><html/>")));
 }
 
+TEST(OfficeXmlReader, PartsReadWholeWhereverTheParserBlocksAndTextNodesFall) {
+  const std::vector<uint8_t> mso = ActiveMimeBlob(SmallCompound("SPLIT"));
+  const std::string text = Base64Lines(mso);
+  const std::string part = "<w:binData w:name=\"editdata.mso\">" + text + "</w:binData>";
+  // The parser takes the file in blocks of a few KB after its first bytes:
+  // around 64 KB one ends in turn inside the element's name, its attribute,
+  // its text and its end tag.
+  constexpr size_t kBlock = 64 * 1024;
+  const size_t prefix = WordXml("").size() - std::string("</w:wordDocument>").size();
+  for (size_t tail : {size_t{0}, part.size() - 40}) {
+    for (size_t at = kBlock - 40; at < kBlock + 40; ++at) {
+      // A comment moves the part so that its byte `tail` lies at `at`.
+      const std::string xml = WordXml("<!--" + std::string(at - tail - prefix - 7, 'x') + "-->" + part);
+      ASSERT_EQ(xml.find("<w:binData") + tail, at);
+      const ReaderRun run = RunReader("officexml", Bytes(xml));
+      EXPECT_EQ(run.outcome.status, ReadStatus::Done) << at << ": " << run.outcome.reason;
+      ASSERT_THAT(run.Names(), ElementsAre("editdata.mso")) << at;
+      EXPECT_EQ(run.documents[0].bytes, mso) << at;
+    }
+  }
+  // A comment, a character reference and a CDATA section split the text
+  // into several nodes: they still make one part.
+  const size_t third = text.size() / 3 / 4 * 4;
+  const std::string split = WordXml("<w:binData w:name=\"editdata.mso\">" + text.substr(0, third) + "<!-- c -->" +
+                                    text.substr(third, third) + "&#10;<![CDATA[" + text.substr(2 * third) +
+                                    "]]></w:binData>");
+  const ReaderRun run = RunReader("officexml", Bytes(split));
+  EXPECT_EQ(run.outcome.status, ReadStatus::Done) << run.outcome.reason;
+  ASSERT_THAT(run.Names(), ElementsAre("editdata.mso"));
+  EXPECT_EQ(run.documents[0].bytes, mso);
+}
+
+TEST(OfficeXmlReader, OneTextNodeOverTheTextLimitMakesTheFileDamaged) {
+  // A picture's text of just over 10 MB: one node is too long, the same
+  // text in two nodes (a comment between) is read.
+  std::vector<uint8_t> picture = Bytes("\x89PNG\r\n\x1a\n");
+  picture.resize(7'300'002, 0);
+  std::string text = Base64Lines(picture);
+  text.append(10'000'001 - text.size(), '\n');
+  const std::vector<uint8_t> mso = ActiveMimeBlob(SmallCompound("AFTER"));
+  const std::string after = "<w:binData w:name=\"editdata.mso\">" + Base64Lines(mso) + "</w:binData>";
+  std::string halves = text;
+  halves.insert(text.size() / 2, "<!---->");
+  const struct {
+    const char* what;
+    std::string xml;
+    ReadStatus status;
+    size_t documents;
+  } cases[] = {
+      {"one node", WordXml("<w:binData w:name=\"a.png\">" + text + "</w:binData>" + after), ReadStatus::Damaged, 0},
+      {"two nodes", WordXml("<w:binData w:name=\"a.png\">" + halves + "</w:binData>" + after), ReadStatus::Done, 1},
+  };
+  for (const auto& c : cases) {
+    const ReaderRun run = RunReader("officexml", Bytes(c.xml));
+    EXPECT_EQ(run.outcome.status, c.status) << c.what << ": " << run.outcome.reason;
+    EXPECT_EQ(run.documents.size(), c.documents) << c.what;
+  }
+}
+
 TEST(OfficeXmlReader, BrokenXmlBadBase64AndEntitiesEndCleanly) {
   const std::vector<uint8_t> mso = ActiveMimeBlob(SmallCompound("X"));
   const std::string good = "<w:binData w:name=\"editdata.mso\">" + Base64Lines(mso) + "</w:binData>";
@@ -108,6 +167,9 @@ TEST(OfficeXmlReader, BrokenXmlBadBase64AndEntitiesEndCleanly) {
     size_t documents;
   } cases[] = {
       {"cut XML", cut, ReadStatus::Damaged, "not well-formed", 1},
+      // The text node the cut ends is dropped, not handed over half.
+      {"cut inside the part", WordXml(good).substr(0, WordXml("").size() - 17 + good.size() / 2), ReadStatus::Damaged,
+       "not well-formed", 0},
       {"bad base64", WordXml("<w:binData w:name=\"editdata.mso\">QWN0$$$$</w:binData>"), ReadStatus::Damaged,
        "base64", 0},
       {"entity expansion",
@@ -115,6 +177,10 @@ TEST(OfficeXmlReader, BrokenXmlBadBase64AndEntitiesEndCleanly) {
        "<w:wordDocument xmlns:w=\"http://schemas.microsoft.com/office/word/2003/wordml\">"
        "<w:binData w:name=\"x\">&b;&b;&b;&b;</w:binData></w:wordDocument>",
        ReadStatus::Done, "", 0},
+      {"a declaration only a validating parser minds",
+       "<?xml version=\"1.0\"?><!DOCTYPE w:wordDocument [<!ATTLIST w:binData xml:id CDATA #IMPLIED>]>"
+       "<w:wordDocument xmlns:w=\"http://schemas.microsoft.com/office/word/2003/wordml\">" + good + "</w:wordDocument>",
+       ReadStatus::Done, "", 1},
       {"bytes its encoding cannot convert",
        "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><w:wordDocument "
        "xmlns:w=\"http://schemas.microsoft.com/office/word/2003/wordml\">\x8C\xBE\xBE\xFF\xFE</w:wordDocument>",
