@@ -6,7 +6,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,7 +13,6 @@
 #include <memory>
 #include <vector>
 
-#include "engine/base/byte_order.h"
 #include "engine/cfb/compound_file.h"
 #include "engine/cfb/stream_io.h"
 #include "engine/io/memory_file.h"
@@ -32,16 +30,7 @@ struct HeldDocument {
   HeldDocument(std::vector<uint8_t> bytes, const VirusTable& table) : file(std::move(bytes)), ctx(file, table, flags) {}
   ~HeldDocument() { FreeCompoundTables(ctx); }
 
-  bool Open() {
-    if (!file.Seek(0) || ReadCompoundHeader(ctx) != CheckResult::NotChecked) return false;
-    if (LoadCompoundTables(ctx) != 0) return false;
-    std::array<uint8_t, kDirEntrySize> root{};
-    ctx.curInMini = 0;
-    ctx.curStart = ctx.dirStart;
-    if (ReadStream(ctx, 0, root.data(), root.size()) != static_cast<int32_t>(root.size())) return false;
-    ctx.miniStreamStart = LoadI32(root.data() + kDirEntryStart);
-    return true;
-  }
+  bool Open() { return OpenCompoundFile(ctx); }
 
   MemoryFile file;
   FileFlags flags;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/base/byte_order.h"
 #include "engine/cfb/compound_file.h"
+#include "engine/cfb/compound_layout.h"
 #include "engine/cfb/stream_map.h"
 
 namespace zurn {
@@ -116,6 +118,17 @@ int16_t WipeStream(CompoundFile& ctx, int32_t start, uint32_t size) {
     done += unit;
   }
   return 0;
+}
+
+bool OpenCompoundFile(CompoundFile& ctx) {
+  if (!ctx.file->Seek(0) || ReadCompoundHeader(ctx) != CheckResult::NotChecked) return false;
+  if (LoadCompoundTables(ctx) != 0) return false;
+  std::array<uint8_t, kDirEntrySize> root{};
+  ctx.curInMini = 0;
+  ctx.curStart = ctx.dirStart;
+  if (ReadStream(ctx, 0, root.data(), root.size()) != static_cast<int32_t>(root.size())) return false;
+  ctx.miniStreamStart = LoadI32(root.data() + kDirEntryStart);
+  return true;
 }
 
 }  // namespace zurn

@@ -23,6 +23,11 @@ int32_t TransferStream(CompoundFile& ctx, uint32_t offset, uint8_t* buffer, uint
 int32_t ReadStream(CompoundFile& ctx, uint32_t offset, uint8_t* buffer, uint16_t count);
 int32_t WriteStream(CompoundFile& ctx, uint32_t offset, const uint8_t* buffer, uint16_t count);
 
+// Opens the compound file at ctx.file as a check opens it: the header read
+// from its start, the tables loaded and the mini-stream's start taken from
+// the root entry. False when any of them cannot be read.
+bool OpenCompoundFile(CompoundFile& ctx);
+
 // Reads the stream at `start`, `size` bytes long (in the mini-stream when
 // below the cutoff), into `out`, at most `limit` bytes. False when a seek or
 // read fails (not when a unit is cut short by the end of the file: the stream

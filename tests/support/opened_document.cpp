@@ -1,23 +1,10 @@
 #include "tests/support/opened_document.h"
 
-#include <array>
-
-#include "engine/base/byte_order.h"
-#include "engine/cfb/compound_file.h"
 #include "engine/cfb/stream_io.h"
 
 namespace zurn::test {
 
-bool OpenedDocument::Open() {
-  if (!file.Seek(0) || ReadCompoundHeader(ctx) != CheckResult::NotChecked) return false;
-  if (LoadCompoundTables(ctx) != 0) return false;
-  std::array<uint8_t, kDirEntrySize> root{};
-  ctx.curInMini = 0;
-  ctx.curStart = ctx.dirStart;
-  if (ReadStream(ctx, 0, root.data(), root.size()) != static_cast<int32_t>(root.size())) return false;
-  ctx.miniStreamStart = LoadI32(root.data() + kDirEntryStart);
-  return true;
-}
+bool OpenedDocument::Open() { return OpenCompoundFile(ctx); }
 
 std::optional<std::vector<uint8_t>> OpenedDocument::ReadWhole(int32_t start, uint32_t size) {
   std::vector<uint8_t> bytes(size);
