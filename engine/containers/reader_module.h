@@ -3,8 +3,8 @@
 // programs' bin/), loaded the first time a file needs them: the mail reader
 // (GMime, with GLib, GIO and GPGME below it) and the archive reader
 // (libarchive and its compression libraries). Linked into the programs, their
-// libraries cost every run about 4 ms of loading, most of zurn's start-up,
-// and most files are neither mail nor archives. A module is looked for only
+// libraries cost every run about 4 ms of loading, some 40% of zurn's
+// start-up, and most files are neither mail nor archives. A module is looked for only
 // beside the running program's own file, never along a search path.
 
 #include <filesystem>
