@@ -43,7 +43,7 @@ cli_files=$(dpkg-deb -c "$cli_deb")
 for file in usr/share/man/man1/zurn.1.gz usr/share/man/man1/zurn-db.1.gz usr/share/man/man1/daygate.1.gz \
             usr/share/doc/zurn/copyright usr/share/doc/zurn/changelog.gz \
             usr/share/bash-completion/completions/zurn-db etc/zurn/scan-folders \
-            usr/lib/systemd/system/zurn-scan.timer; do
+            usr/lib/systemd/system/zurn-scan.timer usr/lib/zurn/zurn-archive.so usr/lib/zurn/zurn-mail.so; do
   grep -q " \./$file$" <<<"$cli_files" || fail "zurn has no /$file"
 done
 unpacked=$build/unpacked
@@ -104,6 +104,13 @@ status=0
 "${as_user[@]}" zurn "$work/samples" >"$work/scan.txt" || status=$?
 [ "$status" = 1 ] || fail "zurn over the samples as $("${as_user[@]}" id -un): exit $status (1 expected)"
 grep -q infected "$work/scan.txt" || fail "no infected file listed: $(cat "$work/scan.txt")"
+# The archive reader's module, loaded from /usr/lib/zurn: a compressed infected sample is found.
+infected=$(awk -F'\t' '$2 == "infected" {print $1; exit}' "$work/scan.txt")
+[ -f "$infected" ] || fail "no infected sample named in: $(cat "$work/scan.txt")"
+gzip -c "$infected" >"$work/report.doc.gz" && chmod a+r "$work/report.doc.gz"
+status=0
+"${as_user[@]}" zurn "$work/report.doc.gz" >"$work/gz.txt" || status=$?
+[ "$status" = 1 ] && grep -q infected "$work/gz.txt" || fail "zurn over a gzip file: exit $status: $(cat "$work/gz.txt")"
 
 # The weekly scan's script, with its folder list and log given by the environment.
 mkdir "$work/scan" && chmod 777 "$work/scan"
@@ -134,7 +141,7 @@ printf '%s\n' "$work/samples" | "${sudo_cmd[@]}" tee -a /etc/zurn/scan-folders >
 "${sudo_cmd[@]}" /usr/libexec/zurn/zurn-scan >/dev/null || fail "zurn-scan as the service runs it"
 "${sudo_cmd[@]}" test -s /var/log/zurn/scan.log || fail "no /var/log/zurn/scan.log"
 "${sudo_cmd[@]}" apt-get purge -y -qq zurn-gui zurn >/dev/null
-for left in /etc/zurn /etc/logrotate.d/zurn /var/log/zurn /usr/share/zurn /usr/libexec/zurn /usr/share/doc/zurn \
+for left in /etc/zurn /etc/logrotate.d/zurn /var/log/zurn /usr/share/zurn /usr/libexec/zurn /usr/lib/zurn /usr/share/doc/zurn \
             /usr/share/doc/zurn-gui /usr/lib/systemd/system/zurn-scan.timer /usr/bin/ZURNW.INI /usr/bin/ZURNW.LOG; do
   [ ! -e "$left" ] || fail "$left is left after purge"
 done
