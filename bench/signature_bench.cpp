@@ -62,28 +62,20 @@ void BM_SearchSignatures(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchSignatures);
 
-// The index of 1456 records as the first search after start-up builds it.
+// The index of 1456 records as the first search after start-up builds it;
+// argument 1: the whole-file pass's first look as well (built on a damaged
+// file's first block).
 void BM_BuildSignatureIndex(benchmark::State& state) {
   const VirusTable table = RandomTable(7);
   const std::array<uint8_t, kSignatureLength> probe{};
+  const bool firstLookToo = state.range(0) != 0;
   for (auto _ : state) {
     const SignatureMatcher matcher(table.records);
     benchmark::DoNotOptimize(matcher.Find(probe.data(), static_cast<int32_t>(probe.size())));
+    if (firstLookToo) benchmark::DoNotOptimize(matcher.Occurs(probe.data(), probe.size()));
   }
 }
-BENCHMARK(BM_BuildSignatureIndex)->Unit(benchmark::kMicrosecond);
-
-// The same with the whole-file pass's first look as well (built on a damaged file's first block).
-void BM_BuildSignatureIndexAndFirstLook(benchmark::State& state) {
-  const VirusTable table = RandomTable(7);
-  const std::array<uint8_t, kSignatureLength> probe{};
-  for (auto _ : state) {
-    const SignatureMatcher matcher(table.records);
-    benchmark::DoNotOptimize(matcher.Find(probe.data(), static_cast<int32_t>(probe.size())));
-    benchmark::DoNotOptimize(matcher.Occurs(probe.data(), probe.size()));
-  }
-}
-BENCHMARK(BM_BuildSignatureIndexAndFirstLook)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildSignatureIndex)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The whole-file pass's first look over a block of random bytes (argument: KiB).
 void BM_FirstLook(benchmark::State& state) {

@@ -7,6 +7,7 @@
 #include "engine/base/byte_order.h"
 #include "engine/cfb/compound_file.h"
 #include "engine/cfb/directory_walk.h"
+#include "engine/cfb/entry_name.h"
 
 namespace zurn::containers {
 namespace {
@@ -51,8 +52,6 @@ std::string NameOf(const Entry& e) {
   return name;
 }
 
-uint16_t Fold(uint16_t u) { return u >= 'a' && u <= 'z' ? static_cast<uint16_t>(u - 32) : u; }
-
 // Whether the entry's listed name is `ascii` (no zero in it), ASCII letters
 // folded as BaseNameIs folds them: a unit beyond ASCII is never equal, as
 // its UTF-8 bytes never are, and a zero unit ends the name, so it is never
@@ -62,7 +61,7 @@ bool ListedNameIs(const Entry& e, std::string_view ascii) {
   const size_t units = DeclaredUnits(e);
   if (ascii.size() > units) return false;
   for (size_t k = 0; k < ascii.size(); ++k) {
-    if (Fold(ListedUnit(e, k)) != Fold(static_cast<uint8_t>(ascii[k]))) return false;
+    if (FoldedUnit(ListedUnit(e, k)) != FoldedUnit(static_cast<uint8_t>(ascii[k]))) return false;
   }
   return ascii.size() == units || LoadU16(e.data() + 2 * ascii.size()) == 0;
 }
@@ -71,9 +70,9 @@ bool ListedNameIs(const Entry& e, std::string_view ascii) {
 // every name in their first unit, which is all that is looked at then.
 bool ListedNameIsOneOf(const Entry& e, std::initializer_list<std::string_view> names) {
   if (DeclaredUnits(e) == 0) return false;
-  const uint16_t first = Fold(ListedUnit(e, 0));
+  const char16_t first = FoldedUnit(ListedUnit(e, 0));
   for (std::string_view name : names) {
-    if (first == Fold(static_cast<uint8_t>(name[0])) && ListedNameIs(e, name)) return true;
+    if (first == FoldedUnit(static_cast<uint8_t>(name[0])) && ListedNameIs(e, name)) return true;
   }
   return false;
 }
@@ -311,7 +310,7 @@ std::string ParentPath(const std::string& path) {
 bool BaseNameIs(const std::string& path, std::string_view name) {
   const size_t slash = path.rfind('/');
   const std::string_view base = std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
-  auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+  auto fold = [](char c) { return FoldedUnit(static_cast<uint8_t>(c)); };
   return base.size() == name.size() && std::equal(base.begin(), base.end(), name.begin(),
                                                   [&](char a, char b) { return fold(a) == fold(b); });
 }

@@ -81,20 +81,22 @@ void Finish(Part& part, PartSink& sink) {
   part = Part();
 }
 
+// A message of libxml2's nobody is to see.
+void IgnoreMessage(void*, const char*, ...) {}
+
 // libxml2 says some errors past the parser's own handler (an encoding it
 // cannot convert, an I/O error) through its generic handler, which prints to
 // stderr: silenced on this thread while a file is read.
 class QuietGenericErrors {
  public:
   QuietGenericErrors() : handler_(xmlGenericError), context_(xmlGenericErrorContext) {
-    xmlSetGenericErrorFunc(nullptr, &Ignore);
+    xmlSetGenericErrorFunc(nullptr, &IgnoreMessage);
   }
   ~QuietGenericErrors() { xmlSetGenericErrorFunc(context_, handler_); }
   QuietGenericErrors(const QuietGenericErrors&) = delete;
   QuietGenericErrors& operator=(const QuietGenericErrors&) = delete;
 
  private:
-  static void Ignore(void*, const char*, ...) {}
   xmlGenericErrorFunc handler_;
   void* context_;
 };
@@ -116,8 +118,6 @@ class XmlScan {
   void End() {
     if (part_.depth >= 0 && !sink_.stopped()) Finish(part_, sink_);
   }
-
-  static void Ignore(void*, const char*, ...) {}
 
   static xmlSAXHandler Handler() {
     xmlSAXHandler sax;
@@ -364,8 +364,8 @@ ReadOutcome Read(FileIO& source, ContainerBudget& budget, const InnerVisitor& vi
   ctxt->sax->fatalError = sax.fatalError;
   // What libxml2 says through the validity handlers (a DTD's odd attribute
   // declaration) is no error of the XML.
-  ctxt->vctxt.error = &XmlScan::Ignore;
-  ctxt->vctxt.warning = &XmlScan::Ignore;
+  ctxt->vctxt.error = &IgnoreMessage;
+  ctxt->vctxt.warning = &IgnoreMessage;
   XmlScan scan(sink);
   scan.Attach(ctxt.get());
   ctxt->_private = &scan;

@@ -33,24 +33,6 @@ SignatureMatcher::SignatureMatcher(const std::vector<VirusRecord>& records) {
   for (const VirusRecord& r : records) signatures_.push_back(r.signature);
 }
 
-const SignatureMatcher::SearchIndex& SignatureMatcher::Search() const {
-  if (const SearchIndex* built = searchReady_.load(std::memory_order_acquire)) return *built;
-  std::call_once(searchBuilt_, [this] {
-    search_ = std::make_unique<const SearchIndex>(signatures_);
-    searchReady_.store(search_.get(), std::memory_order_release);
-  });
-  return *search_;
-}
-
-const SignatureMatcher::FirstLookIndex& SignatureMatcher::FirstLook() const {
-  if (const FirstLookIndex* built = firstLookReady_.load(std::memory_order_acquire)) return *built;
-  std::call_once(firstLookBuilt_, [this] {
-    firstLook_ = std::make_unique<const FirstLookIndex>(signatures_);
-    firstLookReady_.store(firstLook_.get(), std::memory_order_release);
-  });
-  return *firstLook_;
-}
-
 SignatureHit SignatureMatcher::Find(const uint8_t* data, int32_t length) const {
   SignatureHit best;
   if (length < static_cast<int32_t>(kSignatureLength) || signatures_.empty()) return best;

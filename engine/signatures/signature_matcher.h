@@ -61,18 +61,33 @@ class SignatureMatcher {
   // the entries more than about 1 % of the time with 1,456 signatures.
   using FirstLookIndex = WindowIndex<16, 21>;
 
-  const SearchIndex& Search() const;
-  const FirstLookIndex& FirstLook() const;
+  // An index built on first use, once, by whichever thread asks first.
+  template <typename Index>
+  class BuiltOnFirstUse {
+   public:
+    const Index& Get(const std::vector<Signature>& signatures) const {
+      // A search of a few KiB asks for the index every time: once built, this
+      // costs one load where std::call_once costs a call.
+      if (const Index* built = ready_.load(std::memory_order_acquire)) return *built;
+      std::call_once(once_, [&] {
+        index_ = std::make_unique<const Index>(signatures);
+        ready_.store(index_.get(), std::memory_order_release);
+      });
+      return *index_;
+    }
+
+   private:
+    mutable std::once_flag once_;
+    mutable std::unique_ptr<const Index> index_;
+    mutable std::atomic<const Index*> ready_ = nullptr;
+  };
+
+  const SearchIndex& Search() const { return search_.Get(signatures_); }
+  const FirstLookIndex& FirstLook() const { return firstLook_.Get(signatures_); }
 
   std::vector<Signature> signatures_;
-  mutable std::once_flag searchBuilt_;
-  mutable std::once_flag firstLookBuilt_;
-  mutable std::unique_ptr<const SearchIndex> search_;
-  mutable std::unique_ptr<const FirstLookIndex> firstLook_;
-  // Set once an index is built: a search of a few KiB asks for the index
-  // every time, and this costs one load where std::call_once costs a call.
-  mutable std::atomic<const SearchIndex*> searchReady_ = nullptr;
-  mutable std::atomic<const FirstLookIndex*> firstLookReady_ = nullptr;
+  BuiltOnFirstUse<SearchIndex> search_;
+  BuiltOnFirstUse<FirstLookIndex> firstLook_;
 };
 
 }  // namespace zurn
