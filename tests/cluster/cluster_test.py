@@ -325,14 +325,15 @@ class ClusterTest(unittest.TestCase):
 
 
 class ClusterPartsTest(unittest.TestCase):
-    """The parts of zurn-cluster that need no cluster, loaded from the program."""
+    """The parts of zurn-cluster that need no cluster, loaded from its module."""
 
     @classmethod
     def setUpClass(cls):
         import importlib.machinery
         import importlib.util
 
-        loader = importlib.machinery.SourceFileLoader("zurn_cluster", CLUSTER)
+        module = os.path.join(BIN, "..", "lib", "zurn", "zurn_cluster.py")  # what the program loads
+        loader = importlib.machinery.SourceFileLoader("zurn_cluster", module)
         cls.tool = importlib.util.module_from_spec(importlib.util.spec_from_loader("zurn_cluster", loader))
         loader.exec_module(cls.tool)
 
