@@ -330,10 +330,17 @@ from _signal import SIGKILL, SIGPIPE, SIGXFSZ  # noqa: E402
 class Child:
     """A program started with pipes (non-blocking on this side) for the
     standard streams asked for; standard input is /dev/null otherwise, and
-    standard error this program's."""
+    standard error this program's.
 
-    def __init__(self, command, stdin=False, stderr=False):
+    posix_spawn returns once the program is loaded, which costs milliseconds
+    per process on some machines; with `forked` (only in a process without
+    threads: the child runs Python up to the exec) this returns right after
+    a fork, the programs load side by side, and confirm() says whether the
+    program could be run."""
+
+    def __init__(self, command, stdin=False, stderr=False, forked=False):
         self.stdin = self.stdout = self.stderr = None
+        self.exec_error = None
         ours, theirs, actions = [], [], []
         try:
             if stdin:
@@ -353,11 +360,18 @@ class Child:
                 theirs.append(theirs_end)
                 actions.append((os.POSIX_SPAWN_DUP2, theirs_end, 2))
             program = os.fsencode(command[0])
-            spawn = os.posix_spawn if b"/" in program else os.posix_spawnp
-            self.pid = spawn(program, command, os.environ, file_actions=actions, setsigdef=(SIGPIPE, SIGXFSZ))
+            if forked:
+                self.exec_error, theirs_end = os.pipe()
+                theirs.append(theirs_end)
+                self.pid = _fork_exec(program, command, actions, theirs_end)
+            else:
+                spawn = os.posix_spawn if b"/" in program else os.posix_spawnp
+                self.pid = spawn(program, command, os.environ, file_actions=actions, setsigdef=(SIGPIPE, SIGXFSZ))
         except BaseException:
             for fd in ours:
                 os.close(fd)
+            if self.exec_error is not None:
+                os.close(self.exec_error)
             raise
         finally:
             for fd in theirs:
@@ -367,15 +381,38 @@ class Child:
         self.args = command
         self.returncode = None
 
+    def confirm(self):
+        """OSError when a forked child could not run its program."""
+        if self.exec_error is None:
+            return
+        said = b""
+        while (data := os.read(self.exec_error, 64)):  # nothing but its end once the program runs
+            said += data
+        os.close(self.exec_error)
+        self.exec_error = None
+        if said:
+            self.wait()
+            error = int(said) if said.isdigit() else 0
+            raise OSError(error, os.strerror(error), os.fsdecode(self.args[0]))
+
     def poll(self):
         if self.returncode is None:
+            self.confirm_quietly()
             pid, status = os.waitpid(self.pid, os.WNOHANG)
             if pid:
                 self.returncode = os.waitstatus_to_exitcode(status)
         return self.returncode
 
+    def confirm_quietly(self):
+        if self.exec_error is not None:
+            try:
+                self.confirm()
+            except OSError:
+                pass
+
     def wait(self):
         if self.returncode is None:
+            self.confirm_quietly()
             while True:
                 try:
                     status = os.waitpid(self.pid, 0)[1]
@@ -408,6 +445,36 @@ class Child:
             if fd is not None:
                 os.close(fd)
                 setattr(self, name, None)
+
+
+def _fork_exec(program, command, actions, report):
+    """The pid of a child that sets up its standard streams as `actions`
+    say, restores the signals Python ignores, and runs the program; an exec
+    that fails writes its errno to `report`."""
+    import _signal
+
+    pid = os.fork()
+    if pid:
+        return pid
+    try:
+        for action in actions:
+            if action[0] == os.POSIX_SPAWN_DUP2:
+                os.dup2(action[1], action[2])
+            else:
+                fd = os.open(action[2], action[3], action[4])
+                os.dup2(fd, action[1])
+        for number in (SIGPIPE, SIGXFSZ):
+            _signal.signal(number, _signal.SIG_DFL)
+        if b"/" in program:
+            os.execv(program, command)
+        else:
+            os.execvp(program, command)
+    except BaseException as e:
+        try:
+            os.write(report, str(getattr(e, "errno", 0) or 0).encode())
+        finally:
+            os._exit(127)
+    os._exit(127)
 
 
 def read_ready(fd):
@@ -453,8 +520,8 @@ class ZurnListing:
     messages go to standard error as they come; its summary (errors, not
     checked, interrupted) is left in `listing`."""
 
-    def __init__(self, zurn, flags, roots, listing):
-        self.process = Child([zurn, "--list-targets", "-0", "--json", *flags, "--", *roots])
+    def __init__(self, zurn, flags, roots, listing, forked=False):
+        self.process = Child([zurn, "--list-targets", "-0", "--json", *flags, "--", *roots], forked=forked)
         self.fd = self.process.stdout
         self.listing = listing
         self.pending = b""
@@ -628,8 +695,8 @@ class ZurnFeed:
     standard output and error read, as each is ready (by the caller's wait
     on every pipe, or by run()), so no pipe can hold up the others."""
 
-    def __init__(self, command):
-        self.process = Child(command, stdin=True, stderr=True)
+    def __init__(self, command, forked=False):
+        self.process = Child(command, stdin=True, stderr=True, forked=forked)
         self.unsent = bytearray()
         self.out = bytearray()
         self.err = bytearray()
@@ -1350,7 +1417,7 @@ class LocalRun:
         self.spawn_error = None
         for slot in self.slots:
             try:
-                slot.feed = ZurnFeed(feed_command(settings))
+                slot.feed = ZurnFeed(feed_command(settings), forked=True)
             except OSError as e:
                 self.spawn_error = e  # said by the first batch, which tries again
                 break
@@ -1430,7 +1497,8 @@ class LocalRun:
                         if self.spawn_error is not None:
                             error, self.spawn_error = self.spawn_error, None
                             raise error
-                        feed = slot.feed = ZurnFeed(feed_command(self.settings))
+                        feed = slot.feed = ZurnFeed(feed_command(self.settings), forked=True)
+                        feed.process.confirm()
                     feed.solo = solo
                     feed.send(batch)
                 except OSError as e:
@@ -1547,6 +1615,16 @@ class LocalRun:
         import _signal
 
         self.source = source
+        if isinstance(source, ZurnListing):
+            source.process.confirm()
+        for slot in self.slots:
+            try:
+                if slot.feed is not None:
+                    slot.feed.process.confirm()
+            except OSError as e:
+                slot.feed.kill()
+                slot.feed = None
+                self.spawn_error = e
         progress = Progress()
         poller = select.poll()
         registered = {}
@@ -1746,7 +1824,7 @@ def threads_per_host(client):
 
 def _default_zurn():
     # This module is in lib/zurn/, the programs in bin/.
-    beside = os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "..", "bin", "zurn")
+    beside = os.path.normpath(os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "..", "bin", "zurn"))
     return beside if os.access(beside, os.X_OK) else "zurn"
 
 
@@ -1883,7 +1961,7 @@ def zurn_settings(args):
             "threads_per_host": {}, "by_content": False}
 
 
-def listed_items(args, settings, listing, lister_offers):
+def listed_items(args, settings, listing, lister_offers, forked=False):
     """The listed paths, as they come (ZurnListing or FileList); a listing
     by zurn starts now. Without a mask, where the listing zurn (offering
     `lister_offers`) and the workers' can, the typing by content is left to
@@ -1896,7 +1974,7 @@ def listed_items(args, settings, listing, lister_offers):
         flags.append("--by-content")
         settings["by_content"] = True
     roots = [os.fsencode(root) for root in args.roots]
-    return ZurnListing(settings["zurn"], flags, roots, listing)
+    return ZurnListing(settings["zurn"], flags, roots, listing, forked)
 
 
 def refused(reason):
@@ -1917,7 +1995,7 @@ def run_locally(args, settings, listing, merge):
         settings["jobs"] = max(1, (os.cpu_count() or 1) // args.workers)
     if "--batch-marks" not in offered:
         return run_each_batch_alone(args, settings, listing, merge, offered)
-    items = listed_items(args, settings, listing, offered)
+    items = listed_items(args, settings, listing, offered, forked=True)
     run = LocalRun(settings, args.workers, args.retries, args.batch_files, args.batch_bytes)
     try:
         run.run(items, merge)
