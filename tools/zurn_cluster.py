@@ -1920,6 +1920,12 @@ def parse_arguments(argv):
     args = quick_arguments(argv)
     if args is not None and argument_problem(args) is None:
         return args
+    return argparse_arguments(argv)
+
+
+def argparse_arguments(argv):
+    """The arguments read by argparse, which prints the help, the version
+    and what is wrong (exit status 2)."""
     import argparse
 
     p = argparse.ArgumentParser(

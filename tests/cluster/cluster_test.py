@@ -417,41 +417,68 @@ class ClusterPartsTest(unittest.TestCase):
         with self.assertRaises(self.tool.BatchError):
             self.tool.file_record_paths(plain + [b'{"record": "summary", "scanned": 1}'])
 
+    def test_records_read_by_their_bytes_read_as_json_reads_them(self):
+        # Paths decoded from their escapes (as zurn and json.dumps write
+        # them) and flat records read without the json module give what json
+        # gives; a line that only looks simple is left to json.
+        paths = ['/t/\\u00e9\\"q\\"', '/t/\\ud83d\\ude00 pair', '/t/lone \\udce9 byte', '/t/\\u0001\\n\\t\\/x',
+                 '/t/\\u00C3\\u00A9', '/t/a, \\"x\\": 1']
+        from unittest import mock
+
+        no_json = mock.patch.object(self.tool, "_json", side_effect=AssertionError("read as JSON"))
+        for literal in paths:
+            line = ('{"record": "file", "path": "%s", "result": "clean", "virus": null, "action": null}'
+                    % literal).encode()
+            with self.subTest(path=literal), no_json:
+                self.assertEqual(self.tool.file_record_path(line), os.fsencode(json.loads(line)["path"]))
+        records = [b'{"record": "batch_end", "batch": 2, "scanned": 200, "infected": 3, "removed": 0, "errors": 0}',
+                   b'{"record": "summary", "scanned": 0, "not_checked": 4, "looked_at": 7, "interrupted": false, '
+                   b'"elapsed_seconds": 0.25, "failed_batches": -1}',
+                   b'{"record": "start", "schema": 1}',
+                   b'{"record": "summary", "note": "a, b", "errors": 1}',
+                   b'{"record": "summary", "note": "a\\"b", "errors": 1}',
+                   b'{"record": "start", "schema": 1, "database": {"path": "/x", "records": 8}}']
+        for number, line in enumerate(records):
+            with self.subTest(line=line), (no_json if number < 3 else contextlib.nullcontext()):
+                self.assertEqual(self.tool.flat_record(line), json.loads(line))
+        with self.assertRaises(self.tool.BatchError):
+            self.tool.flat_record(b'{"record": "summary", "errors": 1')
+        self.assertEqual(self.tool.start_record_schema(b'{"record": "start", "schema": 12}'), 12)
+        self.assertEqual(self.tool.start_record_schema(records[5]), 1)
+
+    def test_quick_reading_of_arguments_agrees_with_argparse(self):
+        # The arguments a run mostly gets are read without argparse; whatever
+        # the quick reading takes, argparse reads the same way, and what it
+        # leaves (None) argparse reads or refuses.
+        import contextlib
+        import io
+
+        cases = [["/a"], ["--workers", "4", "--jobs", "1", "--full-report", "/a", "/b"], ["--workers=3", "/a"],
+                 ["--files-from", "-", "-0"], ["--mode", "remove", "--", "-odd", "/a"], ["--mode", "cure", "/a"],
+                 ["--work", "4", "/a"], ["/a", "--full-report"], ["/a", "--full-report", "/b"], ["--jobs", "x", "/a"],
+                 ["--batch-files", "-5", "/a"], ["--zurn"], ["-0", "/a"], ["--full-report=1", "/a"], ["-", "/a"],
+                 ["--database", "db", "--mask", "*.doc", "--batch-bytes", "100", "--retries", "0", "/a"]]
+        for argv in cases:
+            with self.subTest(argv=argv):
+                quick = self.tool.quick_arguments(argv)
+                with contextlib.redirect_stderr(io.StringIO()):
+                    try:
+                        full = vars(self.tool.argparse_arguments(argv))
+                    except SystemExit:
+                        full = None
+                if quick is not None and self.tool.argument_problem(quick) is None:
+                    self.assertEqual(vars(quick), full)
+                elif full is not None:
+                    self.assertIsNone(quick, "argparse takes what the quick reading refuses")
+        self.assertEqual(self.tool.quick_arguments(["--workers", "4", "/a"]).workers, 4)
+        self.assertIsNone(self.tool.quick_arguments(["--help"]))
+
     def test_a_list_in_path_order_is_written_while_a_batch_is_still_out(self):
         # A fake zurn that holds the batch of one path until a file appears:
         # the records before that path come out meanwhile, and the whole
         # stream is still sorted and complete.
         with tempfile.TemporaryDirectory() as folder:
-            release = os.path.join(folder, "release")
-            fake = os.path.join(folder, "zurn")
-            with open(fake, "w") as f:
-                f.write("#!%s\n"
-                        "import os, sys, time\n"
-                        "args, out = sys.argv[1:], sys.stdout.buffer\n"
-                        "start = b'{\"record\": \"start\", \"schema\": 1}\\n'\n"
-                        "if '--help' in args:\n"
-                        "    out.write(b'--files-from --jobs -0 --batch-marks')\n"
-                        "    sys.exit()\n"
-                        "out.write(start)\n"
-                        "if '--batch-marks' not in args:\n"
-                        "    sys.exit()\n"
-                        "out.flush()\n"
-                        "pending, count = b'', 0\n"
-                        "while chunk := os.read(0, 65536):\n"
-                        "    entries = (pending + chunk).split(b'\\0')\n"
-                        "    pending = entries.pop()\n"
-                        "    for entry in entries:\n"
-                        "        if entry == b'/m/held':\n"
-                        "            while not os.path.exists(%r):\n"
-                        "                time.sleep(0.01)\n"
-                        "        if entry:\n"
-                        "            out.write(b'{\"record\": \"file\", \"path\": \"%%s\"}\\n' %% entry)\n"
-                        "            count += 1\n"
-                        "        else:\n"
-                        "            out.write(b'{\"record\": \"batch_end\", \"scanned\": %%d}\\n' %% count)\n"
-                        "            count = 0\n"
-                        "            out.flush()\n" % (sys.executable, release))
-            os.chmod(fake, 0o755)
+            fake, release, _ = write_holding_zurn(folder)
             paths = ["/m/a", "/m/b", "/m/held", "/m/z1", "/m/z2"]
             run = subprocess.Popen([sys.executable, CLUSTER, "--zurn", fake, "--workers", "2", "--batch-files", "1",
                                     "--files-from", "-"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
@@ -474,6 +501,37 @@ class ClusterPartsTest(unittest.TestCase):
         self.assertEqual(stream.paths(), paths)
         self.assertEqual(stream.summaries[0]["scanned"], len(paths))
 
+    def test_ctrl_c_hands_out_nothing_more_and_a_second_one_ends_the_zurns(self):
+        # Ctrl-C while a zurn holds a batch: the batches out are waited for,
+        # what was listed but not handed out is said as interrupted; a second
+        # Ctrl-C ends the zurn and its batches are said as interrupted too.
+        with tempfile.TemporaryDirectory() as folder:
+            fake, _, holding = write_holding_zurn(folder)
+            paths = ["/m/a", "/m/held"] + ["/m/z%03d" % i for i in range(300)]
+            run = subprocess.Popen([sys.executable, CLUSTER, "--zurn", fake, "--workers", "1", "--batch-files", "1",
+                                    "--files-from", "-"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=subprocess.DEVNULL)
+            run.stdin.write("".join(p + "\n" for p in paths).encode())
+            run.stdin.close()
+            deadline = time.monotonic() + 30
+            while not os.path.exists(holding) and time.monotonic() < deadline:
+                time.sleep(0.01)
+            run.send_signal(signal.SIGINT)
+            time.sleep(0.3)
+            self.assertIsNone(run.poll(), "the batch still out is waited for")
+            run.send_signal(signal.SIGINT)
+            out = run.stdout.read()
+            run.wait(timeout=60)
+            run.stdout.close()
+        stream = Stream(out)
+        self.assertEqual(run.returncode, 130)
+        self.assertTrue(stream.summaries[0]["interrupted"])
+        interrupted = [r["path"] for r in stream.records if r.get("reason") == "scan interrupted"]
+        self.assertEqual([r["path"] for r in stream.records if r["path"] not in interrupted], ["/m/a"])
+        self.assertTrue({"/m/held", "/m/z000", "/m/z299"} <= set(interrupted), interrupted[:5])
+        self.assertLessEqual(set(stream.paths()), set(paths))
+        self.assertEqual(stream.summaries[0]["not_checked"], len(interrupted))
+
     def test_version_and_options_refused_before_anything_runs(self):
         version = subprocess.run([sys.executable, CLUSTER, "--version"], capture_output=True, text=True)
         self.assertEqual(version.returncode, 0)
@@ -487,6 +545,45 @@ class ClusterPartsTest(unittest.TestCase):
                 self.assertEqual(run.returncode, 2)
                 self.assertEqual(run.stdout, "")
                 self.assertIn(message, run.stderr)
+
+
+def write_holding_zurn(folder):
+    """A fake zurn (path, release file, holding file) that checks every
+    listed path at once but holds at /m/held (touching the holding file)
+    until the release file appears."""
+    release = os.path.join(folder, "release")
+    holding = os.path.join(folder, "holding")
+    fake = os.path.join(folder, "zurn")
+    with open(fake, "w") as f:
+        f.write("#!%s\n"
+                "import os, sys, time\n"
+                "args, out = sys.argv[1:], sys.stdout.buffer\n"
+                "start = b'{\"record\": \"start\", \"schema\": 1}\\n'\n"
+                "if '--help' in args:\n"
+                "    out.write(b'--files-from --jobs -0 --batch-marks')\n"
+                "    sys.exit()\n"
+                "out.write(start)\n"
+                "if '--batch-marks' not in args:\n"
+                "    sys.exit()\n"
+                "out.flush()\n"
+                "pending, count = b'', 0\n"
+                "while chunk := os.read(0, 65536):\n"
+                "    entries = (pending + chunk).split(b'\\0')\n"
+                "    pending = entries.pop()\n"
+                "    for entry in entries:\n"
+                "        if entry == b'/m/held':\n"
+                "            open(%r, 'w').close()\n"
+                "            while not os.path.exists(%r):\n"
+                "                time.sleep(0.01)\n"
+                "        if entry:\n"
+                "            out.write(b'{\"record\": \"file\", \"path\": \"%%s\"}\\n' %% entry)\n"
+                "            count += 1\n"
+                "        else:\n"
+                "            out.write(b'{\"record\": \"batch_end\", \"scanned\": %%d}\\n' %% count)\n"
+                "            count = 0\n"
+                "            out.flush()\n" % (sys.executable, holding, release))
+    os.chmod(fake, 0o755)
+    return fake, release, holding
 
 
 def is_batch_run(process):
