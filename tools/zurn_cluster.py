@@ -53,8 +53,10 @@ NOT_CHECKED_TOO_LONG = "path too long to be named in a file list (scan its folde
 RUN_RECORDS = 50000
 # Dask: batches handed out but not yet merged, per worker.
 BATCHES_IN_FLIGHT_PER_WORKER = 4
-# Batches sent to one zurn ahead of the result being read.
-BATCHES_SENT_AHEAD = 2
+# Batches sent to one zurn ahead of the result being read: enough that a
+# zurn still has work while this program waits for a processor on a busy
+# machine (2 left the zurns idle; 4 to 8 measured alike).
+BATCHES_SENT_AHEAD = 4
 # On one machine: the first batch of each zurn, doubled batch after batch up
 # to --batch-files, so that every zurn starts on the first paths listed.
 FIRST_BATCH_FILES = 25
@@ -1233,6 +1235,15 @@ class Merge:
         self.out_first.pop(id(batch), None)
         self.flush()
 
+    def still_to_hand_out(self, first):
+        """The first of the listed paths not yet in a batch (None: there are
+        none), held back like a batch out: the listing may end, and streaming
+        start, before every batch is cut."""
+        if first is None:
+            self.out_first.pop(None, None)
+        else:
+            self.out_first[None] = first
+
     def listing_done(self):
         """Every batch is handed out: with the listing in order, streaming starts."""
         if self.listed_in_order and self.streams is None:
@@ -1438,6 +1449,8 @@ class LocalRun:
         paths = take_listed(chunk[0], chunk[1], merge.add_record)
         if paths:
             merge.note_listed(paths)
+            if not self._pooled():
+                merge.still_to_hand_out(paths[0])
             self.pool += paths
             if self.max_bytes is not None:
                 self.sizes += [file_size(path) for path in paths]
@@ -1458,6 +1471,7 @@ class LocalRun:
             end = stop
         batch = self.pool[at:end]
         self.pool_at = end
+        self.merge.still_to_hand_out(self.pool[end] if end < len(self.pool) else None)
         if end > 4096 and end * 2 > len(self.pool):
             del self.pool[:end]
             if self.max_bytes is not None:
@@ -1592,6 +1606,7 @@ class LocalRun:
             self.stopped = 1
             left = self.pool[self.pool_at:]
             self.pool, self.sizes, self.pool_at = [], [], 0
+            merge.still_to_hand_out(None)
             if left:
                 merge.batch_out(left)
                 self._give_up(left, "interrupted", merge)
@@ -1615,6 +1630,7 @@ class LocalRun:
         import _signal
 
         self.source = source
+        self.merge = merge
         if isinstance(source, ZurnListing):
             source.process.confirm()
         for slot in self.slots:
@@ -1628,16 +1644,12 @@ class LocalRun:
         progress = Progress()
         poller = select.poll()
         registered = {}
-        streaming = False
         previous = _signal.signal(_signal.SIGINT, self._on_interrupt)
         try:
             while True:
                 if self.stopping > self.stopped:
                     self._stop(merge)
                 self._hand_out(merge)
-                if self.listed_all and not self._pooled() and not streaming:
-                    streaming = True
-                    merge.listing_done()  # every batch is out
                 if self.listed_all and not self._pooled() and not self.again \
                         and not any(slot.feed is not None and slot.feed.sent for slot in self.slots):
                     break
@@ -1689,6 +1701,7 @@ class LocalRun:
             raise
         if chunk is None:
             self.listed_all = True
+            merge.listing_done()  # the paths not yet in a batch are held back as one out
         else:
             self._listed(chunk, merge)
 
