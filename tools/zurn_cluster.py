@@ -763,8 +763,9 @@ class ZurnFeed:
                 line = bytes(self.out[:end])
                 schema = start_record_schema(line)
                 if schema != JSON_SCHEMA:
-                    raise BatchError("zurn writes JSON lines schema %r; this program reads schema %d"
-                                     % (schema, JSON_SCHEMA))
+                    # As the options it refuses: nothing it writes can be read.
+                    raise Refused("zurn writes JSON lines schema %r; this program reads schema %d"
+                                  % (schema, JSON_SCHEMA))
                 self.start = line
                 del self.out[:end + 1]
         return self.start
@@ -1390,7 +1391,8 @@ def _reason(error):
 
 
 class Refused(Exception):
-    """The workers' zurn does not start with these options; nothing ran."""
+    """The workers' zurn does not start with these options (or writes
+    records of another schema); nothing ran."""
 
 
 class Stopped(Exception):
@@ -1425,13 +1427,11 @@ class LocalRun:
         self.max_files = max_files
         self.max_bytes = max_bytes
         self.slots = [_Slot() for _ in range(workers)]
-        self.spawn_error = None
         for slot in self.slots:
             try:
                 slot.feed = ZurnFeed(feed_command(settings), forked=True)
-            except OSError as e:
-                self.spawn_error = e  # said by the first batch, which tries again
-                break
+            except OSError:
+                break  # the first batch tries again, and says why it cannot
         self.pool = []       # listed paths not yet in a batch, from pool_at on
         self.sizes = []      # with max_bytes: their sizes
         self.pool_at = 0
@@ -1508,9 +1508,6 @@ class LocalRun:
                     solo = False
                 try:
                     if feed is None:
-                        if self.spawn_error is not None:
-                            error, self.spawn_error = self.spawn_error, None
-                            raise error
                         feed = slot.feed = ZurnFeed(feed_command(self.settings), forked=True)
                         feed.process.confirm()
                     feed.solo = solo
@@ -1637,10 +1634,9 @@ class LocalRun:
             try:
                 if slot.feed is not None:
                     slot.feed.process.confirm()
-            except OSError as e:
+            except OSError:
                 slot.feed.kill()
-                slot.feed = None
-                self.spawn_error = e
+                slot.feed = None  # the first batch tries again, and says why it cannot
         progress = Progress()
         poller = select.poll()
         registered = {}

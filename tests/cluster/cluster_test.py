@@ -532,6 +532,26 @@ class ClusterPartsTest(unittest.TestCase):
         self.assertLessEqual(set(stream.paths()), set(paths))
         self.assertEqual(stream.summaries[0]["not_checked"], len(interrupted))
 
+    def test_a_zurn_of_another_schema_is_refused_before_anything_is_written(self):
+        with tempfile.TemporaryDirectory() as folder:
+            fake = os.path.join(folder, "zurn")
+            with open(fake, "w") as f:
+                f.write("#!%s\n"
+                        "import os, sys\n"
+                        "if '--help' in sys.argv:\n"
+                        "    print('--files-from --jobs -0 --batch-marks')\n"
+                        "    sys.exit()\n"
+                        "sys.stdout.write('{\"record\": \"start\", \"schema\": 2}\\n')\n"
+                        "sys.stdout.flush()\n"
+                        "while os.read(0, 65536):\n"
+                        "    pass\n" % sys.executable)
+            os.chmod(fake, 0o755)
+            run = subprocess.run([sys.executable, CLUSTER, "--zurn", fake, "--workers", "2", "--files-from", "-"],
+                                 input=b"/m/a\n/m/b\n", capture_output=True, timeout=60)
+        self.assertEqual(run.returncode, 2)
+        self.assertEqual(run.stdout, b"")
+        self.assertIn(b"does not start: zurn writes JSON lines schema 2", run.stderr)
+
     def test_version_and_options_refused_before_anything_runs(self):
         version = subprocess.run([sys.executable, CLUSTER, "--version"], capture_output=True, text=True)
         self.assertEqual(version.returncode, 0)
