@@ -866,6 +866,8 @@ def close_feeds(feeds, timeout=60):
             owner[fd].ready(fd)
     said = b""
     for feed in feeds:
+        if feed.out_ended and feed.err_ended:
+            feed.process.wait()  # it has said all and is ending; one still writing after the wait is killed
         feed.process.close()
         said += feed.take_stderr()
     return said
