@@ -552,6 +552,24 @@ class ClusterPartsTest(unittest.TestCase):
         self.assertEqual(run.stdout, b"")
         self.assertIn(b"does not start: zurn writes JSON lines schema 2", run.stderr)
 
+    def test_a_forked_child_says_why_its_program_does_not_run(self):
+        import errno
+
+        with tempfile.TemporaryDirectory() as folder:
+            for program, code in ((os.path.join(folder, "missing"), errno.ENOENT), (folder, errno.EACCES),
+                                  ("zurn-cluster-no-such-program", errno.ENOENT)):
+                with self.subTest(program=program):
+                    child = self.tool.Child([program], forked=True)
+                    with self.assertRaises(OSError) as said:
+                        child.confirm()
+                    self.assertEqual(said.exception.errno, code)
+                    child.close()
+            child = self.tool.Child([sys.executable, "-c", "print('ran')"], forked=True)
+            child.confirm()
+            self.assertEqual(child.wait(), 0)
+            self.assertEqual(self.tool.read_left(child.stdout), b"ran\n")
+            child.close()
+
     def test_version_and_options_refused_before_anything_runs(self):
         version = subprocess.run([sys.executable, CLUSTER, "--version"], capture_output=True, text=True)
         self.assertEqual(version.returncode, 0)
