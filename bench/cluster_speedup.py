@@ -9,8 +9,10 @@ Needs a build (BUILD_DIR, default build/). Every side is timed as a whole
 process, from its start to its exit (the cluster's start-up included), in
 interleaved rounds after one run that puts the tree in the page cache; the
 medians, min/max and ratios are printed with the load average. Sides:
-one zurn with all cores, one zurn with --jobs 1, zurn-cluster with 4 workers
-(its default --jobs), and zurn-cluster with 1, 2 and 4 workers of --jobs 1.
+one zurn with all cores, one zurn with --jobs 1, 2 and 4 (what the machine
+gives to as many threads now, beside each speed-up of workers), zurn-cluster
+with 4 workers (its default --jobs), and zurn-cluster with 1, 2 and 4
+workers of --jobs 1.
 zurn-cluster is started as a program (its own interpreter line).
 
 BASELINE_BIN, when set, is the bin folder of another build (say, of the
@@ -97,6 +99,8 @@ def sides_of(bin_dir, tree, cores, label):
     return {
         label + "zurn --jobs %d" % cores: [zurn, "--json", "--full-report", "--jobs", str(cores), tree],
         label + "zurn --jobs 1": [zurn, "--json", "--full-report", "--jobs", "1", tree],
+        label + "zurn --jobs 2": [zurn, "--json", "--full-report", "--jobs", "2", tree],
+        label + "zurn --jobs 4": [zurn, "--json", "--full-report", "--jobs", "4", tree],
         label + "cluster 4 workers": cluster(4),
         label + "cluster 1 x --jobs 1": cluster(1, "--jobs", "1"),
         label + "cluster 2 x --jobs 1": cluster(2, "--jobs", "1"),
@@ -111,8 +115,10 @@ def print_ratios(median, cores, label):
     one = median[label + "zurn --jobs 1"]
     for workers in (1, 2, 4):
         speedup = one / median[label + "cluster %d x --jobs 1" % workers]
-        print("%sspeed-up of %d workers of --jobs 1 over zurn --jobs 1: %.2f (target: at least %.1f)"
-              % (label, workers, speedup, 0.6 * workers))
+        # What one zurn gets from as many threads tells what the machine gives now.
+        threads = "" if workers == 1 else "; zurn --jobs %d: %.2f" % (workers, one / median[label + "zurn --jobs %d" % workers])
+        print("%sspeed-up of %d workers of --jobs 1 over zurn --jobs 1: %.2f (target: at least %.1f%s)"
+              % (label, workers, speedup, 0.6 * workers, threads))
 
 
 def main():

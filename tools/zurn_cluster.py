@@ -1944,10 +1944,10 @@ def argparse_arguments(argv):
         description="Scan with several zurn processes, on this machine or across the workers of a Dask "
                     "cluster; one JSON-lines result sorted by path. Exit status: 0 clean, 1 virus found, "
                     "2 error or files not checked, 130 interrupted.",
-        epilog="On one machine, one `zurn --jobs N` over a local disk is about as fast, and faster on an "
-               "idle machine: it checks its files with all cores and starts once. zurn-cluster pays off "
-               "when many hosts read a network share at once, or when one result must be merged from "
-               "several hosts.")
+        epilog="On one machine, one `zurn --jobs N` over a local disk is about as fast: it checks its "
+               "files with all cores and starts once, where zurn-cluster adds its own start-up, a listing "
+               "and a zurn start-up per worker. zurn-cluster pays off when many hosts read a network "
+               "share at once, or when one result must be merged from several hosts.")
     p.add_argument("roots", nargs="*", metavar="PATH", help="directories to scan and files to check")
     p.add_argument("--version", action="version",
                    version="zurn-cluster " + (VERSION if not VERSION.startswith("@") else "(source tree)"))
