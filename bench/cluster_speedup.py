@@ -116,7 +116,8 @@ def print_ratios(median, cores, label):
     for workers in (1, 2, 4):
         speedup = one / median[label + "cluster %d x --jobs 1" % workers]
         # What one zurn gets from as many threads tells what the machine gives now.
-        threads = "" if workers == 1 else "; zurn --jobs %d: %.2f" % (workers, one / median[label + "zurn --jobs %d" % workers])
+        threads = ("" if workers == 1 else
+                   "; zurn --jobs %d: %.2f" % (workers, one / median[label + "zurn --jobs %d" % workers]))
         print("%sspeed-up of %d workers of --jobs 1 over zurn --jobs 1: %.2f (target: at least %.1f%s)"
               % (label, workers, speedup, 0.6 * workers, threads))
 

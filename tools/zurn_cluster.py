@@ -22,7 +22,7 @@ keeps failing is reported with each of its files as not checked.
 On one machine the whole run is one thread waiting on every pipe at once:
 the start-up is what a local run costs beyond its zurns, so this module
 imports little (json, argparse, subprocess and threading only on the paths
-that need them) and starts its processes with posix_spawn.
+that need them) and starts its zurns with fork and exec, side by side.
 """
 
 import bisect
