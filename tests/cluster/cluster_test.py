@@ -571,10 +571,13 @@ class ClusterPartsTest(unittest.TestCase):
             child.close()
 
     def test_version_and_options_refused_before_anything_runs(self):
-        version = subprocess.run([sys.executable, CLUSTER, "--version"], capture_output=True, text=True)
-        self.assertEqual(version.returncode, 0)
         zurn_version = subprocess.run([ZURN, "--version"], capture_output=True, text=True).stdout.split()[-1]
-        self.assertEqual(version.stdout, "zurn-cluster %s\n" % zurn_version)
+        # Also as a program of its own: its interpreter line (no site-packages) finds its module.
+        for command in ([sys.executable, CLUSTER, "--version"], [CLUSTER, "--version"]):
+            with self.subTest(command=command[0]):
+                version = subprocess.run(command, capture_output=True, text=True)
+                self.assertEqual(version.returncode, 0)
+                self.assertEqual(version.stdout, "zurn-cluster %s\n" % zurn_version)
         for arguments, message in ((["-0", "/tmp"], "-0 needs --files-from"),
                                    (["--workers", "0", "/tmp"], "must be positive"),
                                    ([], "give PATH... or --files-from FILE")):
