@@ -40,7 +40,8 @@ def run_single_zurn(*arguments):
 
 
 def cluster_command(*arguments):
-    return [sys.executable, CLUSTER, "--zurn", ZURN, "--batch-files", "40", *arguments]
+    # Started as a user starts it: by its own interpreter line (no site-packages).
+    return [CLUSTER, "--zurn", ZURN, "--batch-files", "40", *arguments]
 
 
 class Stream:
