@@ -29,18 +29,24 @@ StreamMap::StreamMap(int32_t start, bool mini) : mini_(mini), units_{start} {}
 
 uint32_t StreamMap::UnitSize() const { return mini_ ? kMiniSectorSize : kSectorSize; }
 
-bool StreamMap::Reach(CompoundFile& ctx, uint32_t n) {
+uint32_t StreamMap::Budget(const CompoundFile& ctx) const { return mini_ ? ctx.miniFatBytes / 4u : ctx.maxSectors; }
+
+void StreamMap::Reserve(const CompoundFile& ctx, uint64_t size) {
+  const uint64_t units = (size + UnitSize() - 1) / UnitSize();
+  units_.reserve(static_cast<size_t>(std::min<uint64_t>(units, uint64_t{Budget(ctx)} + 1)));
+}
+
+bool StreamMap::Walk(CompoundFile& ctx, uint32_t n) {
+  if (ended_) return false;
+  const uint32_t budget = Budget(ctx);
+  int32_t& cursor = mini_ ? ctx.miniChainSector : ctx.chainSector;
+  cursor = units_.back();
   while (units_.size() <= n) {
-    if (ended_) return false;
-    // A walk longer than the file (or the mini-FAT) can hold is a cycle.
-    const uint32_t budget = mini_ ? ctx.miniFatBytes / 4u : ctx.maxSectors;
     if (steps_ >= budget) {
       ended_ = true;
       return false;
     }
     ++steps_;
-    int32_t& cursor = mini_ ? ctx.miniChainSector : ctx.chainSector;
-    cursor = units_.back();
     if ((mini_ ? AdvanceMiniChain(ctx) : AdvanceFatChain(ctx)) != kChainOk) {
       ended_ = true;
       return false;

@@ -73,7 +73,8 @@ TEST(CompoundStreams, ReadAtGivesTheStreamsBytesAlongScatteredChains) {
       size_t count;
     } reads[] = {{0, 8}, {511, 2}, {500, 70000}, {want.size() - 3, 100}, {want.size(), 4}, {0, SIZE_MAX}};
     for (const auto& r : reads) {
-      streams.ReadAt(s, r.offset, r.count, out);
+      out.assign(std::min<size_t>(r.count, want.size()), 0);
+      out.resize(streams.ReadAt(s, r.offset, r.count, out.data()));
       const size_t from = std::min<size_t>(r.offset, want.size());
       const size_t n = std::min<size_t>(r.count, want.size() - from);
       EXPECT_EQ(out, std::vector<uint8_t>(want.begin() + from, want.begin() + from + n))
