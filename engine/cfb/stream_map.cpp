@@ -7,6 +7,8 @@
 namespace zurn {
 namespace {
 
+constexpr size_t kUnitsAtFirst = 32;
+
 // The mini-stream's regular sectors, walked once from miniStreamStart within
 // the FAT budget; walked again only when the tables or the start change.
 const std::vector<int32_t>& MiniStreamSectors(CompoundFile& ctx) {
@@ -16,6 +18,12 @@ const std::vector<int32_t>& MiniStreamSectors(CompoundFile& ctx) {
   list.start = ctx.miniStreamStart;
   list.sectors.clear();
   if (ctx.miniStreamStart < 0) return list.sectors;
+  // Room for the sectors the root entry says the mini-stream takes, as far
+  // as the walk's budget goes.
+  if (!ctx.directory.empty()) {
+    const uint64_t sectors = (uint64_t{DirEntrySize(ctx.directory[0].bytes)} + kSectorSize - 1) / kSectorSize;
+    list.sectors.reserve(static_cast<size_t>(std::min<uint64_t>(sectors, uint64_t{ctx.maxSectors} + 1)));
+  }
   ChainWalker walker(ctx);
   ctx.chainSector = ctx.miniStreamStart;
   list.sectors.push_back(ctx.chainSector);
@@ -41,6 +49,9 @@ bool StreamMap::Walk(CompoundFile& ctx, uint32_t n) {
   const uint32_t budget = Budget(ctx);
   int32_t& cursor = mini_ ? ctx.miniChainSector : ctx.chainSector;
   cursor = units_.back();
+  // A map not sized for its stream (Reserve) starts with room for a few
+  // units, not one.
+  if (units_.capacity() < kUnitsAtFirst) units_.reserve(std::min<size_t>(kUnitsAtFirst, size_t{budget} + 1));
   while (units_.size() <= n) {
     if (steps_ >= budget) {
       ended_ = true;
