@@ -24,6 +24,8 @@ StreamMap& AddressedStream(CompoundFile& ctx) {
 template <typename Visit>
 uint64_t WalkUnits(CompoundFile& ctx, StreamMap& map, uint32_t size, Visit&& visit) {
   const uint32_t unitSize = map.UnitSize();
+  if (size == 0) return 0;
+  map.Reach(ctx, (size - 1) / unitSize);  // the whole chain in one walk, as far as it goes
   uint64_t done = 0;
   for (uint32_t n = 0; done < size; ++n) {
     uint64_t offset;

@@ -67,9 +67,7 @@ bool StreamMap::Walk(CompoundFile& ctx, uint32_t n) {
   return true;
 }
 
-bool StreamMap::UnitOffset(CompoundFile& ctx, uint32_t n, uint64_t& offset) {
-  if (!Reach(ctx, n)) return false;
-  const int32_t unit = units_[n];
+bool StreamMap::PlaceOf(CompoundFile& ctx, int32_t unit, uint64_t& offset) const {
   if (mini_) return MiniSectorFileOffset(ctx, unit, offset);
   if (unit < 0) return false;
   offset = SectorFileOffset(unit);
