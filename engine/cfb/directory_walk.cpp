@@ -33,7 +33,8 @@ std::vector<DirEntry> ReadDirectory(CompoundFile& ctx) {
     }
     const uint64_t sectorOffset = SectorFileOffset(sector);
     for (uint32_t k = 0; k < kDirEntriesPerSector; ++k, ++index) {
-      DirEntry entry;
+      // Read in place at the end of the list.
+      DirEntry& entry = entries.emplace_back();
       entry.place = DirEntryPlace{sectorOffset + k * kDirEntrySize, index};
       // An entry cut short by the end of the file is never listed. One the
       // file holds in memory is copied from there, without a read.
@@ -41,9 +42,9 @@ std::vector<DirEntry> ReadDirectory(CompoundFile& ctx) {
         std::copy_n(held, kDirEntrySize, entry.bytes.begin());
       } else if (!ctx.file->Seek(entry.place.fileOffset) ||
                  ctx.file->Read(entry.bytes.data(), kDirEntrySize) != static_cast<int64_t>(kDirEntrySize)) {
+        entries.pop_back();
         return entries;
       }
-      entries.push_back(entry);
     }
     ctx.chainSector = sector;
     if (walker.AdvanceFat() != kChainOk) return entries;
