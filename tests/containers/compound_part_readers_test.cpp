@@ -151,15 +151,21 @@ TEST(CompoundStreams, InPlaceStopsWhereTheFilesMemoryEnds) {
 TEST(CompoundStreams, AWindowGivesTheStreamsBytesInPlaceOrRead) {
   const std::vector<uint8_t> large = Numbered(40 * 1024);
   const std::vector<uint8_t> small = Numbered(3000);
+  enum class Chain { Whole, BackToItsSecondSector, OnPastTheFile };
   struct Variant {
     const char* what;
     bool scattered;
     size_t keep;  // bytes of the built file kept; 0 = all
     size_t head;  // the cache's head; 0 = no cache
+    Chain chain;  // of "Large", after its sixth sector
   };
-  const Variant variants[] = {{"adjacent", false, 0, 0},   {"scattered", true, 0, 0},
-                              {"cut", false, 30 * 1024, 0}, {"cut and scattered", true, 30 * 1024, 0},
-                              {"small head", false, 0, 16 * 1024}};
+  const Variant variants[] = {{"adjacent", false, 0, 0, Chain::Whole},
+                              {"scattered", true, 0, 0, Chain::Whole},
+                              {"cut", false, 30 * 1024, 0, Chain::Whole},
+                              {"cut and scattered", true, 30 * 1024, 0, Chain::Whole},
+                              {"small head", false, 0, 16 * 1024, Chain::Whole},
+                              {"cycle", false, 0, 0, Chain::BackToItsSecondSector},
+                              {"sector past the file", false, 0, 0, Chain::OnPastTheFile}};
   const struct {
     uint64_t offset;
     size_t count;
@@ -172,6 +178,9 @@ TEST(CompoundStreams, AWindowGivesTheStreamsBytesInPlaceOrRead) {
     b.AddStream("Small", small);
     std::vector<uint8_t> built = b.Build();
     if (v.keep != 0) built.resize(v.keep);
+    const std::vector<int32_t>& chain = b.layout().Entry("Large").chain;
+    if (v.chain == Chain::BackToItsSecondSector) b.layout().SetFatEntry(built, chain[5], chain[1]);
+    if (v.chain == Chain::OnPastTheFile) b.layout().SetFatEntry(built, chain[5], 100000);
     MemoryFile memory(built);
     CachedFile cache(&memory, CacheLimits{.headBytes = v.head});
     FileIO& io = v.head != 0 ? static_cast<FileIO&>(cache) : memory;
@@ -188,7 +197,7 @@ TEST(CompoundStreams, AWindowGivesTheStreamsBytesInPlaceOrRead) {
         const std::span<const uint8_t> got = window.At(r.offset, r.count);
         EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.end()), want)
             << v.what << " " << name << " at " << r.offset << " count " << r.count;
-        if (v.keep == 0) {
+        if (v.keep == 0 && v.chain == Chain::Whole) {
           const std::vector<uint8_t>& stream = name == "Large" ? large : small;
           EXPECT_EQ(want.size(), std::min<uint64_t>(r.count, stream.size() - std::min<uint64_t>(r.offset, stream.size())));
         }
