@@ -51,7 +51,9 @@ bool StreamMap::Walk(CompoundFile& ctx, uint32_t n) {
   cursor = units_.back();
   // A map not sized for its stream (Reserve) starts with room for a few
   // units, not one.
-  if (units_.capacity() < kUnitsAtFirst) units_.reserve(std::min<size_t>(kUnitsAtFirst, size_t{budget} + 1));
+  if (n >= units_.capacity() && units_.capacity() < kUnitsAtFirst) {
+    units_.reserve(std::min<size_t>(kUnitsAtFirst, size_t{budget} + 1));
+  }
   while (units_.size() <= n) {
     if (steps_ >= budget) {
       ended_ = true;
