@@ -56,7 +56,8 @@ void BM_CompoundStreamWalks(benchmark::State& state) {
     for (MemoryFile& memory : files) {
       ReadOnlyThrough through(memory);
       containers::CompoundStreams streams(inPlace ? static_cast<FileIO&>(memory) : through);
-      for (const containers::ContainerReader* reader : {&containers::kExcel4MacroReader, &containers::kPowerPointReader}) {
+      for (const containers::ContainerReader* reader :
+           {&containers::kExcel4MacroReader, &containers::kPowerPointReader}) {
         containers::ContainerBudget budget;
         reader->readCompound(streams, budget, [&](containers::InnerDocument&&) {
           ++parts;

@@ -111,7 +111,8 @@ TEST(CompoundStreams, InPlaceGivesRunsOfAdjacentSectorsFromTheFilesMemoryAndNoth
     for (const uint64_t offset : {uint64_t{0}, uint64_t{511}, uint64_t{512}, uint64_t{5000}, large.size() - 1}) {
       const std::span<const uint8_t> view = streams.InPlace(s, offset);
       // Adjacent sectors run to the stream's end; a scattered chain's to the sector's.
-      const size_t want = scattered ? std::min<size_t>(512 - offset % 512, large.size() - offset) : large.size() - offset;
+      const size_t rest = large.size() - offset;
+      const size_t want = scattered ? std::min<size_t>(512 - offset % 512, rest) : rest;
       ASSERT_EQ(view.size(), want) << scattered << " at " << offset;
       EXPECT_TRUE(Inside(view, file.bytes()));
       EXPECT_TRUE(std::equal(view.begin(), view.end(), large.begin() + static_cast<std::ptrdiff_t>(offset)));
@@ -199,7 +200,8 @@ TEST(CompoundStreams, AWindowGivesTheStreamsBytesInPlaceOrRead) {
             << v.what << " " << name << " at " << r.offset << " count " << r.count;
         if (v.keep == 0 && v.chain == Chain::Whole) {
           const std::vector<uint8_t>& stream = name == "Large" ? large : small;
-          EXPECT_EQ(want.size(), std::min<uint64_t>(r.count, stream.size() - std::min<uint64_t>(r.offset, stream.size())));
+          const uint64_t rest = stream.size() - std::min<uint64_t>(r.offset, stream.size());
+          EXPECT_EQ(want.size(), std::min<uint64_t>(r.count, rest));
         }
       }
     }
