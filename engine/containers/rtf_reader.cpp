@@ -9,8 +9,10 @@
 // it), reading the file once in blocks and passing over text a run at a time.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "engine/base/byte_search.h"
 #include "engine/containers/byte_stream.h"
@@ -72,7 +74,8 @@ struct ControlWordFields {
   bool negative = false;
   uint64_t parameter = 0;  // its first ten digits
 
-  bool Is(std::string_view name) const { return std::string_view(letters.data(), length) == name; }
+  std::string_view name() const { return {letters.data(), length}; }
+  bool Is(std::string_view word) const { return name() == word; }
 };
 
 // A control word after its backslash: letters, an optional signed number and
@@ -100,6 +103,52 @@ void ReadControlWord(Source& in, ControlWordFields& word) {
   }
 }
 
+// A control word measured in place, in the block that holds it.
+struct WordInPlace {
+  std::string_view name;  // its letters; none for a control symbol
+  bool negative = false;
+  std::string_view digits;
+  const uint8_t* after = nullptr;  // where it ends; nullptr when it does not lie whole in place
+
+  uint64_t Parameter() const {  // its first ten digits, as ReadControlWord takes them
+    uint64_t value = 0;
+    for (const char digit : digits.substr(0, 10)) value = value * 10 + static_cast<uint64_t>(digit - '0');
+    return value;
+  }
+};
+
+// The control word after a backslash, read as ReadControlWord reads it but
+// in place, sixteen bytes a step, while the block holds 17 bytes more from
+// each step: most words lie so, and then no byte is checked against the
+// block's end nor copied. Otherwise `after` is nullptr and the word is left
+// to ReadControlWord. Inlined: it runs for every control word.
+[[gnu::always_inline]] inline WordInPlace MeasureControlWord(const uint8_t* at, const uint8_t* end) {
+  WordInPlace word;
+  const uint8_t* p = at;
+  size_t run;
+  do {
+    if (end - p < 17) return word;
+    run = LeadingLetters16(p);
+    p += run;
+  } while (run == 16);
+  if (p == at) {  // \'hh, or a control symbol
+    word.after = at + (*at == '\'' ? 3 : 1);
+    return word;
+  }
+  word.name = std::string_view(reinterpret_cast<const char*>(at), static_cast<size_t>(p - at));
+  word.negative = *p == '-';
+  p += word.negative ? 1 : 0;
+  const uint8_t* const number = p;
+  do {
+    if (end - p < 17) return word;
+    run = LeadingDigits16(p);
+    p += run;
+  } while (run == 16);
+  word.digits = std::string_view(reinterpret_cast<const char*>(number), static_cast<size_t>(p - number));
+  word.after = *p == ' ' ? p + 1 : p;
+  return word;
+}
+
 class RtfScanner {
  public:
   RtfScanner(FileIO& source, ContainerBudget& budget, const InnerVisitor& visit)
@@ -107,24 +156,8 @@ class RtfScanner {
 
   ReadOutcome Run() {
     while (!sink_.stopped()) {
-      // Only braces and control words are markup, and most of a file is
-      // other text: it is passed over a run at a time, and decoded as hex
-      // where it is the object's own data.
       const std::span<const uint8_t> block = in_.Block();
-      if (block.empty()) break;
-      const size_t text = FindAnyOf(block, '\\', '{', '}');
-      if (capturing_ && depth_ == objectDepth_ && !TakeHex(block.first(text))) break;
-      in_.Skip(text);
-      if (text == block.size()) continue;
-      in_.Skip(1);
-      if (block[text] == '{') {
-        ++depth_;
-      } else if (block[text] == '}') {
-        if (capturing_ && depth_ == objectDepth_) EndObject();
-        --depth_;
-      } else {
-        ControlWord();
-      }
+      if (block.empty() || !ScanBlock(block)) break;
     }
     if (capturing_ && !sink_.stopped()) EndObject();
     if (in_.failed()) sink_.Damaged("the file cannot be read");
@@ -132,6 +165,95 @@ class RtfScanner {
   }
 
  private:
+  // Reads the markup of one block straight from its bytes, up to its end
+  // or to the first thing that needs the stream: a control word cut by the
+  // block's end (or too long to measure in place), \bin data, an object's
+  // start or end. Only braces and control words are markup, and most of a
+  // file is other text: outside an object it is passed over 64 bytes a
+  // step, inside one it is decoded as hex a run at a time. False when the
+  // object may not grow.
+  bool ScanBlock(std::span<const uint8_t> block) {
+    const uint8_t* const begin = block.data();
+    const uint8_t* const end = begin + block.size();
+    const uint8_t* at = begin;
+    const auto leave = [&](const uint8_t* to) { in_.Skip(static_cast<size_t>(to - begin)); };
+    for (;;) {
+      // Outside an object: the markup of 64 bytes at once, in a mask whose
+      // bits are taken in turn and cleared past each control word.
+      while (!capturing_ && end - at >= 64) {
+        const uint8_t* const window = at;
+        uint64_t marks = MaskOfAnyOf64(window, '\\', '{', '}');
+        at += 64;
+        while (marks != 0) {
+          const uint8_t* const mark = window + std::countr_zero(marks);
+          marks &= marks - 1;
+          if (*mark != '\\') {
+            depth_ += *mark == '{' ? 1 : -1;
+            continue;
+          }
+          const WordInPlace word = MeasureControlWord(mark + 1, end);
+          if (word.after == nullptr) {
+            leave(mark + 1);
+            ControlWord();
+            return true;
+          }
+          if (StreamWord(word, begin)) return true;
+          const auto used = static_cast<size_t>(word.after - window);
+          if (used >= 64) {
+            at = word.after;
+            break;
+          }
+          marks &= ~uint64_t{0} << used;
+        }
+      }
+      // Inside an object, or near the block's end: up to the next markup.
+      const size_t text = FindAnyOf(std::span<const uint8_t>(at, end), '\\', '{', '}');
+      if (capturing_ && depth_ == objectDepth_ && !TakeHex(std::span<const uint8_t>(at, text))) return false;
+      at += text;
+      if (at == end) break;
+      const uint8_t markup = *at++;
+      if (markup == '{') {
+        ++depth_;
+      } else if (markup == '}') {
+        if (capturing_ && depth_ == objectDepth_) {
+          EndObject();
+          --depth_;
+          break;  // the sink may have stopped
+        }
+        --depth_;
+      } else {
+        const WordInPlace word = MeasureControlWord(at, end);
+        if (word.after == nullptr) {
+          leave(at);
+          ControlWord();
+          return true;
+        }
+        at = word.after;
+        if (StreamWord(word, begin)) return true;
+      }
+    }
+    leave(at);
+    return true;
+  }
+
+  // Acts on a word measured in place that needs the stream (\bin, whose
+  // data follows it) or may stop the sink (\objdata, ending an object):
+  // true when it did, the stream (at `block` until then) standing after the
+  // word's data.
+  [[gnu::always_inline]] bool StreamWord(const WordInPlace& word, const uint8_t* block) {
+    if (word.name == "bin" && !word.negative) {
+      in_.Skip(static_cast<size_t>(word.after - block));
+      Binary(word.Parameter());
+      return true;
+    }
+    if (word.name == "objdata") {
+      in_.Skip(static_cast<size_t>(word.after - block));
+      StartObject();
+      return true;
+    }
+    return false;
+  }
+
   // The control word after a backslash, read straight from the block when
   // it lies whole in it, else (across a block edge) byte by byte.
   void ControlWord() {
@@ -145,12 +267,17 @@ class RtfScanner {
       ReadControlWord(in_, word);
     }
     if (word.Is("objdata")) {
-      if (capturing_) EndObject();
-      capturing_ = true;
-      objectDepth_ = depth_;
+      StartObject();
     } else if (word.Is("bin") && !word.negative) {
       Binary(word.parameter);
     }
+  }
+
+  // \objdata: the group's own text is an object, ending the one before.
+  void StartObject() {
+    if (capturing_) EndObject();
+    capturing_ = true;
+    objectDepth_ = depth_;
   }
 
   // \bin N: N raw bytes, object data when inside the object.
