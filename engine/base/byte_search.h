@@ -1,8 +1,8 @@
 #pragma once
 // Finding the first of a few bytes in a run of others, sixteen or eight
 // bytes a step: text scanners pass over prose this way and stop only at markup.
-// And measuring a run of ASCII letters or digits sixteen bytes at once, as
-// they read the names and numbers of their markup in place.
+// And telling ASCII letters and digits sixteen bytes at once, as they read
+// the names and numbers of their markup in place.
 
 #include <bit>
 #include <cstddef>
@@ -66,52 +66,59 @@ inline size_t FindAnyOf(std::span<const uint8_t> bytes, uint8_t a, uint8_t b, ui
   return size;
 }
 
-// Bit i set where at[i] is `a`, `b` or `c`, for the 64 bytes at `at` (all
-// of them readable): a scanner takes the markup of a stretch from the mask
-// one bit at a time instead of searching again after each piece.
-inline uint64_t MaskOfAnyOf64(const uint8_t* at, uint8_t a, uint8_t b, uint8_t c) {
+// Bit i set where at[i] is `wanted`, for the 64 bytes at `at` (all of them
+// readable): a scanner takes the markup of a stretch from the mask one bit
+// at a time instead of searching again after each piece.
+inline uint64_t MaskOfByte64(const uint8_t* at, uint8_t wanted) {
   uint64_t mask = 0;
 #if defined(__SSE2__)
-  const __m128i wantA = _mm_set1_epi8(static_cast<char>(a));
-  const __m128i wantB = _mm_set1_epi8(static_cast<char>(b));
-  const __m128i wantC = _mm_set1_epi8(static_cast<char>(c));
-  for (int step = 0; step < 4; ++step) {
+  const __m128i want = _mm_set1_epi8(static_cast<char>(wanted));
+  const auto hits = [&](int step) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * step));
-    const __m128i equal = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, wantA), _mm_cmpeq_epi8(chunk, wantB)),
-                                       _mm_cmpeq_epi8(chunk, wantC));
-    mask |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(equal))) << (16 * step);
-  }
+    return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, want)))) << (16 * step);
+  };
+  mask = hits(0) | hits(1) | hits(2) | hits(3);
 #else
-  for (int i = 0; i < 64; ++i) mask |= static_cast<uint64_t>(at[i] == a || at[i] == b || at[i] == c) << i;
+  for (int i = 0; i < 64; ++i) mask |= static_cast<uint64_t>(at[i] == wanted) << i;
 #endif
   return mask;
 }
 
 namespace detail {
 
-// How many of the sixteen bytes at `at` lead in the ASCII range [low, high],
-// letters folded to lower case first when `fold`; 16 when all of them do.
-inline size_t LeadingInRange16(const uint8_t* at, uint8_t low, uint8_t high, bool fold) {
+// Bit i set where at[i], of the sixteen bytes at `at`, is in the ASCII range
+// [low, high], letters folded to lower case first when `fold`.
+inline uint32_t InRangeMask16(const uint8_t* at, uint8_t low, uint8_t high, bool fold) {
 #if defined(__SSE2__)
-  // Signed compares: no byte of 0x80 or more (negative) is in an ASCII range.
+  // One signed compare: adding 0x80 - low (wrapping) moves the range, and
+  // no other byte, to the lowest signed values.
   __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
   if (fold) chunk = _mm_or_si128(chunk, _mm_set1_epi8(0x20));
-  const __m128i in = _mm_and_si128(_mm_cmpgt_epi8(chunk, _mm_set1_epi8(static_cast<char>(low - 1))),
-                                   _mm_cmplt_epi8(chunk, _mm_set1_epi8(static_cast<char>(high + 1))));
-  const auto outside = ~static_cast<uint32_t>(_mm_movemask_epi8(in));  // bit 16 and up set
-  return static_cast<size_t>(std::countr_zero(outside));
+  const __m128i moved = _mm_add_epi8(chunk, _mm_set1_epi8(static_cast<char>(0x80 - low)));
+  const __m128i in = _mm_cmplt_epi8(moved, _mm_set1_epi8(static_cast<char>(0x80 + (high - low) + 1)));
+  return static_cast<uint32_t>(_mm_movemask_epi8(in));
 #else
-  size_t count = 0;
-  while (count < 16 && static_cast<uint8_t>((fold ? at[count] | 0x20 : at[count]) - low) <= high - low) ++count;
-  return count;
+  uint32_t mask = 0;
+  for (int i = 0; i < 16; ++i) {
+    const uint8_t c = fold ? at[i] | 0x20 : at[i];
+    mask |= static_cast<uint32_t>(static_cast<uint8_t>(c - low) <= high - low) << i;
+  }
+  return mask;
 #endif
 }
 
 }  // namespace detail
 
-// How many of the sixteen bytes at `at` (all of them readable) are ASCII
-// letters, or ASCII digits, before the first that is not; 16 when none is not.
-inline size_t LeadingLetters16(const uint8_t* at) { return detail::LeadingInRange16(at, 'a', 'z', true); }
-inline size_t LeadingDigits16(const uint8_t* at) { return detail::LeadingInRange16(at, '0', '9', false); }
+// Bit i set where at[i], of the sixteen bytes at `at` (all of them
+// readable), is an ASCII letter, or an ASCII digit: a scanner measures the
+// names and numbers of its markup in place with them.
+inline uint32_t LetterMask16(const uint8_t* at) { return detail::InRangeMask16(at, 'a', 'z', true); }
+inline uint32_t DigitMask16(const uint8_t* at) { return detail::InRangeMask16(at, '0', '9', false); }
+
+// How many bits of a sixteen-bit `mask` are set in a row from bit `from`
+// (at most 16) on.
+inline size_t RunOfBits16(uint32_t mask, size_t from) {
+  return static_cast<size_t>(std::countr_zero(~(mask >> from) | 0x10000u));  // never zero: no branch for it
+}
 
 }  // namespace zurn

@@ -117,18 +117,16 @@ struct WordInPlace {
   }
 };
 
-// The control word after a backslash, read as ReadControlWord reads it but
-// in place, sixteen bytes a step, while the block holds 17 bytes more from
-// each step: most words lie so, and then no byte is checked against the
-// block's end nor copied. Otherwise `after` is nullptr and the word is left
-// to ReadControlWord. Inlined: it runs for every control word.
-[[gnu::always_inline]] inline WordInPlace MeasureControlWord(const uint8_t* at, const uint8_t* end) {
+// MeasureControlWord for a word that does not lie within 16 bytes: in
+// place, sixteen bytes a step, while the block holds 17 bytes from each
+// step; else `after` is nullptr.
+WordInPlace MeasureLongControlWord(const uint8_t* at, const uint8_t* end) {
   WordInPlace word;
   const uint8_t* p = at;
   size_t run;
   do {
     if (end - p < 17) return word;
-    run = LeadingLetters16(p);
+    run = RunOfBits16(LetterMask16(p), 0);
     p += run;
   } while (run == 16);
   if (p == at) {  // \'hh, or a control symbol
@@ -141,12 +139,41 @@ struct WordInPlace {
   const uint8_t* const number = p;
   do {
     if (end - p < 17) return word;
-    run = LeadingDigits16(p);
+    run = RunOfBits16(DigitMask16(p), 0);
     p += run;
   } while (run == 16);
   word.digits = std::string_view(reinterpret_cast<const char*>(number), static_cast<size_t>(p - number));
   word.after = *p == ' ' ? p + 1 : p;
   return word;
+}
+
+// The control word after a backslash, read as ReadControlWord reads it but
+// in place: most words (letters, number and the byte that ends them) lie
+// within the 16 bytes at `at`, told letter and digit by one load each, and
+// no byte is checked against the block's end nor copied. Longer ones are
+// measured further on while the block holds them; where it does not,
+// `after` is nullptr and the word is left to ReadControlWord. Inlined: it
+// runs for every control word.
+[[gnu::always_inline]] inline WordInPlace MeasureControlWord(const uint8_t* at, const uint8_t* end) {
+  if (end - at < 16) return {};
+  const size_t letters = RunOfBits16(LetterMask16(at), 0);
+  if (letters == 0) {  // \'hh, or a control symbol
+    WordInPlace symbol;
+    symbol.after = at + (*at == '\'' ? 3 : 1);
+    return symbol;
+  }
+  if (letters < 16) {
+    const bool negative = at[letters] == '-';
+    const size_t number = letters + (negative ? 1 : 0);
+    const size_t ends = number + RunOfBits16(DigitMask16(at), number);
+    if (ends < 16) {
+      return {.name = std::string_view(reinterpret_cast<const char*>(at), letters),
+              .negative = negative,
+              .digits = std::string_view(reinterpret_cast<const char*>(at) + number, ends - number),
+              .after = at + ends + (at[ends] == ' ' ? 1 : 0)};
+    }
+  }
+  return MeasureLongControlWord(at, end);
 }
 
 class RtfScanner {
@@ -178,19 +205,18 @@ class RtfScanner {
     const uint8_t* at = begin;
     const auto leave = [&](const uint8_t* to) { in_.Skip(static_cast<size_t>(to - begin)); };
     for (;;) {
-      // Outside an object: the markup of 64 bytes at once, in a mask whose
-      // bits are taken in turn and cleared past each control word.
+      // Outside an object braces do not matter (an object's depth counts
+      // from its start) and neither does text: only the backslashes of 64
+      // bytes at once, in a mask whose bits are taken in turn. A control
+      // word holds no backslash, a control symbol may (\\, \'hh): the
+      // bits it covers are cleared.
       while (!capturing_ && end - at >= 64) {
         const uint8_t* const window = at;
-        uint64_t marks = MaskOfAnyOf64(window, '\\', '{', '}');
+        uint64_t marks = MaskOfByte64(window, '\\');
         at += 64;
         while (marks != 0) {
           const uint8_t* const mark = window + std::countr_zero(marks);
           marks &= marks - 1;
-          if (*mark != '\\') {
-            depth_ += *mark == '{' ? 1 : -1;
-            continue;
-          }
           const WordInPlace word = MeasureControlWord(mark + 1, end);
           if (word.after == nullptr) {
             leave(mark + 1);
@@ -198,12 +224,14 @@ class RtfScanner {
             return true;
           }
           if (StreamWord(word, begin)) return true;
-          const auto used = static_cast<size_t>(word.after - window);
-          if (used >= 64) {
-            at = word.after;
-            break;
+          if (word.name.empty()) {
+            const auto used = static_cast<size_t>(word.after - window);
+            if (used >= 64) {
+              at = word.after;
+              break;
+            }
+            marks &= ~uint64_t{0} << used;
           }
-          marks &= ~uint64_t{0} << used;
         }
       }
       // Inside an object, or near the block's end: up to the next markup.
