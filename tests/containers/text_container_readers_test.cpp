@@ -258,8 +258,9 @@ TEST(RtfReader, UnclosedGroupsHugeBinCountsAndTheByteBudgetEndCleanly) {
   }
 }
 
-// The reader holds 64 KiB of the file at a time: markup, object hex digits
-// and \\bin data cut by the end of a block are read as if whole.
+// The reader takes the file 64 KiB at a time, whether it reads it or finds
+// it in memory: markup, object hex digits and \\bin data cut by the end of
+// a block are read as if whole.
 TEST(RtfReader, ControlWordsAndObjectDataAcrossTheEndOfABlockAreReadAsWhole) {
   const std::vector<uint8_t> doc = SmallCompound("RTF-OBJECT");
   const std::vector<uint8_t> object = Ole1EmbeddedObject("Word.Document.8", doc);
@@ -273,10 +274,12 @@ TEST(RtfReader, ControlWordsAndObjectDataAcrossTheEndOfABlockAreReadAsWhole) {
       std::string rtf = "{\\rtf1 ";
       rtf.append(kBlock - before - rtf.size(), 'x');
       rtf += body + "}";
-      const ReaderRun run = RunReader("rtf", Bytes(rtf));
-      EXPECT_EQ(run.outcome.status, ReadStatus::Done) << before << ": " << run.outcome.reason;
-      ASSERT_THAT(run.Names(), ElementsAre("object1")) << before;
-      EXPECT_EQ(run.documents[0].bytes, doc) << before;
+      // In memory (looked at in place) and from a file (read block by block).
+      for (const ReaderRun& run : {RunReader("rtf", Bytes(rtf)), RunReaderStreamed("rtf", Bytes(rtf))}) {
+        EXPECT_EQ(run.outcome.status, ReadStatus::Done) << before << ": " << run.outcome.reason;
+        ASSERT_THAT(run.Names(), ElementsAre("object1")) << before;
+        EXPECT_EQ(run.documents[0].bytes, doc) << before;
+      }
     }
   }
 }
