@@ -6,13 +6,13 @@
 //
 // A small scanner, not a parser: it counts braces, skips control words and
 // takes the hex digits of the \objdata group itself (not of groups nested in
-// it), reading the file once in blocks and passing over text a run at a time.
+// it), reading the file once in blocks (in place where it is held in memory)
+// and passing over text a run at a time.
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
 #include <string_view>
-#include <utility>
 
 #include "engine/base/byte_search.h"
 #include "engine/containers/byte_stream.h"
