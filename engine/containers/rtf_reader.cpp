@@ -103,6 +103,14 @@ void ReadControlWord(Source& in, ControlWordFields& word) {
   }
 }
 
+// The bytes after a backslash that make it matter outside an object: the
+// first letters of \bin and \objdata, and the symbols \\ and \'hh.
+constexpr std::array<bool, 256> kMayMatterOutsideObjects = [] {
+  std::array<bool, 256> matters{};
+  for (const char c : {'b', 'o', '\\', '\''}) matters[static_cast<uint8_t>(c)] = true;
+  return matters;
+}();
+
 // A control word measured in place, in the block that holds it.
 struct WordInPlace {
   std::string_view name;  // its letters; none for a control symbol
@@ -117,63 +125,30 @@ struct WordInPlace {
   }
 };
 
-// MeasureControlWord for a word that does not lie within 16 bytes: in
-// place, sixteen bytes a step, while the block holds 17 bytes from each
-// step; else `after` is nullptr.
-WordInPlace MeasureLongControlWord(const uint8_t* at, const uint8_t* end) {
+// The control word after a backslash, read as ReadControlWord reads it but
+// in place, when it (letters, number and the byte that ends them) lies
+// within the 16 bytes at `at`, as most do: letters and digits are told by
+// one load each, and no byte is checked against the block's end nor
+// copied. Otherwise `after` is nullptr and the word is left to
+// ReadControlWord. Inlined: a call would cost about as much as the work.
+[[gnu::always_inline]] inline WordInPlace MeasureControlWord(const uint8_t* at, const uint8_t* end) {
   WordInPlace word;
-  const uint8_t* p = at;
-  size_t run;
-  do {
-    if (end - p < 17) return word;
-    run = RunOfBits16(LetterMask16(p), 0);
-    p += run;
-  } while (run == 16);
-  if (p == at) {  // \'hh, or a control symbol
+  if (end - at < 16) return word;
+  const size_t letters = RunOfBits16(LetterMask16(at), 0);
+  if (letters == 0) {  // \'hh, or a control symbol
     word.after = at + (*at == '\'' ? 3 : 1);
     return word;
   }
-  word.name = std::string_view(reinterpret_cast<const char*>(at), static_cast<size_t>(p - at));
-  word.negative = *p == '-';
-  p += word.negative ? 1 : 0;
-  const uint8_t* const number = p;
-  do {
-    if (end - p < 17) return word;
-    run = RunOfBits16(DigitMask16(p), 0);
-    p += run;
-  } while (run == 16);
-  word.digits = std::string_view(reinterpret_cast<const char*>(number), static_cast<size_t>(p - number));
-  word.after = *p == ' ' ? p + 1 : p;
+  if (letters == 16) return word;
+  const bool negative = at[letters] == '-';
+  const size_t number = letters + (negative ? 1 : 0);
+  const size_t ends = number + RunOfBits16(DigitMask16(at), number);
+  if (ends == 16) return word;
+  word.name = std::string_view(reinterpret_cast<const char*>(at), letters);
+  word.negative = negative;
+  word.digits = std::string_view(reinterpret_cast<const char*>(at) + number, ends - number);
+  word.after = at + ends + (at[ends] == ' ' ? 1 : 0);
   return word;
-}
-
-// The control word after a backslash, read as ReadControlWord reads it but
-// in place: most words (letters, number and the byte that ends them) lie
-// within the 16 bytes at `at`, told letter and digit by one load each, and
-// no byte is checked against the block's end nor copied. Longer ones are
-// measured further on while the block holds them; where it does not,
-// `after` is nullptr and the word is left to ReadControlWord. Inlined: it
-// runs for every control word.
-[[gnu::always_inline]] inline WordInPlace MeasureControlWord(const uint8_t* at, const uint8_t* end) {
-  if (end - at < 16) return {};
-  const size_t letters = RunOfBits16(LetterMask16(at), 0);
-  if (letters == 0) {  // \'hh, or a control symbol
-    WordInPlace symbol;
-    symbol.after = at + (*at == '\'' ? 3 : 1);
-    return symbol;
-  }
-  if (letters < 16) {
-    const bool negative = at[letters] == '-';
-    const size_t number = letters + (negative ? 1 : 0);
-    const size_t ends = number + RunOfBits16(DigitMask16(at), number);
-    if (ends < 16) {
-      return {.name = std::string_view(reinterpret_cast<const char*>(at), letters),
-              .negative = negative,
-              .digits = std::string_view(reinterpret_cast<const char*>(at) + number, ends - number),
-              .after = at + ends + (at[ends] == ' ' ? 1 : 0)};
-    }
-  }
-  return MeasureLongControlWord(at, end);
 }
 
 // A file held whole in memory already, read in place as a ByteStream reads
@@ -243,9 +218,11 @@ class RtfScanner {
     for (;;) {
       // Outside an object braces do not matter (an object's depth counts
       // from its start) and neither does text: only the backslashes of 64
-      // bytes at once, in a mask whose bits are taken in turn. A control
-      // word holds no backslash, a control symbol may (\\, \'hh): the
-      // bits it covers are cleared.
+      // bytes at once, in a mask whose bits are taken in turn. Of what
+      // follows them only \bin and \objdata matter, and the control
+      // symbols that may cover a backslash (\\, \'hh), whose bits are
+      // cleared: any other word or symbol holds no backslash and is passed
+      // over with the text, unread.
       while (!capturing_ && end - at >= 64) {
         const uint8_t* const window = at;
         uint64_t marks = MaskOfByte64(window, '\\');
@@ -253,6 +230,7 @@ class RtfScanner {
         while (marks != 0) {
           const uint8_t* const mark = window + std::countr_zero(marks);
           marks &= marks - 1;
+          if (mark + 1 < end && !kMayMatterOutsideObjects[mark[1]]) continue;
           const WordInPlace word = MeasureControlWord(mark + 1, end);
           if (word.after == nullptr) {
             leave(mark + 1);
