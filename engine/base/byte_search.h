@@ -1,8 +1,7 @@
 #pragma once
 // Finding the first of a few bytes in a run of others, sixteen or eight
-// bytes a step: text scanners pass over prose this way and stop only at markup.
-// And telling ASCII letters and digits sixteen bytes at once, as they read
-// the names and numbers of their markup in place.
+// bytes a step, or every place of one byte in 64: text scanners pass over
+// prose this way and stop only at markup.
 
 #include <bit>
 #include <cstddef>
@@ -82,43 +81,6 @@ inline uint64_t MaskOfByte64(const uint8_t* at, uint8_t wanted) {
   for (int i = 0; i < 64; ++i) mask |= static_cast<uint64_t>(at[i] == wanted) << i;
 #endif
   return mask;
-}
-
-namespace detail {
-
-// Bit i set where at[i], of the sixteen bytes at `at`, is in the ASCII range
-// [low, high], letters folded to lower case first when `fold`.
-inline uint32_t InRangeMask16(const uint8_t* at, uint8_t low, uint8_t high, bool fold) {
-#if defined(__SSE2__)
-  // One signed compare: adding 0x80 - low (wrapping) moves the range, and
-  // no other byte, to the lowest signed values.
-  __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-  if (fold) chunk = _mm_or_si128(chunk, _mm_set1_epi8(0x20));
-  const __m128i moved = _mm_add_epi8(chunk, _mm_set1_epi8(static_cast<char>(0x80 - low)));
-  const __m128i in = _mm_cmplt_epi8(moved, _mm_set1_epi8(static_cast<char>(0x80 + (high - low) + 1)));
-  return static_cast<uint32_t>(_mm_movemask_epi8(in));
-#else
-  uint32_t mask = 0;
-  for (int i = 0; i < 16; ++i) {
-    const uint8_t c = fold ? at[i] | 0x20 : at[i];
-    mask |= static_cast<uint32_t>(static_cast<uint8_t>(c - low) <= high - low) << i;
-  }
-  return mask;
-#endif
-}
-
-}  // namespace detail
-
-// Bit i set where at[i], of the sixteen bytes at `at` (all of them
-// readable), is an ASCII letter, or an ASCII digit: a scanner measures the
-// names and numbers of its markup in place with them.
-inline uint32_t LetterMask16(const uint8_t* at) { return detail::InRangeMask16(at, 'a', 'z', true); }
-inline uint32_t DigitMask16(const uint8_t* at) { return detail::InRangeMask16(at, '0', '9', false); }
-
-// How many bits of a sixteen-bit `mask` are set in a row from bit `from`
-// (at most 16) on.
-inline size_t RunOfBits16(uint32_t mask, size_t from) {
-  return static_cast<size_t>(std::countr_zero(~(mask >> from) | 0x10000u));  // never zero: no branch for it
 }
 
 }  // namespace zurn

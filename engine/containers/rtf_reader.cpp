@@ -74,8 +74,7 @@ struct ControlWordFields {
   bool negative = false;
   uint64_t parameter = 0;  // its first ten digits
 
-  std::string_view name() const { return {letters.data(), length}; }
-  bool Is(std::string_view word) const { return name() == word; }
+  bool Is(std::string_view name) const { return std::string_view(letters.data(), length) == name; }
 };
 
 // A control word after its backslash: letters, an optional signed number and
@@ -110,46 +109,6 @@ constexpr std::array<bool, 256> kMayMatterOutsideObjects = [] {
   for (const char c : {'b', 'o', '\\', '\''}) matters[static_cast<uint8_t>(c)] = true;
   return matters;
 }();
-
-// A control word measured in place, in the block that holds it.
-struct WordInPlace {
-  std::string_view name;  // its letters; none for a control symbol
-  bool negative = false;
-  std::string_view digits;
-  const uint8_t* after = nullptr;  // where it ends; nullptr when it does not lie whole in place
-
-  uint64_t Parameter() const {  // its first ten digits, as ReadControlWord takes them
-    uint64_t value = 0;
-    for (const char digit : digits.substr(0, 10)) value = value * 10 + static_cast<uint64_t>(digit - '0');
-    return value;
-  }
-};
-
-// The control word after a backslash, read as ReadControlWord reads it but
-// in place, when it (letters, number and the byte that ends them) lies
-// within the 16 bytes at `at`, as most do: letters and digits are told by
-// one load each, and no byte is checked against the block's end nor
-// copied. Otherwise `after` is nullptr and the word is left to
-// ReadControlWord. Inlined: a call would cost about as much as the work.
-[[gnu::always_inline]] inline WordInPlace MeasureControlWord(const uint8_t* at, const uint8_t* end) {
-  WordInPlace word;
-  if (end - at < 16) return word;
-  const size_t letters = RunOfBits16(LetterMask16(at), 0);
-  if (letters == 0) {  // \'hh, or a control symbol
-    word.after = at + (*at == '\'' ? 3 : 1);
-    return word;
-  }
-  if (letters == 16) return word;
-  const bool negative = at[letters] == '-';
-  const size_t number = letters + (negative ? 1 : 0);
-  const size_t ends = number + RunOfBits16(DigitMask16(at), number);
-  if (ends == 16) return word;
-  word.name = std::string_view(reinterpret_cast<const char*>(at), letters);
-  word.negative = negative;
-  word.digits = std::string_view(reinterpret_cast<const char*>(at) + number, ends - number);
-  word.after = at + ends + (at[ends] == ' ' ? 1 : 0);
-  return word;
-}
 
 // A file held whole in memory already, read in place as a ByteStream reads
 // a file (the same 64 KiB blocks, so that the scan meets the same block
@@ -203,13 +162,12 @@ class RtfScanner {
   }
 
  private:
-  // Reads the markup of one block straight from its bytes, up to its end
-  // or to the first thing that needs the stream: a control word cut by the
-  // block's end (or too long to measure in place), \bin data, an object's
-  // start or end. Only braces and control words are markup, and most of a
-  // file is other text: outside an object it is passed over 64 bytes a
-  // step, inside one it is decoded as hex a run at a time. False when the
-  // object may not grow.
+  // Reads the markup of one block straight from its bytes, up to its end,
+  // the end of an object, or the first control word that matters (read
+  // from the stream, where the next call goes on). Only braces and control
+  // words are markup, and most of a file is other text: outside an object
+  // it is passed over 64 bytes a step, inside one it is decoded as hex a
+  // run at a time. False when the object may not grow.
   bool ScanBlock(std::span<const uint8_t> block) {
     const uint8_t* const begin = block.data();
     const uint8_t* const end = begin + block.size();
@@ -220,9 +178,8 @@ class RtfScanner {
       // from its start) and neither does text: only the backslashes of 64
       // bytes at once, in a mask whose bits are taken in turn. Of what
       // follows them only \bin and \objdata matter, and the control
-      // symbols that may cover a backslash (\\, \'hh), whose bits are
-      // cleared: any other word or symbol holds no backslash and is passed
-      // over with the text, unread.
+      // symbols that may cover a backslash (\\, \'hh): any other word or
+      // symbol holds no backslash and is passed over with the text, unread.
       while (!capturing_ && end - at >= 64) {
         const uint8_t* const window = at;
         uint64_t marks = MaskOfByte64(window, '\\');
@@ -231,21 +188,9 @@ class RtfScanner {
           const uint8_t* const mark = window + std::countr_zero(marks);
           marks &= marks - 1;
           if (mark + 1 < end && !kMayMatterOutsideObjects[mark[1]]) continue;
-          const WordInPlace word = MeasureControlWord(mark + 1, end);
-          if (word.after == nullptr) {
-            leave(mark + 1);
-            ControlWord();
-            return true;
-          }
-          if (StreamWord(word, begin)) return true;
-          if (word.name.empty()) {
-            const auto used = static_cast<size_t>(word.after - window);
-            if (used >= 64) {
-              at = word.after;
-              break;
-            }
-            marks &= ~uint64_t{0} << used;
-          }
+          leave(mark + 1);
+          ControlWord();
+          return true;
         }
       }
       // Inside an object, or near the block's end: up to the next markup.
@@ -264,36 +209,13 @@ class RtfScanner {
         }
         --depth_;
       } else {
-        const WordInPlace word = MeasureControlWord(at, end);
-        if (word.after == nullptr) {
-          leave(at);
-          ControlWord();
-          return true;
-        }
-        at = word.after;
-        if (StreamWord(word, begin)) return true;
+        leave(at);
+        ControlWord();
+        return true;
       }
     }
     leave(at);
     return true;
-  }
-
-  // Acts on a word measured in place that needs the stream (\bin, whose
-  // data follows it) or may stop the sink (\objdata, ending an object):
-  // true when it did, the stream (at `block` until then) standing after the
-  // word's data.
-  [[gnu::always_inline]] bool StreamWord(const WordInPlace& word, const uint8_t* block) {
-    if (word.name == "bin" && !word.negative) {
-      in_.Skip(static_cast<size_t>(word.after - block));
-      Binary(word.Parameter());
-      return true;
-    }
-    if (word.name == "objdata") {
-      in_.Skip(static_cast<size_t>(word.after - block));
-      StartObject();
-      return true;
-    }
-    return false;
   }
 
   // The control word after a backslash, read straight from the block when

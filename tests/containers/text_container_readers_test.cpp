@@ -285,10 +285,10 @@ TEST(RtfReader, ControlWordsAndObjectDataAcrossTheEndOfABlockAreReadAsWhole) {
 }
 
 // Outside an object the reader takes backslashes 64 bytes at a time and
-// measures control words in place: markup that only looks like \objdata
-// (after an escaped backslash, inside \'hh or \bin data, at the end of a
-// long word or number) starts nothing wherever it falls in such a stretch,
-// and the real object after it is read whole.
+// reads only what may be \bin, \objdata or hide a backslash: markup that
+// only looks like \objdata (after an escaped backslash, inside \'hh or
+// \bin data, at the end of a long word or number) starts nothing wherever
+// it falls in such a stretch, and the real object after it is read whole.
 TEST(RtfReader, WhatOnlyLooksLikeAnObjectStartsNoneAtAnyPlace) {
   const std::vector<uint8_t> doc = SmallCompound("RTF-OBJECT");
   const std::string object = "{\\*\\objdata " + HexLines(Ole1EmbeddedObject("Word.Document.8", doc)) + "}";

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iterator>
 #include <random>
 #include <vector>
 
@@ -32,33 +31,6 @@ TEST(FindAnyOf, FindsTheFirstWantedByteAtEveryPlaceOfEveryLength) {
       }
     }
   }
-}
-
-// Every byte value at every place of a sixteen-byte chunk: ASCII letters
-// of either case and digits only, not their neighbours ('@', '[', '`', '{',
-// '/', ':') nor any byte of 0x80 or more; and the runs measured from them.
-TEST(LetterAndDigitMasks, TellEveryByteValueAtEveryPlace) {
-  for (int value = 0; value < 256; ++value) {
-    const auto c = static_cast<uint8_t>(value);
-    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    const bool digit = c >= '0' && c <= '9';
-    for (size_t at = 0; at < 16; ++at) {
-      uint8_t chunk[16];
-      std::fill(std::begin(chunk), std::end(chunk), static_cast<uint8_t>(letter ? '5' : 'q'));
-      chunk[at] = c;
-      const uint32_t letters = LetterMask16(chunk);
-      const uint32_t digits = DigitMask16(chunk);
-      EXPECT_EQ(letters >> at & 1, letter ? 1u : 0u) << value << " at " << at;
-      EXPECT_EQ(digits >> at & 1, digit ? 1u : 0u) << value << " at " << at;
-      EXPECT_EQ(letters | digits, letter || digit ? 0xFFFFu : 0xFFFFu & ~(1u << at)) << value << " at " << at;
-      // Letters among digits stand alone; anything else ends the letters' run.
-      EXPECT_EQ(RunOfBits16(letters, 0), letter ? (at == 0 ? 1u : 0u) : at) << value << " at " << at;
-      EXPECT_EQ(RunOfBits16(letters, at), letter ? 1u : 0u) << value << " at " << at;
-    }
-  }
-  EXPECT_EQ(RunOfBits16(0xFFFF, 3), 13u);
-  EXPECT_EQ(RunOfBits16(0xFFFF, 16), 0u);
-  EXPECT_EQ(RunOfBits16(0b1011'1000, 3), 3u);
 }
 
 TEST(MaskOfByte64, SetsTheBitOfEveryWantedByte) {
