@@ -102,14 +102,6 @@ void ReadControlWord(Source& in, ControlWordFields& word) {
   }
 }
 
-// The bytes after a backslash that make it matter outside an object: the
-// first letters of \bin and \objdata, and the symbols \\ and \'hh.
-constexpr std::array<bool, 256> kMayMatterOutsideObjects = [] {
-  std::array<bool, 256> matters{};
-  for (const char c : {'b', 'o', '\\', '\''}) matters[static_cast<uint8_t>(c)] = true;
-  return matters;
-}();
-
 // A file held whole in memory already, read in place as a ByteStream reads
 // a file (the same 64 KiB blocks, so that the scan meets the same block
 // edges and tells the budget the same bytes read) but with no copy.
@@ -175,23 +167,21 @@ class RtfScanner {
     const auto leave = [&](const uint8_t* to) { in_.Skip(static_cast<size_t>(to - begin)); };
     for (;;) {
       // Outside an object braces do not matter (an object's depth counts
-      // from its start) and neither does text: only the backslashes of 64
-      // bytes at once, in a mask whose bits are taken in turn. Of what
-      // follows them only \bin and \objdata matter, and the control
-      // symbols that may cover a backslash (\\, \'hh): any other word or
-      // symbol holds no backslash and is passed over with the text, unread.
+      // from its start) and neither does text: only backslashes, and of
+      // the words and symbols after them only \bin, \objdata and those that
+      // may hide a backslash (\\, \'hh). Any other holds no backslash and
+      // is passed over with the text, unread, 64 bytes a step.
       while (!capturing_ && end - at >= 64) {
-        const uint8_t* const window = at;
-        uint64_t marks = MaskOfByte64(window, '\\');
-        at += 64;
-        while (marks != 0) {
-          const uint8_t* const mark = window + std::countr_zero(marks);
-          marks &= marks - 1;
-          if (mark + 1 < end && !kMayMatterOutsideObjects[mark[1]]) continue;
-          leave(mark + 1);
+        const uint64_t backslashes = MaskOf64(at, '\\');
+        const uint64_t mayMatter = MaskOf64(at, 'b', 'o', '\\', '\'');
+        // The last backslash's next byte lies beyond the stretch: read it.
+        const uint64_t marks = backslashes & (mayMatter >> 1 | uint64_t{1} << 63);
+        if (marks != 0) {
+          leave(at + std::countr_zero(marks) + 1);
           ControlWord();
           return true;
         }
+        at += 64;
       }
       // Inside an object, or near the block's end: up to the next markup.
       const size_t text = FindAnyOf(std::span<const uint8_t>(at, end), '\\', '{', '}');

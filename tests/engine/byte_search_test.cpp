@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -33,18 +34,25 @@ TEST(FindAnyOf, FindsTheFirstWantedByteAtEveryPlaceOfEveryLength) {
   }
 }
 
-TEST(MaskOfByte64, SetsTheBitOfEveryWantedByte) {
+// Wanted bytes at random places among bytes one bit away from them (the
+// high one too), with one, two and four wanted.
+TEST(MaskOf64, SetsTheBitOfEveryWantedByte) {
   std::mt19937 rng(11);
-  for (const uint8_t wanted : {uint8_t{'\\'}, uint8_t{0x00}, uint8_t{0xFF}}) {
-    for (int round = 0; round < 200; ++round) {
-      uint8_t bytes[64];
-      uint64_t expected = 0;
-      for (int i = 0; i < 64; ++i) {
-        bytes[i] = rng() % 4 == 0 ? wanted : static_cast<uint8_t>(wanted ^ (1u << (rng() % 8)));
-        if (bytes[i] == wanted) expected |= uint64_t{1} << i;
-      }
-      EXPECT_EQ(MaskOfByte64(bytes, wanted), expected) << int{wanted} << " round " << round;
+  const uint8_t wanted[] = {'\\', 'b', 0x00, 0xFF};
+  for (int round = 0; round < 300; ++round) {
+    uint8_t bytes[64];
+    uint64_t one = 0, two = 0, four = 0;
+    for (int i = 0; i < 64; ++i) {
+      const uint8_t w = wanted[rng() % 4];
+      bytes[i] = rng() % 3 == 0 ? w : static_cast<uint8_t>(w ^ (1u << (rng() % 8)));
+      const auto bit = uint64_t{1} << i;
+      if (bytes[i] == wanted[0]) one |= bit;
+      if (bytes[i] == wanted[0] || bytes[i] == wanted[1]) two |= bit;
+      if (std::find(std::begin(wanted), std::end(wanted), bytes[i]) != std::end(wanted)) four |= bit;
     }
+    EXPECT_EQ(MaskOf64(bytes, wanted[0]), one) << round;
+    EXPECT_EQ(MaskOf64(bytes, wanted[0], wanted[1]), two) << round;
+    EXPECT_EQ(MaskOf64(bytes, wanted[0], wanted[1], wanted[2], wanted[3]), four) << round;
   }
 }
 
