@@ -174,7 +174,7 @@ class RtfScanner {
       while (!capturing_ && end - at >= 64) {
         const uint64_t backslashes = MaskOf64(at, '\\');
         const uint64_t mayMatter = MaskOf64(at, 'b', 'o', '\\', '\'');
-        // The last backslash's next byte lies beyond the stretch: read it.
+        // A backslash in the last place is read whatever follows it.
         const uint64_t marks = backslashes & (mayMatter >> 1 | uint64_t{1} << 63);
         if (marks != 0) {
           leave(at + std::countr_zero(marks) + 1);
