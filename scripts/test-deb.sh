@@ -43,7 +43,8 @@ cli_files=$(dpkg-deb -c "$cli_deb")
 for file in usr/share/man/man1/zurn.1.gz usr/share/man/man1/zurn-db.1.gz usr/share/man/man1/daygate.1.gz \
             usr/share/doc/zurn/copyright usr/share/doc/zurn/changelog.gz \
             usr/share/bash-completion/completions/zurn-db etc/zurn/scan-folders \
-            usr/lib/systemd/system/zurn-scan.timer usr/lib/zurn/zurn-archive.so usr/lib/zurn/zurn-mail.so; do
+            usr/lib/systemd/system/zurn-scan.timer usr/lib/zurn/zurn-archive.so usr/lib/zurn/zurn-mail.so \
+            usr/lib/zurn/zurn-zip.so usr/lib/zurn/zurn-xml.so; do
   grep -q " \./$file$" <<<"$cli_files" || fail "zurn has no /$file"
 done
 unpacked=$build/unpacked

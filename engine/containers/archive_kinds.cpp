@@ -1,5 +1,6 @@
-// Archive and compressed-file kinds, known by their first bytes.
+// Archive, compressed-file and zip kinds, known by their first bytes.
 #include "engine/containers/archive_reader.h"
+#include "engine/containers/zip_reader.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -52,6 +53,12 @@ bool LooksCompressed(std::span<const uint8_t> head) {
          StartsWith(head, {0x28, 0xB5, 0x2F, 0xFD}) ||                            // zstd
          StartsWith(head, {0x04, 0x22, 0x4D, 0x18}) ||                            // lz4
          StartsWith(head, {0x1F, 0x9D});                                          // compress
+}
+
+bool RecogniseZip(std::span<const uint8_t> head) {
+  if (head.size() < 4 || head[0] != 'P' || head[1] != 'K') return false;
+  // A local file header, or the end record of an empty zip.
+  return (head[2] == 3 && head[3] == 4) || (head[2] == 5 && head[3] == 6);
 }
 
 }  // namespace zurn::containers

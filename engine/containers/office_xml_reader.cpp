@@ -7,6 +7,8 @@
 // a text node longer than libxml2's text limit (10 MB) ends the read as
 // damaged, a fatal error ends it where it stands and drops the text node it
 // cut, and each whole text node of a part is counted against the budget.
+// Built as the module zurn-xml.so (see reader_module.h); the program knows
+// such a file by LooksLikeOfficeXml alone.
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -15,32 +17,16 @@
 #include <memory>
 
 #include "engine/containers/base64_text.h"
-#include "engine/containers/known_readers.h"
+#include "engine/containers/reader_module_entry.h"
 #include "engine/containers/part_sink.h"
 
 namespace zurn::containers {
 namespace {
 
-constexpr std::string_view kMarks[] = {
-    "schemas.microsoft.com/office/word/2003/wordml",
-    "schemas.microsoft.com/office/2006/xmlPackage",
-};
-
 // Bytes handed to the parser at a time: after a fatal error at most one
 // block is parsed in vain.
 constexpr size_t kBlock = 4 * 1024;
 constexpr size_t kMaxTextNode = 10000000;  // libxml2's limit on one text node
-
-bool Recognise(std::span<const uint8_t> head) {
-  std::string_view text(reinterpret_cast<const char*>(head.data()), head.size());
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  const size_t first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos || text.compare(first, 1, "<") != 0) return false;
-  for (std::string_view mark : kMarks) {
-    if (text.find(mark) != std::string_view::npos) return true;
-  }
-  return false;
-}
 
 std::string_view Str(const xmlChar* s) { return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view(); }
 std::string_view Str(const xmlChar* s, const xmlChar* end) {
@@ -62,7 +48,7 @@ struct Part {
 void Judge(Part& part) {
   if (part.judged || part.bytes.size() < kRecogniseBytes) return;
   part.judged = true;
-  if (WorthReading(std::span<const uint8_t>(part.bytes).first(kRecogniseBytes))) return;
+  if (module::Host().worthReading(std::span<const uint8_t>(part.bytes).first(kRecogniseBytes))) return;
   part.skipping = true;
   std::vector<uint8_t>().swap(part.bytes);
 }
@@ -76,7 +62,7 @@ void Finish(Part& part, PartSink& sink) {
     part.text.Finish(part.bytes);
     const std::span<const uint8_t> head(part.bytes.data(), std::min(part.bytes.size(), kRecogniseBytes));
     // Pictures and fonts pass; what may hold macros is handed over.
-    if (WorthReading(head)) sink.Give(part.name, std::move(part.bytes));
+    if (module::Host().worthReading(head)) sink.Give(part.name, std::move(part.bytes));
   }
   part = Part();
 }
@@ -388,6 +374,6 @@ ReadOutcome Read(FileIO& source, ContainerBudget& budget, const InnerVisitor& vi
 
 }  // namespace
 
-const ContainerReader kOfficeXmlReader{"officexml", Recognise, Read};
-
 }  // namespace zurn::containers
+
+ZURN_READER_MODULE({"officexml", zurn::containers::Read})

@@ -11,7 +11,7 @@ namespace {
 
 using Entry = const ModuleReaders* (*)(int interfaceVersion, const ReaderHost* host);
 
-const ReaderHost kHost{ReadMember};
+const ReaderHost kHost{ReadMember, WorthReading};
 
 struct LoadedModule {
   const ModuleReaders* readers = nullptr;
@@ -74,6 +74,16 @@ ReadOutcome ReadThroughModule(std::string_view module, std::string_view reader, 
     if (r.name == reader) return r.read(source, budget, visit);
   }
   return {ReadStatus::Damaged, "the " + std::string(module) + " module has no reader " + std::string(reader)};
+}
+
+const ZipMemberTools* ZipToolsOfModule(std::string& error) {
+  const LoadedModule& loaded = Module("zip");
+  if (loaded.readers == nullptr || loaded.readers->zip == nullptr) {
+    error = "the zip reader can not be loaded: " +
+            (loaded.readers == nullptr ? loaded.error : std::string("the zip module has no package tools"));
+    return nullptr;
+  }
+  return loaded.readers->zip;
 }
 
 }  // namespace zurn::containers

@@ -4,6 +4,10 @@
 //
 //   ZURN_READER_MODULE({"mail", ReadMail}, {"mbox", ReadMbox})
 //
+// or, for the zip module, with its tools first:
+//
+//   ZURN_READER_MODULE_WITH_ZIP_TOOLS(&kTools, {"zip", ReadZip})
+//
 // and the program's help the module's readers may use (Host()).
 
 #include "engine/containers/reader_module.h"
@@ -16,11 +20,13 @@ inline const ReaderHost& Host() { return *g_host; }
 
 }  // namespace zurn::containers::module
 
-#define ZURN_READER_MODULE(...)                                                                          \
+#define ZURN_READER_MODULE(...) ZURN_READER_MODULE_WITH_ZIP_TOOLS(nullptr, __VA_ARGS__)
+
+#define ZURN_READER_MODULE_WITH_ZIP_TOOLS(tools, ...)                                                    \
   extern "C" __attribute__((visibility("default"))) const zurn::containers::ModuleReaders*             \
   zurn_reader_module(int interfaceVersion, const zurn::containers::ReaderHost* host) {                   \
     static const zurn::containers::ModuleReader readers[] = {__VA_ARGS__};                              \
-    static const zurn::containers::ModuleReaders all{readers, sizeof readers / sizeof readers[0]};       \
+    static const zurn::containers::ModuleReaders all{readers, sizeof readers / sizeof readers[0], tools}; \
     if (interfaceVersion != zurn::containers::kReaderModuleInterface || host == nullptr) return nullptr; \
     zurn::containers::module::g_host = host;                                                            \
     return &all;                                                                                        \

@@ -1,3 +1,5 @@
+// The zip reader and the package rewrite, built as the module zurn-zip.so
+// (see reader_module.h); the program knows a zip by RecogniseZip alone.
 #include "engine/containers/zip_reader.h"
 
 #include <algorithm>
@@ -5,7 +7,9 @@
 #include <cctype>
 #include <string>
 
+#include "engine/containers/reader_module_entry.h"
 #include "engine/containers/zip_file_source.h"
+#include "engine/containers/zip_rewrite.h"
 
 namespace zurn::containers {
 namespace {
@@ -57,12 +61,6 @@ std::string ZipErrorText(int code) {
 
 }  // namespace
 
-bool RecogniseZip(std::span<const uint8_t> head) {
-  if (head.size() < 4 || head[0] != 'P' || head[1] != 'K') return false;
-  // A local file header, or the end record of an empty zip.
-  return (head[2] == 3 && head[3] == 4) || (head[2] == 5 && head[3] == 6);
-}
-
 bool IsMacroSheetPart(std::string_view name) {
   const std::string lower = Lower(name);
   return lower.find("macrosheets/") != std::string::npos && (EndsWithNoCase(lower, ".xml") ||
@@ -101,7 +99,7 @@ ReadOutcome ReadZip(FileIO& source, ContainerBudget& budget, const InnerVisitor&
     inner.name = name;
     inner.macroCode = IsMacroSheetPart(name);
     int read = ReadMore(member.get(), inner.bytes, kRecogniseBytes, stored, budget);
-    if (read == 1 && !inner.macroCode && !WorthReading(inner.bytes)) continue;
+    if (read == 1 && !inner.macroCode && !module::Host().worthReading(inner.bytes)) continue;
     if (read == 1) read = ReadMore(member.get(), inner.bytes, UINT64_MAX, stored, budget);
     if (read == 0) return {ReadStatus::OverLimit, budget.reason()};
     if (read < 0) {
@@ -114,3 +112,9 @@ ReadOutcome ReadZip(FileIO& source, ContainerBudget& budget, const InnerVisitor&
 }
 
 }  // namespace zurn::containers
+
+namespace {
+const zurn::containers::ZipMemberTools kZipTools{zurn::containers::ReadZipMember, zurn::containers::ReplaceZipMember};
+}  // namespace
+
+ZURN_READER_MODULE_WITH_ZIP_TOOLS(&kZipTools, {"zip", zurn::containers::ReadZip})

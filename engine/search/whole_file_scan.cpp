@@ -116,7 +116,7 @@ class Pass {
 // searched chunk by chunk. Nothing when the pass is to go on reading in order
 // from its chunkStart (at the end, or at a block that came back short).
 std::optional<CheckResult> SearchReadAhead(Pass& pass, FileIO& file, int64_t size, size_t blockSize,
-                                           const BlockFilter& mayHold) {
+                                           const ReadAhead::Look& mayHold) {
   ReadAhead ahead(file, static_cast<uint64_t>(size), blockSize, mayHold);
   std::unique_ptr<uint8_t[]> bytes;  // a block read again
   while (std::optional<ReadAhead::Block> block = ahead.Next()) {
@@ -159,12 +159,14 @@ CheckResult ScanWholeFile(ScanContext& ctx, bool cure) {
   if (matcher == nullptr) matcher = &local.emplace(ctx.virusTable->records);
   const auto search = [matcher](ScanContext& c, int16_t length) { return SearchSignatures(c, length, *matcher); };
   matcher->PrepareFirstLook();  // here, where a failure to allocate it can be handled
-  return ScanWholeFileWith(ctx, cure, search, kWholeFileChunksPerRead,
-                           [matcher](const uint8_t* bytes, size_t length) { return matcher->Occurs(bytes, length); });
+  return ScanWholeFileWith(ctx, cure, search, kWholeFileChunksPerRead, [matcher](const uint8_t* bytes, size_t length) {
+    const size_t at = matcher->FirstLookAt(bytes, length);
+    return at == SignatureMatcher::kNone ? kNoOccurrence : at;
+  });
 }
 
 CheckResult ScanWholeFileWith(ScanContext& ctx, bool cure, const WindowSearch& search, size_t chunksPerRead,
-                              const BlockFilter& mayHold) {
+                              const FirstLook& firstLook) {
   ctx.wordDocStart = -1;
   ctx.wordDocInMini = 0;
   ctx.infectedMacroIndex = -1;
@@ -175,12 +177,26 @@ CheckResult ScanWholeFileWith(ScanContext& ctx, bool cure, const WindowSearch& s
 
   // A file held whole in memory already (the check's cache holds most damaged
   // documents) is looked at where it lies: copying it block by block costs as
-  // much as the look. Only where it may hold a signature do the chunks follow.
-  if (mayHold && !cure) {
+  // much as the look. Where a signature may occur, the chunks are searched in
+  // place from the one holding the first place seen: the chunks before it end
+  // before any occurrence, so their search would find and alter nothing.
+  if (firstLook && !cure) {
     const auto length = static_cast<size_t>(size);
-    if (const uint8_t* bytes = file.Peek(0, length); bytes != nullptr && !mayHold(bytes, length)) {
+    if (const uint8_t* bytes = file.Peek(0, length); bytes != nullptr) {
+      const size_t seen = firstLook(bytes, length);
+      if (seen == kNoOccurrence) return CheckResult::Clean;
+      Pass pass(ctx, cure, search, size);
+      const size_t skipped = std::min(seen, length) / kChunkSize * kChunkSize;
+      if (skipped != 0) pass.PassOver(bytes + skipped, skipped);
+      if (std::optional<CheckResult> stop = pass.SearchChunks(bytes + skipped, length - skipped, nullptr)) {
+        return *stop;
+      }
       return CheckResult::Clean;
     }
+  }
+  ReadAhead::Look mayHold;
+  if (firstLook) {
+    mayHold = [&firstLook](const uint8_t* bytes, size_t length) { return firstLook(bytes, length) != kNoOccurrence; };
   }
 
   Pass pass(ctx, cure, search, size);

@@ -23,16 +23,20 @@ CheckResult ScanWholeFile(ScanContext& ctx, bool cure);
 // The same pass with the search it runs over each window given by the caller
 // (same contract as SearchSignatures); ScanWholeFile passes the indexed search.
 // `chunksPerRead` is how many chunks one read of the file fetches.
-// `mayHold`, when given, is asked whether any signature occurs in a read
-// block (with the 24 bytes before it, except at the start of the file; or, on
-// a file of more than one block, in the block alone, on either thread, and
-// across the seam with the block before); a block it answers false for is
-// passed over without the per-chunk search, which then finds nothing there
-// either. It must never answer false where the search would find a signature.
+// `firstLook`, when given, is asked where a signature may first occur in a
+// read block (with the 24 bytes before it, except at the start of the file;
+// or, on a file of more than one block, in the block alone, on either thread,
+// and across the seam with the block before): kNoOccurrence when none does,
+// otherwise a position p in the bytes it was given such that no occurrence
+// there ends before p. It must never answer kNoOccurrence where the search
+// would find a signature. A block without one is passed over without the
+// per-chunk search, which then finds nothing there either; a file the check
+// holds in memory is searched from the chunk holding p.
 inline constexpr size_t kWholeFileChunksPerRead = 502;  // 502 x 2088 bytes: just under 1 MiB
+inline constexpr size_t kNoOccurrence = static_cast<size_t>(-1);
 using WindowSearch = std::function<CheckResult(ScanContext&, int16_t length)>;
-using BlockFilter = std::function<bool(const uint8_t* bytes, size_t length)>;
+using FirstLook = std::function<size_t(const uint8_t* bytes, size_t length)>;
 CheckResult ScanWholeFileWith(ScanContext& ctx, bool cure, const WindowSearch& search,
-                              size_t chunksPerRead = kWholeFileChunksPerRead, const BlockFilter& mayHold = {});
+                              size_t chunksPerRead = kWholeFileChunksPerRead, const FirstLook& firstLook = {});
 
 }  // namespace zurn

@@ -69,8 +69,12 @@ SignatureHit SignatureMatcher::Find(const uint8_t* data, int32_t length) const {
   return best;
 }
 
-bool SignatureMatcher::Occurs(const uint8_t* data, size_t length) const {
-  if (length < kSignatureLength || signatures_.empty()) return false;
+// The look visits the positions it may see an occurrence at in increasing
+// order and sees each occurrence at exactly one of them, within the
+// occurrence's own bytes: so the first position it sees one at is at most
+// kSignatureLength - 1 past the start of every occurrence.
+size_t SignatureMatcher::FirstLookAt(const uint8_t* data, size_t length) const {
+  if (length < kSignatureLength || signatures_.empty()) return kNone;
   const FirstLookIndex& index = FirstLook();
   constexpr size_t kStride = FirstLookIndex::kStride;
   const size_t lastStart = length - kSignatureLength;
@@ -85,9 +89,9 @@ bool SignatureMatcher::Occurs(const uint8_t* data, size_t length) const {
     return false;
   };
   for (size_t q = 0; (q = NextMayStart(index, data, q, length)) < length; q += kStride) {
-    if (fullMatchAt(q)) return true;
+    if (fullMatchAt(q)) return q;
   }
-  return false;
+  return kNone;
 }
 
 }  // namespace zurn

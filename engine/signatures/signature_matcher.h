@@ -43,7 +43,14 @@ class SignatureMatcher {
   // Whether any signature occurs in the `length` bytes at `data`: true exactly
   // when Find would find a hit there, but it stops at the first full match.
   // A cheap first look over a large block, where hits are rare.
-  bool Occurs(const uint8_t* data, size_t length) const;
+  bool Occurs(const uint8_t* data, size_t length) const { return FirstLookAt(data, length) != kNone; }
+
+  // The same look, telling where it stopped: kNone when no signature occurs;
+  // otherwise a position p where one is seen, such that no occurrence in the
+  // bytes starts before p - (kSignatureLength - 1). So no occurrence ends
+  // (its last byte) before p, and a search may begin its windows there.
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+  size_t FirstLookAt(const uint8_t* data, size_t length) const;
 
   size_t recordCount() const { return signatures_.size(); }
 

@@ -195,10 +195,11 @@ TEST(MailReader, OnlyMailLooksLikeMail) {
 TEST(ReaderModule, OnlyModulesOfThisBuildAreLoadedAndAFailureSaysWhy) {
   std::string error;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
-  for (const char* module : {"mail", "archive"}) {
+  for (const char* module : {"mail", "archive", "zip", "xml"}) {
     const ModuleReaders* readers = LoadReaderModule(ReaderModulePath(self.parent_path(), module), error);
     ASSERT_NE(readers, nullptr) << module << ": " << error;
     EXPECT_GT(readers->count, 0u);
+    EXPECT_EQ(readers->zip != nullptr, std::string_view(module) == "zip") << module;
   }
 
   test::TempDir dir;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 
 #include "engine/io/memory_file.h"
@@ -240,6 +241,44 @@ TEST(WholeFileScan, AReadErrorStillLetsTheChunksBeforeItBeSearched) {
     BadFromFile file(bytes, 10 * kChunk);
     ScanContext ctx(file, table, flags);
     EXPECT_EQ(ScanWholeFile(ctx, false), CheckResult::FileError);
+  }
+}
+
+// A file held in memory is searched in place from the chunk where the first
+// look saw a signature; a file that is read gets every chunk searched. Both
+// must name the same virus, whatever lies where: several signatures, the
+// later record first, side by side, across chunk edges, near the start.
+TEST(WholeFileScan, InPlaceSearchNamesWhatTheReadSearchNames) {
+  const std::array<std::array<uint8_t, kSignatureLength>, 3> sigs = {SeededSignature(31), SeededSignature(32),
+                                                                    SeededSignature(33)};
+  VirusTable table;
+  table.records = {MakeRecord(sigs[0], "First.Record"), MakeRecord(sigs[1], "Second.Record"),
+                   MakeRecord(sigs[2], "Third.Record")};
+  std::mt19937 rng(2088);
+  for (const size_t size : {size_t{100}, kChunk + 30, 7 * kChunk + 11, 40 * kChunk}) {
+    for (int round = 0; round < 60; ++round) {
+      std::vector<uint8_t> bytes(size);
+      for (uint8_t& b : bytes) b = static_cast<uint8_t>(rng());
+      const int placed = static_cast<int>(rng() % 4);
+      for (int k = 0; k < placed; ++k) {
+        // Near a chunk edge half of the time.
+        size_t at = rng() % (size - kSignatureLength + 1);
+        if (rng() % 2 == 0) at = std::min(size - kSignatureLength, at / kChunk * kChunk + rng() % 48);
+        const auto& sig = sigs[rng() % sigs.size()];
+        std::copy(sig.begin(), sig.end(), bytes.begin() + static_cast<ptrdiff_t>(at));
+      }
+      FileFlags flags;
+      MemoryFile inMemory(bytes);
+      ScanContext inPlace(inMemory, table, flags);
+      BadFromFile readFile(bytes, UINT64_MAX);  // offers no bytes in place
+      ScanContext read(readFile, table, flags);
+      const CheckResult expected = ScanWholeFile(read, false);
+      ASSERT_EQ(ScanWholeFile(inPlace, false), expected) << size << " round " << round;
+      if (expected == CheckResult::Infected) {
+        ASSERT_STREQ(inPlace.VirusName(), read.VirusName()) << size << " round " << round;
+      }
+      EXPECT_EQ(inMemory.bytes(), bytes);
+    }
   }
 }
 

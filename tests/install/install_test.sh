@@ -16,7 +16,8 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work
 for f in bin/zurn bin/zurn-db bin/daygate share/zurn/PXDRV1.OXD \
          share/man/man1/zurn.1 share/man/man1/zurn-db.1 share/man/man1/daygate.1 \
          share/bash-completion/completions/zurn share/bash-completion/completions/zurn-db \
-         share/doc/zurn/json-lines.md libexec/zurn/zurn-scan etc/zurn/scan-folders lib/zurn/zurn-mail.so lib/zurn/zurn-archive.so; do
+         share/doc/zurn/json-lines.md libexec/zurn/zurn-scan etc/zurn/scan-folders lib/zurn/zurn-mail.so lib/zurn/zurn-archive.so \
+         lib/zurn/zurn-zip.so lib/zurn/zurn-xml.so; do
   [ -e "$prefix/$f" ] || fail "$f not installed"
 done
 if [ -x "$build/bin/wzurn" ]; then
@@ -49,7 +50,7 @@ head -1 "$work/scan.json" | grep -q "\"path\": \"$prefix/bin/../share/zurn/PXDRV
   || fail "database not taken from the prefix: $(head -1 "$work/scan.json")"
 
 # The installed zurn loads its reader modules: an infected document attached
-# to a mail, or compressed, is found in it.
+# to a mail, compressed, or in a zip, is found in it.
 infected=$(grep -m1 '"result": "infected"' "$work/scan.json" | sed 's/.*"path": "\([^"]*\)".*/\1/')
 [ -f "$infected" ] || fail "no infected sample to attach"
 {
@@ -67,6 +68,11 @@ gzip -c "$infected" >"$work/report.doc.gz"
 status=0
 "$prefix/bin/zurn" --json "$work/report.doc.gz" >"$work/gz.json" || status=$?
 [ "$status" = 1 ] && grep -q '"result": "infected"' "$work/gz.json" || fail "installed zurn over a gzip file: exit $status, $(cat "$work/gz.json")"
+python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED).write(sys.argv[2], "report.doc")' \
+  "$work/report.zip" "$infected"
+status=0
+"$prefix/bin/zurn" --json "$work/report.zip" >"$work/zip.json" || status=$?
+[ "$status" = 1 ] && grep -q '"inner": "report.doc"' "$work/zip.json" || fail "installed zurn over a zip file: exit $status, $(cat "$work/zip.json")"
 
 # --database wins; a copy of zurn without a database names the file it missed.
 status=0
