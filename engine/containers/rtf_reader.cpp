@@ -155,11 +155,12 @@ class RtfScanner {
 
  private:
   // Reads the markup of one block straight from its bytes, up to its end,
-  // the end of an object, or the first control word that matters (read
-  // from the stream, where the next call goes on). Only braces and control
-  // words are markup, and most of a file is other text: outside an object
-  // it is passed over 64 bytes a step, inside one it is decoded as hex a
-  // run at a time. False when the object may not grow.
+  // the end of an object, or the first control word that needs the stream
+  // (\bin, \objdata, one cut by the block's end: read from it, where the
+  // next call goes on). Only braces and control words are markup, and most
+  // of a file is other text: outside an object it is passed over 64 bytes a
+  // step, inside one it is decoded as hex a run at a time. False when the
+  // object may not grow.
   bool ScanBlock(std::span<const uint8_t> block) {
     const uint8_t* const begin = block.data();
     const uint8_t* const end = begin + block.size();
@@ -175,17 +176,30 @@ class RtfScanner {
         const uint64_t backslashes = MaskOf64(at, '\\');
         const uint64_t mayMatter = MaskOf64(at, 'b', 'o', '\\', '\'');
         // A backslash in the last place is read whatever follows it.
-        const uint64_t marks = backslashes & (mayMatter >> 1 | uint64_t{1} << 63);
-        if (marks != 0) {
-          leave(at + std::countr_zero(marks) + 1);
-          ControlWord();
-          return true;
+        uint64_t marks = backslashes & (mayMatter >> 1 | uint64_t{1} << 63);
+        const uint8_t* next = at + 64;
+        while (marks != 0) {
+          const uint8_t* const word = at + std::countr_zero(marks) + 1;
+          const uint8_t* const after = PassControlWord(word, end);
+          if (after == nullptr) {
+            leave(word);
+            ControlWord();
+            return true;
+          }
+          const auto used = static_cast<size_t>(after - at);
+          if (used >= 64) {
+            next = after;
+            break;
+          }
+          marks &= ~uint64_t{0} << used;  // a symbol may hide a backslash
         }
-        at += 64;
+        at = next;
       }
       // Inside an object, or near the block's end: up to the next markup.
       const size_t text = FindAnyOf(std::span<const uint8_t>(at, end), '\\', '{', '}');
-      if (capturing_ && depth_ == objectDepth_ && !TakeHex(std::span<const uint8_t>(at, text))) return false;
+      if (capturing_ && depth_ == objectDepth_ && text != 0 && !TakeHex(std::span<const uint8_t>(at, text))) {
+        return false;
+      }
       at += text;
       if (at == end) break;
       const uint8_t markup = *at++;
@@ -198,6 +212,8 @@ class RtfScanner {
           break;  // the sink may have stopped
         }
         --depth_;
+      } else if (const uint8_t* const after = PassControlWord(at, end)) {
+        at = after;
       } else {
         leave(at);
         ControlWord();
@@ -206,6 +222,18 @@ class RtfScanner {
     }
     leave(at);
     return true;
+  }
+
+  // Where the control word at `word` (after its backslash) ends, read from
+  // the block: nullptr when it runs to the block's end or is \bin or
+  // \objdata, which ControlWord reads from the stream and acts on. Inlined
+  // in both loops: a call costs as much as reading a short word.
+  [[gnu::always_inline]] static const uint8_t* PassControlWord(const uint8_t* word, const uint8_t* end) {
+    ControlWordFields fields;
+    BlockCursor cursor(std::span<const uint8_t>(word, end));
+    ReadControlWord(cursor, fields);
+    if (cursor.ranOut() || fields.Is("objdata") || (fields.Is("bin") && !fields.negative)) return nullptr;
+    return word + cursor.consumed();
   }
 
   // The control word after a backslash, read straight from the block when
