@@ -13,6 +13,11 @@ namespace {
 // read or a read cut short by the end of the file.
 enum class ReadOutcome { Ok, Error, Short };
 ReadOutcome ReadExact(FileIO& file, uint64_t offset, uint8_t* buffer, size_t count) {
+  // Bytes the file holds in memory are copied from there, without a read.
+  if (const uint8_t* held = file.Peek(offset, count)) {
+    std::copy_n(held, count, buffer);
+    return ReadOutcome::Ok;
+  }
   if (!file.Seek(offset)) return ReadOutcome::Error;
   int64_t got = file.Read(buffer, count);
   if (got < 0) return ReadOutcome::Error;
@@ -177,64 +182,15 @@ void AdoptCompoundTables(CompoundFile& to, CompoundFile& from) {
   FreeCompoundTables(from);
 }
 
-uint64_t SectorFileOffset(int32_t sector) {
-  return (static_cast<uint64_t>(static_cast<uint32_t>(sector)) + 1) * kSectorSize;
-}
-
-uint8_t AdvanceFatChain(CompoundFile& ctx) {
-  const uint32_t index = static_cast<uint32_t>(ctx.chainSector) / kChainEntriesPerSector;
-  if (ctx.fatSectorList.empty() || index >= ctx.fatSectorCount ||
-      index >= ctx.fatSectorList.size()) {
-    return kChainFailed;
+bool CacheFatSector(CompoundFile& ctx, uint32_t index) {
+  ctx.cachedFatIndex = -1;
+  const int32_t fatSector = ctx.fatSectorList[index];
+  if (fatSector < 0 ||
+      ReadExact(*ctx.file, SectorFileOffset(fatSector), ctx.fatSectorBuffer.data(), kSectorSize) != ReadOutcome::Ok) {
+    return false;
   }
-  if (static_cast<int32_t>(index) != ctx.cachedFatIndex) {
-    ctx.cachedFatIndex = -1;
-    const int32_t fatSector = ctx.fatSectorList[index];
-    if (fatSector < 0 || ReadExact(*ctx.file, SectorFileOffset(fatSector),
-                                   ctx.fatSectorBuffer.data(), kSectorSize) != ReadOutcome::Ok) {
-      return kChainFailed;
-    }
-    ctx.cachedFatIndex = static_cast<int32_t>(index);
-  }
-  const uint32_t slot = static_cast<uint32_t>(ctx.chainSector) % kChainEntriesPerSector;
-  const int32_t next = LoadI32(ctx.fatSectorBuffer.data() + 4 * slot);
-  if (next == ctx.chainSector) return kChainFailed;
-  ctx.chainSector = next;
-  return next < 0 ? kChainFailed : kChainOk;
+  ctx.cachedFatIndex = static_cast<int32_t>(index);
+  return true;
 }
-
-uint8_t AdvanceMiniChain(CompoundFile& ctx) {
-  const int32_t cursor = ctx.miniChainSector;
-  const size_t entries = std::min<size_t>(ctx.miniFatBytes / 4, ctx.miniFat.size());
-  if (cursor < 0 || static_cast<size_t>(cursor) >= entries) return kChainFailed;
-  const int32_t next = ctx.miniFat[static_cast<size_t>(cursor)];
-  if (next == cursor) return kChainFailed;
-  ctx.miniChainSector = next;
-  return next < 0 ? kChainFailed : kChainOk;
-}
-
-
-uint32_t ChainWalker::FatBudget() const {
-  return ctx_.maxSectors > fatSteps_ ? ctx_.maxSectors - fatSteps_ : 0;
-}
-
-uint32_t ChainWalker::MiniBudget() const {
-  // A mini chain longer than the mini-FAT has entries must revisit one.
-  const uint32_t entries = ctx_.miniFatBytes / 4u;
-  return entries > miniSteps_ ? entries - miniSteps_ : 0;
-}
-
-uint8_t ChainWalker::AdvanceFat() {
-  if (FatBudget() == 0) return kChainFailed;
-  ++fatSteps_;
-  return AdvanceFatChain(ctx_);
-}
-
-uint8_t ChainWalker::AdvanceMini() {
-  if (MiniBudget() == 0) return kChainFailed;
-  ++miniSteps_;
-  return AdvanceMiniChain(ctx_);
-}
-
 
 }  // namespace zurn

@@ -3,12 +3,14 @@
 // list of FAT sectors, the mini-FAT, and one-step walks along sector chains.
 // All state lives in one CompoundFile; the file is reached through its file.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
 
+#include "engine/base/byte_order.h"
 #include "engine/cfb/compound_layout.h"
 #include "engine/cfb/directory_walk.h"
 #include "engine/cfb/entry_name.h"
@@ -101,11 +103,38 @@ void AdoptCompoundTables(CompoundFile& to, CompoundFile& from);
 
 // File offset of a regular sector: (sector + 1) x 512, computed without
 // wrapping. A negative sector (a marker) maps far beyond any real file.
-uint64_t SectorFileOffset(int32_t sector);
+inline uint64_t SectorFileOffset(int32_t sector) {
+  return (static_cast<uint64_t>(static_cast<uint32_t>(sector)) + 1) * kSectorSize;
+}
 
-// Chain steps on ctx.chainSector / ctx.miniChainSector.
-uint8_t AdvanceFatChain(CompoundFile& ctx);
-uint8_t AdvanceMiniChain(CompoundFile& ctx);
+// Reads FAT sector `index` (of fatSectorList) into fatSectorBuffer. False
+// when the list names no sector there or it cannot be read whole.
+bool CacheFatSector(CompoundFile& ctx, uint32_t index);
+
+// Chain steps on ctx.chainSector / ctx.miniChainSector. Here, to be inlined
+// into the loops that walk chains: a step is a few instructions.
+inline uint8_t AdvanceFatChain(CompoundFile& ctx) {
+  const uint32_t index = static_cast<uint32_t>(ctx.chainSector) / kChainEntriesPerSector;
+  if (ctx.fatSectorList.empty() || index >= ctx.fatSectorCount || index >= ctx.fatSectorList.size()) {
+    return kChainFailed;
+  }
+  if (static_cast<int32_t>(index) != ctx.cachedFatIndex && !CacheFatSector(ctx, index)) return kChainFailed;
+  const uint32_t slot = static_cast<uint32_t>(ctx.chainSector) % kChainEntriesPerSector;
+  const int32_t next = LoadI32(ctx.fatSectorBuffer.data() + 4 * slot);
+  if (next == ctx.chainSector) return kChainFailed;
+  ctx.chainSector = next;
+  return next < 0 ? kChainFailed : kChainOk;
+}
+
+inline uint8_t AdvanceMiniChain(CompoundFile& ctx) {
+  const int32_t cursor = ctx.miniChainSector;
+  const size_t entries = std::min<size_t>(ctx.miniFatBytes / 4, ctx.miniFat.size());
+  if (cursor < 0 || static_cast<size_t>(cursor) >= entries) return kChainFailed;
+  const int32_t next = ctx.miniFat[static_cast<size_t>(cursor)];
+  if (next == cursor) return kChainFailed;
+  ctx.miniChainSector = next;
+  return next < 0 ? kChainFailed : kChainOk;
+}
 
 // Counts the steps of one walk, so that a cyclic chain ends as a failed step
 // once the walk is longer than the file can hold. Every loop that follows a
@@ -114,12 +143,24 @@ uint8_t AdvanceMiniChain(CompoundFile& ctx);
 class ChainWalker {
  public:
   explicit ChainWalker(CompoundFile& ctx) : ctx_(ctx) {}
-  uint8_t AdvanceFat();
-  uint8_t AdvanceMini();
+  uint8_t AdvanceFat() {
+    if (FatBudget() == 0) return kChainFailed;
+    ++fatSteps_;
+    return AdvanceFatChain(ctx_);
+  }
+  uint8_t AdvanceMini() {
+    if (MiniBudget() == 0) return kChainFailed;
+    ++miniSteps_;
+    return AdvanceMiniChain(ctx_);
+  }
 
  private:
-  uint32_t FatBudget() const;
-  uint32_t MiniBudget() const;
+  uint32_t FatBudget() const { return ctx_.maxSectors > fatSteps_ ? ctx_.maxSectors - fatSteps_ : 0; }
+  // A mini chain longer than the mini-FAT has entries must revisit one.
+  uint32_t MiniBudget() const {
+    const uint32_t entries = ctx_.miniFatBytes / 4u;
+    return entries > miniSteps_ ? entries - miniSteps_ : 0;
+  }
 
   CompoundFile& ctx_;
   uint32_t fatSteps_ = 0;

@@ -8,9 +8,17 @@
 #include "engine/cfb/compound_file.h"
 
 namespace zurn {
+namespace {
+
+constexpr size_t kMostEntriesAtFirst = 8 * kDirEntriesPerSector;
+
+}  // namespace
 
 std::vector<DirEntry> ReadDirectory(CompoundFile& ctx) {
   std::vector<DirEntry> entries;
+  // Room for the directories of most documents (a few sectors), so they
+  // are not moved again and again as they grow.
+  entries.reserve(kMostEntriesAtFirst);
   ChainWalker walker(ctx);
   // A directory never holds a sector twice: coming back to one is a cycle,
   // and going round it again would only list the same entries again.
@@ -25,14 +33,18 @@ std::vector<DirEntry> ReadDirectory(CompoundFile& ctx) {
     }
     const uint64_t sectorOffset = SectorFileOffset(sector);
     for (uint32_t k = 0; k < kDirEntriesPerSector; ++k, ++index) {
-      DirEntry entry;
+      // Read in place at the end of the list.
+      DirEntry& entry = entries.emplace_back();
       entry.place = DirEntryPlace{sectorOffset + k * kDirEntrySize, index};
-      // An entry cut short by the end of the file is never listed.
-      if (!ctx.file->Seek(entry.place.fileOffset) ||
-          ctx.file->Read(entry.bytes.data(), kDirEntrySize) != static_cast<int64_t>(kDirEntrySize)) {
+      // An entry cut short by the end of the file is never listed. One the
+      // file holds in memory is copied from there, without a read.
+      if (const uint8_t* held = ctx.file->Peek(entry.place.fileOffset, kDirEntrySize)) {
+        std::copy_n(held, kDirEntrySize, entry.bytes.begin());
+      } else if (!ctx.file->Seek(entry.place.fileOffset) ||
+                 ctx.file->Read(entry.bytes.data(), kDirEntrySize) != static_cast<int64_t>(kDirEntrySize)) {
+        entries.pop_back();
         return entries;
       }
-      entries.push_back(entry);
     }
     ctx.chainSector = sector;
     if (walker.AdvanceFat() != kChainOk) return entries;

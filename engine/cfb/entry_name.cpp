@@ -52,9 +52,13 @@ bool EntryNameIs(std::span<const uint8_t> entryName, std::u16string_view name, N
   return NameIs(entryName, name, how);
 }
 
-bool EntryNameIs(std::span<const uint8_t> entryName, std::string_view ascii, NameCase how) {
+namespace detail {
+
+bool AsciiNameIs(std::span<const uint8_t> entryName, std::string_view ascii, NameCase how) {
   return NameIs(entryName, ascii, how);
 }
+
+}  // namespace detail
 
 std::span<const uint8_t> DeclaredName(std::span<const uint8_t> entry) {
   const size_t field = std::min(entry.size(), kDirEntryNameBytes);

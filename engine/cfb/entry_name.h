@@ -24,7 +24,18 @@ enum class NameCase {
 };
 
 bool EntryNameIs(std::span<const uint8_t> entryName, std::u16string_view name, NameCase how);
-bool EntryNameIs(std::span<const uint8_t> entryName, std::string_view ascii, NameCase how);
+
+namespace detail {
+bool AsciiNameIs(std::span<const uint8_t> entryName, std::string_view ascii, NameCase how);
+}  // namespace detail
+
+// The walks ask this of every entry, and most entries differ from the name
+// in their first unit: an exact comparison tells those here, inline.
+inline bool EntryNameIs(std::span<const uint8_t> entryName, std::string_view ascii, NameCase how) {
+  const uint8_t first = entryName.empty() ? 0 : entryName[0];
+  if (how == NameCase::Exact && !ascii.empty() && first != static_cast<uint8_t>(ascii[0])) return false;
+  return detail::AsciiNameIs(entryName, ascii, how);
+}
 
 // The name's units up to its terminator.
 std::u16string EntryNameUnits(std::span<const uint8_t> entryName);

@@ -24,6 +24,8 @@ StreamMap& AddressedStream(CompoundFile& ctx) {
 template <typename Visit>
 uint64_t WalkUnits(CompoundFile& ctx, StreamMap& map, uint32_t size, Visit&& visit) {
   const uint32_t unitSize = map.UnitSize();
+  if (size == 0) return 0;
+  map.Reach(ctx, (size - 1) / unitSize);  // the whole chain in one walk, as far as it goes
   uint64_t done = 0;
   for (uint32_t n = 0; done < size; ++n) {
     uint64_t offset;
@@ -49,8 +51,11 @@ int32_t TransferStream(CompoundFile& ctx, uint32_t offset, uint8_t* buffer, uint
   uint32_t piece = std::min<uint32_t>(unit - offset % unit, count);
   uint32_t done = 0;
   for (;;) {
-    if (!ctx.file->Seek(position)) return -1;
-    if (write) {
+    if (const uint8_t* bytes = write ? nullptr : ctx.file->Peek(position, piece)) {
+      std::copy_n(bytes, piece, buffer + done);  // held in memory: no read
+    } else if (!ctx.file->Seek(position)) {
+      return -1;
+    } else if (write) {
       if (ctx.file->Write(buffer + done, piece) != static_cast<int64_t>(piece)) return -1;
     } else if (ctx.file->Read(buffer + done, piece) < 0) {
       return -1;
@@ -78,8 +83,14 @@ bool ReadWholeStream(CompoundFile& ctx, int32_t start, uint32_t size, size_t lim
   const uint64_t wanted = std::min<uint64_t>({size, limit, static_cast<uint64_t>(fileSize)});
   out.reserve(static_cast<size_t>(wanted));
   StreamMap map(start, ctx.miniCutoff > size);
+  map.Reserve(ctx, wanted);
   bool failed = false;
   WalkUnits(ctx, map, static_cast<uint32_t>(wanted), [&](uint64_t offset, uint32_t piece) {
+    // Units the file holds in memory are copied from there, without a read.
+    if (const uint8_t* bytes = ctx.file->Peek(offset, piece)) {
+      out.insert(out.end(), bytes, bytes + piece);
+      return true;
+    }
     const size_t at = out.size();
     out.resize(at + piece);
     const int64_t got = ctx.file->Seek(offset) ? ctx.file->Read(out.data() + at, piece) : -1;

@@ -7,6 +7,8 @@
 namespace zurn {
 namespace {
 
+constexpr size_t kUnitsAtFirst = 32;
+
 // The mini-stream's regular sectors, walked once from miniStreamStart within
 // the FAT budget; walked again only when the tables or the start change.
 const std::vector<int32_t>& MiniStreamSectors(CompoundFile& ctx) {
@@ -16,6 +18,12 @@ const std::vector<int32_t>& MiniStreamSectors(CompoundFile& ctx) {
   list.start = ctx.miniStreamStart;
   list.sectors.clear();
   if (ctx.miniStreamStart < 0) return list.sectors;
+  // Room for the sectors the root entry says the mini-stream takes, as far
+  // as the walk's budget goes.
+  if (!ctx.directory.empty()) {
+    const uint64_t sectors = (uint64_t{DirEntrySize(ctx.directory[0].bytes)} + kSectorSize - 1) / kSectorSize;
+    list.sectors.reserve(static_cast<size_t>(std::min<uint64_t>(sectors, uint64_t{ctx.maxSectors} + 1)));
+  }
   ChainWalker walker(ctx);
   ctx.chainSector = ctx.miniStreamStart;
   list.sectors.push_back(ctx.chainSector);
@@ -29,18 +37,29 @@ StreamMap::StreamMap(int32_t start, bool mini) : mini_(mini), units_{start} {}
 
 uint32_t StreamMap::UnitSize() const { return mini_ ? kMiniSectorSize : kSectorSize; }
 
-bool StreamMap::Reach(CompoundFile& ctx, uint32_t n) {
+uint32_t StreamMap::Budget(const CompoundFile& ctx) const { return mini_ ? ctx.miniFatBytes / 4u : ctx.maxSectors; }
+
+void StreamMap::Reserve(const CompoundFile& ctx, uint64_t size) {
+  const uint64_t units = (size + UnitSize() - 1) / UnitSize();
+  units_.reserve(static_cast<size_t>(std::min<uint64_t>(units, uint64_t{Budget(ctx)} + 1)));
+}
+
+bool StreamMap::Walk(CompoundFile& ctx, uint32_t n) {
+  if (ended_) return false;
+  const uint32_t budget = Budget(ctx);
+  int32_t& cursor = mini_ ? ctx.miniChainSector : ctx.chainSector;
+  cursor = units_.back();
+  // A map not sized for its stream (Reserve) starts with room for a few
+  // units, not one.
+  if (n >= units_.capacity() && units_.capacity() < kUnitsAtFirst) {
+    units_.reserve(std::min<size_t>(kUnitsAtFirst, size_t{budget} + 1));
+  }
   while (units_.size() <= n) {
-    if (ended_) return false;
-    // A walk longer than the file (or the mini-FAT) can hold is a cycle.
-    const uint32_t budget = mini_ ? ctx.miniFatBytes / 4u : ctx.maxSectors;
     if (steps_ >= budget) {
       ended_ = true;
       return false;
     }
     ++steps_;
-    int32_t& cursor = mini_ ? ctx.miniChainSector : ctx.chainSector;
-    cursor = units_.back();
     if ((mini_ ? AdvanceMiniChain(ctx) : AdvanceFatChain(ctx)) != kChainOk) {
       ended_ = true;
       return false;
@@ -50,9 +69,7 @@ bool StreamMap::Reach(CompoundFile& ctx, uint32_t n) {
   return true;
 }
 
-bool StreamMap::UnitOffset(CompoundFile& ctx, uint32_t n, uint64_t& offset) {
-  if (!Reach(ctx, n)) return false;
-  const int32_t unit = units_[n];
+bool StreamMap::PlaceOf(CompoundFile& ctx, int32_t unit, uint64_t& offset) const {
   if (mini_) return MiniSectorFileOffset(ctx, unit, offset);
   if (unit < 0) return false;
   offset = SectorFileOffset(unit);

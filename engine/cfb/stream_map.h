@@ -28,12 +28,28 @@ class StreamMap {
   bool mini() const { return mini_; }
   uint32_t UnitSize() const;
 
-  // File offset of the stream's unit `n` (0 = the first). False when the
-  // chain ends (or breaks) before it, or the unit is a marker, not a place.
-  bool UnitOffset(CompoundFile& ctx, uint32_t n, uint64_t& offset);
+  // Makes room for the units of a stream of `size` bytes (as many as a walk
+  // within its budget can reach), so mapping it allocates once.
+  void Reserve(const CompoundFile& ctx, uint64_t size);
+
+  // Maps the stream as far as unit `n` (0 = the first), the chain walked in
+  // one go. False when it ends (or breaks) before.
+  bool Reach(CompoundFile& ctx, uint32_t n) { return n < units_.size() || Walk(ctx, n); }
+
+  // File offset of the stream's unit `n`. False when the chain ends (or
+  // breaks) before it, or the unit is a marker, not a place.
+  bool UnitOffset(CompoundFile& ctx, uint32_t n, uint64_t& offset) {
+    return Reach(ctx, n) && PlaceOf(ctx, units_[n], offset);
+  }
 
  private:
-  bool Reach(CompoundFile& ctx, uint32_t n);
+  // The file offset of a unit of this stream's kind.
+  bool PlaceOf(CompoundFile& ctx, int32_t unit, uint64_t& offset) const;
+  // Reach, for a unit not mapped yet.
+  bool Walk(CompoundFile& ctx, uint32_t n);
+  // The most chain steps a walk may take: more than the file (or the
+  // mini-FAT) can hold is a cycle.
+  uint32_t Budget(const CompoundFile& ctx) const;
 
   bool mini_;
   std::vector<int32_t> units_;  // sector or mini-sector numbers in stream order

@@ -17,15 +17,22 @@ bool ReadStreamWithin(CompoundStreams& file, const CompoundStream& stream, Conta
 }
 
 std::span<const uint8_t> StreamWindow::Moved(uint64_t offset, size_t count) {
-  // Outside the window. A walk going on just past it reads a window's
-  // worth; a jump elsewhere reads only what it asks, so many jumps (sheets
-  // named all over a stream) cost no more than their bytes.
-  const bool walking = offset >= start_ && offset - start_ <= bytes_.size() + kWindowBytes;
+  const bool walking = offset >= start_ && offset - start_ <= window_.size() + kWindowBytes;
   start_ = offset;
-  file_.ReadAt(stream_, offset, walking ? std::max(count, kWindowBytes) : count, bytes_);
-  const size_t from = static_cast<size_t>(offset - start_);
-  if (from >= bytes_.size()) return {};
-  return std::span<const uint8_t>(bytes_).subspan(from, std::min(count, bytes_.size() - from));
+  window_ = {};
+  if (offset >= stream_.size) return {};
+  const auto wanted = static_cast<size_t>(std::min<uint64_t>(count, stream_.size - offset));
+  window_ = file_.InPlace(stream_, offset);
+  if (window_.size() < wanted) {
+    // Not in the file's memory: read. A walk going on just past the window
+    // reads a window's worth; a jump elsewhere reads only what it asks, so
+    // many jumps (sheets named all over a stream) cost no more than their bytes.
+    const auto reading =
+        static_cast<size_t>(std::min<uint64_t>(walking ? std::max(count, kWindowBytes) : count, stream_.size - offset));
+    if (read_.size() < reading) read_.resize(reading);
+    window_ = std::span<const uint8_t>(read_.data(), file_.ReadAt(stream_, offset, reading, read_.data()));
+  }
+  return window_.first(std::min(wanted, window_.size()));
 }
 
 bool OpenCompound(CompoundStreams& file, PartSink& sink) {

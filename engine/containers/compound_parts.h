@@ -18,7 +18,9 @@ bool ReadStreamWithin(CompoundStreams& file, const CompoundStream& stream, Conta
                       std::vector<uint8_t>& out);
 
 // A large stream walked record by record: the bytes asked for come from a
-// window of the stream read in one go, so the walk costs one pass over it.
+// window of the stream, which lies in the file's memory where the file holds
+// it (CompoundStreams::InPlace: a run of sectors that follow each other) and
+// is read in one go otherwise, so the walk costs one pass over it at most.
 class StreamWindow {
  public:
   StreamWindow(CompoundStreams& file, const CompoundStream& stream) : file_(file), stream_(stream) {}
@@ -27,8 +29,10 @@ class StreamWindow {
   // valid until the next call. Bytes the window holds (most records of a
   // walk) are given here, without a call.
   std::span<const uint8_t> At(uint64_t offset, size_t count) {
-    if (offset < start_ || offset - start_ + count > bytes_.size()) return Moved(offset, count);
-    return std::span<const uint8_t>(bytes_).subspan(static_cast<size_t>(offset - start_), count);
+    if (offset < start_ || offset - start_ > window_.size() || count > window_.size() - (offset - start_)) {
+      return Moved(offset, count);
+    }
+    return window_.subspan(static_cast<size_t>(offset - start_), count);
   }
 
  private:
@@ -39,7 +43,8 @@ class StreamWindow {
   CompoundStreams& file_;
   const CompoundStream& stream_;
   uint64_t start_ = 0;
-  std::vector<uint8_t> bytes_;
+  std::span<const uint8_t> window_;  // the stream's bytes from start_, in the file's memory or in read_
+  std::vector<uint8_t> read_;        // grown when too short, never shrunk: not zeroed again for each read
 };
 
 // Whether the compound file's tables were read; false when they could not be

@@ -237,64 +237,82 @@ bool CompoundStreams::Read(const CompoundStream& stream, size_t limit, std::vect
   return read && out.size() >= std::min<size_t>(stream.size, limit);
 }
 
-void CompoundStreams::ReadAt(const CompoundStream& stream, uint64_t offset, size_t count, std::vector<uint8_t>& out) {
-  if (!opened_ || offset >= stream.size) {
-    out.clear();
+void CompoundStreams::Keep(const CompoundStream& stream) {
+  if (kept_ && keptStart_ == stream.start && keptSize_ == stream.size) return;
+  kept_ = true;
+  keptStart_ = stream.start;
+  keptSize_ = stream.size;
+  keptSectors_.clear();
+  keptRunEnds_.clear();
+  keptBytes_.clear();
+  if (ctx_.miniCutoff > stream.size) {
+    ReadWholeStream(ctx_, stream.start, stream.size, stream.size, keptBytes_);  // below the cutoff: small
     return;
   }
+  // The chain, at most as many sectors as the stream needs (and the walk's
+  // budget allows).
+  const uint64_t needed = (uint64_t{stream.size} + kSectorSize - 1) / kSectorSize;
+  keptSectors_.reserve(static_cast<size_t>(std::min<uint64_t>(needed, uint64_t{ctx_.maxSectors} + 1)));
+  ChainWalker walker(ctx_);
+  ctx_.chainSector = stream.start;
+  while (keptSectors_.size() < needed && ctx_.chainSector >= 0) {
+    keptSectors_.push_back(ctx_.chainSector);
+    if (walker.AdvanceFat() != kChainOk) break;
+  }
+  // The runs, from the last sector back.
+  keptRunEnds_.resize(keptSectors_.size());
+  for (size_t k = keptSectors_.size(); k-- > 0;) {
+    const bool runsOn = k + 1 < keptSectors_.size() && keptSectors_[k + 1] == keptSectors_[k] + 1;
+    keptRunEnds_[k] = runsOn ? keptRunEnds_[k + 1] : static_cast<uint32_t>(k);
+  }
+}
+
+size_t CompoundStreams::ReadAt(const CompoundStream& stream, uint64_t offset, size_t count, uint8_t* out) {
+  if (!opened_ || offset >= stream.size) return 0;
   count = static_cast<size_t>(std::min<uint64_t>(count, stream.size - offset));
-  const bool mini = ctx_.miniCutoff > stream.size;
-  if (keptStart_ != stream.start || keptSize_ != stream.size) {
-    keptStart_ = stream.start;
-    keptSize_ = stream.size;
-    keptSectors_.clear();
-    keptBytes_.clear();
-    if (mini) {
-      ReadWholeStream(ctx_, stream.start, stream.size, stream.size, keptBytes_);  // below the cutoff: small
-    } else {
-      // The chain, at most as many sectors as the stream needs.
-      const uint64_t needed = (uint64_t{stream.size} + kSectorSize - 1) / kSectorSize;
-      ChainWalker walker(ctx_);
-      ctx_.chainSector = stream.start;
-      while (keptSectors_.size() < needed && ctx_.chainSector >= 0) {
-        keptSectors_.push_back(ctx_.chainSector);
-        if (walker.AdvanceFat() != kChainOk) break;
-      }
-    }
+  Keep(stream);
+  if (ctx_.miniCutoff > stream.size) {
+    if (offset >= keptBytes_.size()) return 0;
+    const size_t n = std::min<size_t>(count, keptBytes_.size() - offset);
+    std::copy_n(keptBytes_.begin() + static_cast<std::ptrdiff_t>(offset), n, out);
+    return n;
   }
-  if (mini) {
-    out.clear();
-    if (offset < keptBytes_.size()) {
-      const size_t n = std::min<size_t>(count, keptBytes_.size() - offset);
-      out.assign(keptBytes_.begin() + static_cast<std::ptrdiff_t>(offset),
-                 keptBytes_.begin() + static_cast<std::ptrdiff_t>(offset + n));
-    }
-    return;
-  }
-  // Read into the bytes `out` already holds, grown only when too short: a
-  // window read again and again is not zeroed before each read.
-  if (out.size() < count) out.resize(count);
   size_t filled = 0;
   while (filled < count) {
     const uint64_t at = offset + filled;
     const uint64_t index = at / kSectorSize;
     if (index >= keptSectors_.size()) break;
     // Sectors that follow each other in the file are read in one go.
-    uint64_t last = index;
-    while (last + 1 < keptSectors_.size() && keptSectors_[last + 1] == keptSectors_[last] + 1 &&
-           (last + 1 - index) * kSectorSize < count - filled + at % kSectorSize) {
-      ++last;
-    }
+    const uint64_t last = keptRunEnds_[index];
     const size_t within = static_cast<size_t>(at % kSectorSize);
     const size_t piece = static_cast<size_t>(
         std::min<uint64_t>((last - index + 1) * kSectorSize - within, count - filled));
     const int64_t got = ctx_.file->Seek(SectorFileOffset(keptSectors_[index]) + within)
-                            ? ctx_.file->Read(out.data() + filled, piece)
+                            ? ctx_.file->Read(out + filled, piece)
                             : -1;
     filled += static_cast<size_t>(std::max<int64_t>(got, 0));
     if (got != static_cast<int64_t>(piece)) break;
   }
-  out.resize(filled);
+  return filled;
+}
+
+std::span<const uint8_t> CompoundStreams::InPlace(const CompoundStream& stream, uint64_t offset) {
+  if (!opened_ || offset >= stream.size || ctx_.miniCutoff > stream.size) return {};
+  Keep(stream);
+  const uint64_t index = offset / kSectorSize;
+  if (index >= keptSectors_.size()) return {};
+  const uint64_t within = offset % kSectorSize;
+  const uint64_t at = SectorFileOffset(keptSectors_[index]) + within;
+  const uint64_t run = (keptRunEnds_[index] - index + 1) * kSectorSize - within;
+  auto length = static_cast<size_t>(std::min<uint64_t>(run, stream.size - offset));
+  if (ctx_.file->Peek(at, 1) == nullptr) return {};
+  // The file's memory may end inside the run (a file larger than the part
+  // held, or cut short): the run is halved until what is held remains, so a
+  // walk still goes on in place, in fewer steps than the run has sectors.
+  for (; length > 0; length /= 2) {
+    if (const uint8_t* bytes = ctx_.file->Peek(at, length)) return {bytes, length};
+  }
+  return {};
 }
 
 std::string BaseName(const std::string& path) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,10 +63,18 @@ class CompoundStreams {
   // The stream's bytes, at most `limit`. False when a read failed or the
   // chain ended before the stream's size (out then holds what was read).
   bool Read(const CompoundStream& stream, size_t limit, std::vector<uint8_t>& out);
-  // `count` bytes at `offset` of the stream, or fewer where the stream or its
-  // chain ends (or a read fails). The sectors of the last stream read this
-  // way are kept, so walking one large stream in pieces costs one chain walk.
-  void ReadAt(const CompoundStream& stream, uint64_t offset, size_t count, std::vector<uint8_t>& out);
+  // Reads `count` bytes at `offset` of the stream into `out` (room for
+  // `count`), or fewer where the stream or its chain ends (or a read fails):
+  // the count read. The sectors of the last stream read this way are kept, so
+  // walking one large stream in pieces costs one chain walk.
+  size_t ReadAt(const CompoundStream& stream, uint64_t offset, size_t count, uint8_t* out);
+  // The stream's bytes from `offset` on where the file holds them in memory
+  // (FileIO::Peek), in place: as far as they lie in sectors that follow each
+  // other in the file, never past the stream's end. Empty when the file does
+  // not hold the first of them, or the stream lies in the mini-stream (read
+  // those with ReadAt). The bytes stay where they are while the file's do:
+  // calls on this object do not move them.
+  std::span<const uint8_t> InPlace(const CompoundStream& stream, uint64_t offset);
 
  private:
   void Open();
@@ -82,6 +91,8 @@ class CompoundStreams {
   // Whether the directory is small enough that no listing of it can reach
   // kMaxPathBytes.
   bool ListedInFull() const;
+  // Makes `stream` the kept one (see below), unless it is already.
+  void Keep(const CompoundStream& stream);
 
   VirusTable noViruses_;
   FileFlags flags_;
@@ -91,11 +102,15 @@ class CompoundStreams {
   bool listed_ = false;
   bool complete_ = true;
   std::vector<CompoundStream> streams_;
-  // ReadAt's kept stream: its start and size, and its sectors (or, when it
-  // lies in the mini-stream, its bytes).
-  int32_t keptStart_ = -1;
+  // The stream ReadAt and InPlace last read: its start and size, and its
+  // sectors with, for each, the index of the last sector of the run of
+  // sectors that follow each other in the file from it (or, when it lies in
+  // the mini-stream, its bytes).
+  bool kept_ = false;
+  int32_t keptStart_ = 0;
   uint32_t keptSize_ = 0;
   std::vector<int32_t> keptSectors_;
+  std::vector<uint32_t> keptRunEnds_;
   std::vector<uint8_t> keptBytes_;
 };
 

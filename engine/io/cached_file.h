@@ -62,7 +62,9 @@ class CachedFile final : public FileIO {
   // the file's bytes), so it may run on other threads where the file's may.
   int64_t ReadAt(uint64_t offset, void* buffer, size_t count) override;
   bool ReadsAtAnyTime() const override { return file_ != nullptr && file_->ReadsAtAnyTime(); }
-  // Bytes the head holds (loaded in full).
+  // Bytes the head holds (loaded in full). They stay where they are until the
+  // next Attach (or a failed write): reads never move them, so a reader may
+  // keep walking them while it reads other parts of the file.
   const uint8_t* Peek(uint64_t offset, size_t count) override;
 
   // Reads only the first `count` bytes of the head for now (they answer a

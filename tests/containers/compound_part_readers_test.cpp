@@ -10,7 +10,9 @@
 #include "engine/cfb/compound_layout.h"
 #include "engine/check/document_check.h"
 #include "engine/containers/compound_streams.h"
+#include "engine/containers/compound_parts.h"
 #include "engine/containers/container_check.h"
+#include "engine/io/cached_file.h"
 #include "engine/io/memory_file.h"
 #include "tests/containers/reader_run.h"
 #include "tests/support/checked_document.h"
@@ -73,11 +75,135 @@ TEST(CompoundStreams, ReadAtGivesTheStreamsBytesAlongScatteredChains) {
       size_t count;
     } reads[] = {{0, 8}, {511, 2}, {500, 70000}, {want.size() - 3, 100}, {want.size(), 4}, {0, SIZE_MAX}};
     for (const auto& r : reads) {
-      streams.ReadAt(s, r.offset, r.count, out);
+      out.assign(std::min<size_t>(r.count, want.size()), 0);
+      out.resize(streams.ReadAt(s, r.offset, r.count, out.data()));
       const size_t from = std::min<size_t>(r.offset, want.size());
       const size_t n = std::min<size_t>(r.count, want.size() - from);
       EXPECT_EQ(out, std::vector<uint8_t>(want.begin() + from, want.begin() + from + n))
           << s.path << " at " << r.offset << " count " << r.count;
+    }
+  }
+}
+
+// A stream whose every byte tells where it is.
+std::vector<uint8_t> Numbered(size_t size) {
+  std::vector<uint8_t> bytes(size);
+  for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<uint8_t>(k * 7 + k / 251);
+  return bytes;
+}
+
+// Whether `view` lies within `memory`.
+bool Inside(std::span<const uint8_t> view, const std::vector<uint8_t>& memory) {
+  return !view.empty() && view.data() >= memory.data() && view.data() + view.size() <= memory.data() + memory.size();
+}
+
+TEST(CompoundStreams, InPlaceGivesRunsOfAdjacentSectorsFromTheFilesMemoryAndNothingElse) {
+  const std::vector<uint8_t> large = Numbered(40 * 1024);
+  for (const bool scattered : {false, true}) {
+    CompoundBuilder b;
+    b.SetScatteredChains(scattered);
+    b.AddStream("Large", large);
+    b.AddStream("Small", Numbered(1000));  // in the mini-stream
+    MemoryFile file(b.Build());
+    CompoundStreams streams(file);
+    ASSERT_TRUE(streams.opened());
+    const CompoundStream s = streams.StreamsNamed({"Large"}).at(0);
+    for (const uint64_t offset : {uint64_t{0}, uint64_t{511}, uint64_t{512}, uint64_t{5000}, large.size() - 1}) {
+      const std::span<const uint8_t> view = streams.InPlace(s, offset);
+      // Adjacent sectors run to the stream's end; a scattered chain's to the sector's.
+      const size_t rest = large.size() - offset;
+      const size_t want = scattered ? std::min<size_t>(512 - offset % 512, rest) : rest;
+      ASSERT_EQ(view.size(), want) << scattered << " at " << offset;
+      EXPECT_TRUE(Inside(view, file.bytes()));
+      EXPECT_TRUE(std::equal(view.begin(), view.end(), large.begin() + static_cast<std::ptrdiff_t>(offset)));
+    }
+    EXPECT_TRUE(streams.InPlace(s, large.size()).empty());
+    EXPECT_TRUE(streams.InPlace(streams.StreamsNamed({"Small"}).at(0), 0).empty());
+  }
+}
+
+TEST(CompoundStreams, InPlaceStopsWhereTheFilesMemoryEnds) {
+  const std::vector<uint8_t> large = Numbered(40 * 1024);
+  CompoundBuilder b;
+  b.AddStream("Large", large);
+  const std::vector<uint8_t> built = b.Build();
+  const uint64_t first = b.layout().StreamByteOffset(b.layout().Entry("Large"), 0);
+  const uint64_t cutAt = first + 20 * 1024 + 100;  // inside a sector
+
+  // A file cut short, and one whose cache holds only its first 16 KiB.
+  MemoryFile cut(std::vector<uint8_t>(built.begin(), built.begin() + static_cast<std::ptrdiff_t>(cutAt)));
+  MemoryFile whole(built);
+  CachedFile cache(&whole, CacheLimits{.headBytes = 16 * 1024});
+  for (const auto& [what, io, held] : {std::tuple<const char*, FileIO*, uint64_t>{"cut", &cut, cutAt},
+                                       {"small head", &cache, uint64_t{16 * 1024}}}) {
+    CompoundStreams streams(*io);
+    ASSERT_TRUE(streams.opened()) << what;
+    const CompoundStream s = streams.StreamsNamed({"Large"}).at(0);
+    const std::span<const uint8_t> view = streams.InPlace(s, 0);
+    // Not all of the stream, but a good part of what is held, and only bytes held.
+    EXPECT_GE(view.size(), (held - first) / 2) << what;
+    EXPECT_LE(view.size(), held - first) << what;
+    EXPECT_TRUE(std::equal(view.begin(), view.end(), large.begin())) << what;
+    EXPECT_TRUE(streams.InPlace(s, held - first + 512).empty()) << what;
+  }
+}
+
+// The window gives what ReadAt gives, wherever its bytes come from.
+TEST(CompoundStreams, AWindowGivesTheStreamsBytesInPlaceOrRead) {
+  const std::vector<uint8_t> large = Numbered(40 * 1024);
+  const std::vector<uint8_t> small = Numbered(3000);
+  enum class Chain { Whole, BackToItsSecondSector, OnPastTheFile };
+  struct Variant {
+    const char* what;
+    bool scattered;
+    size_t keep;  // bytes of the built file kept; 0 = all
+    size_t head;  // the cache's head; 0 = no cache
+    Chain chain;  // of "Large", after its sixth sector
+  };
+  const Variant variants[] = {{"adjacent", false, 0, 0, Chain::Whole},
+                              {"scattered", true, 0, 0, Chain::Whole},
+                              {"cut", false, 30 * 1024, 0, Chain::Whole},
+                              {"cut and scattered", true, 30 * 1024, 0, Chain::Whole},
+                              {"small head", false, 0, 16 * 1024, Chain::Whole},
+                              {"cycle", false, 0, 0, Chain::BackToItsSecondSector},
+                              {"sector past the file", false, 0, 0, Chain::OnPastTheFile}};
+  const struct {
+    uint64_t offset;
+    size_t count;
+  } reads[] = {{0, 4},     {4, 4},    {508, 8},      {1020, 9000},   {20000, 2},    {9000, 1},
+               {700, 700}, {39000, 5000}, {40 * 1024 - 4, 4}, {40 * 1024, 4}, {2990, 20}, {0, 64 * 1024}};
+  for (const Variant& v : variants) {
+    CompoundBuilder b;
+    b.SetScatteredChains(v.scattered);
+    b.AddStream("Large", large);
+    b.AddStream("Small", small);
+    std::vector<uint8_t> built = b.Build();
+    if (v.keep != 0) built.resize(v.keep);
+    const std::vector<int32_t>& chain = b.layout().Entry("Large").chain;
+    if (v.chain == Chain::BackToItsSecondSector) b.layout().SetFatEntry(built, chain[5], chain[1]);
+    if (v.chain == Chain::OnPastTheFile) b.layout().SetFatEntry(built, chain[5], 100000);
+    MemoryFile memory(built);
+    CachedFile cache(&memory, CacheLimits{.headBytes = v.head});
+    FileIO& io = v.head != 0 ? static_cast<FileIO&>(cache) : memory;
+    CompoundStreams streams(io);
+    MemoryFile copyFile(built);
+    CompoundStreams copies(copyFile);
+    ASSERT_TRUE(streams.opened()) << v.what;
+    for (const std::string_view name : {"Large", "Small"}) {
+      const CompoundStream s = streams.StreamsNamed({name}).at(0);
+      StreamWindow window(streams, s);
+      for (const auto& r : reads) {
+        std::vector<uint8_t> want(std::min<size_t>(r.count, 64 * 1024));
+        want.resize(copies.ReadAt(s, r.offset, r.count, want.data()));
+        const std::span<const uint8_t> got = window.At(r.offset, r.count);
+        EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.end()), want)
+            << v.what << " " << name << " at " << r.offset << " count " << r.count;
+        if (v.keep == 0 && v.chain == Chain::Whole) {
+          const std::vector<uint8_t>& stream = name == "Large" ? large : small;
+          const uint64_t rest = stream.size() - std::min<uint64_t>(r.offset, stream.size());
+          EXPECT_EQ(want.size(), std::min<uint64_t>(r.count, rest));
+        }
+      }
     }
   }
 }
