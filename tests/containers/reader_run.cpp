@@ -24,9 +24,9 @@ const ContainerReader& ReaderOfKind(std::string_view kind) {
 namespace {
 
 // A file in memory that shows no bytes in place: each has to be read.
-class ReadOnlyByReading final : public FileIO {
+class FileWithoutPeek final : public FileIO {
  public:
-  explicit ReadOnlyByReading(std::vector<uint8_t> bytes) : file_(std::move(bytes)) {}
+  explicit FileWithoutPeek(std::vector<uint8_t> bytes) : file_(std::move(bytes)) {}
   bool Seek(uint64_t offset) override { return file_.Seek(offset); }
   uint64_t Tell() const override { return file_.Tell(); }
   int64_t Read(void* buffer, size_t count) override { return file_.Read(buffer, count); }
@@ -58,7 +58,7 @@ ReaderRun RunReader(std::string_view kind, std::vector<uint8_t> bytes, Container
 }
 
 ReaderRun RunReaderStreamed(std::string_view kind, std::vector<uint8_t> bytes) {
-  return Run<ReadOnlyByReading>(kind, std::move(bytes), {}, SIZE_MAX);
+  return Run<FileWithoutPeek>(kind, std::move(bytes), {}, SIZE_MAX);
 }
 
 ReaderRun RunReaderStopping(std::string_view kind, std::vector<uint8_t> bytes, size_t keep) {
