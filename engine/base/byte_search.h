@@ -1,6 +1,7 @@
 #pragma once
 // Finding the first of a few bytes in a run of others, sixteen or eight
-// bytes a step: text scanners pass over prose this way and stop only at markup.
+// bytes a step, or every place of a few bytes in 64: text scanners pass over
+// prose this way and stop only at markup.
 
 #include <bit>
 #include <cstddef>
@@ -62,6 +63,26 @@ inline size_t FindAnyOf(std::span<const uint8_t> bytes, uint8_t a, uint8_t b, ui
     if (begin[at] == a || begin[at] == b || begin[at] == c) return at;
   }
   return size;
+}
+
+// Bit i set where at[i] is one of `wanted`, for the 64 bytes at `at` (all
+// of them readable): a scanner tells which markup of a stretch matters from
+// such masks instead of stopping at each piece.
+template <class... Byte>
+inline uint64_t MaskOf64(const uint8_t* at, Byte... wanted) {
+  uint64_t mask = 0;
+#if defined(__SSE2__)
+  const auto hits = [&](int step) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * step));
+    __m128i equal = _mm_setzero_si128();
+    ((equal = _mm_or_si128(equal, _mm_cmpeq_epi8(chunk, _mm_set1_epi8(static_cast<char>(wanted))))), ...);
+    return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(equal))) << (16 * step);
+  };
+  mask = hits(0) | hits(1) | hits(2) | hits(3);
+#else
+  for (int i = 0; i < 64; ++i) mask |= static_cast<uint64_t>(((at[i] == wanted) || ...)) << i;
+#endif
+  return mask;
 }
 
 }  // namespace zurn

@@ -6,9 +6,11 @@
 //
 // A small scanner, not a parser: it counts braces, skips control words and
 // takes the hex digits of the \objdata group itself (not of groups nested in
-// it), reading the file once in blocks and passing over text a run at a time.
+// it), reading the file once in blocks (in place where it is held in memory)
+// and passing over text a run at a time.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <string_view>
 
@@ -100,31 +102,51 @@ void ReadControlWord(Source& in, ControlWordFields& word) {
   }
 }
 
+// A file held whole in memory already, read in place as a ByteStream reads
+// a file (the same 64 KiB blocks, so that the scan meets the same block
+// edges and tells the budget the same bytes read) but with no copy.
+class HeldBytes {
+ public:
+  explicit HeldBytes(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+
+  int Next() {
+    if (at_ == blockEnd_ && !Fill()) return -1;
+    return bytes_[at_++];
+  }
+  void Back() { --at_; }
+  std::span<const uint8_t> Block() {
+    if (at_ == blockEnd_ && !Fill()) return {};
+    return bytes_.subspan(at_, blockEnd_ - at_);
+  }
+  void Skip(size_t count) { at_ += count; }
+  uint64_t consumed() const { return blockEnd_; }
+  bool failed() const { return false; }
+
+ private:
+  static constexpr size_t kBlock = 64 * 1024;  // a ByteStream's
+
+  bool Fill() {
+    if (blockEnd_ == bytes_.size()) return false;
+    blockEnd_ += std::min(kBlock, bytes_.size() - blockEnd_);
+    return true;
+  }
+
+  std::span<const uint8_t> bytes_;
+  size_t at_ = 0;
+  size_t blockEnd_ = 0;
+};
+
+// Over a ByteStream of the file, or over HeldBytes.
+template <class Source>
 class RtfScanner {
  public:
-  RtfScanner(FileIO& source, ContainerBudget& budget, const InnerVisitor& visit)
-      : in_(source), sink_(budget, visit) {}
+  template <class From>
+  RtfScanner(From& from, ContainerBudget& budget, const InnerVisitor& visit) : in_(from), sink_(budget, visit) {}
 
   ReadOutcome Run() {
     while (!sink_.stopped()) {
-      // Only braces and control words are markup, and most of a file is
-      // other text: it is passed over a run at a time, and decoded as hex
-      // where it is the object's own data.
       const std::span<const uint8_t> block = in_.Block();
-      if (block.empty()) break;
-      const size_t text = FindAnyOf(block, '\\', '{', '}');
-      if (capturing_ && depth_ == objectDepth_ && !TakeHex(block.first(text))) break;
-      in_.Skip(text);
-      if (text == block.size()) continue;
-      in_.Skip(1);
-      if (block[text] == '{') {
-        ++depth_;
-      } else if (block[text] == '}') {
-        if (capturing_ && depth_ == objectDepth_) EndObject();
-        --depth_;
-      } else {
-        ControlWord();
-      }
+      if (block.empty() || !ScanBlock(block)) break;
     }
     if (capturing_ && !sink_.stopped()) EndObject();
     if (in_.failed()) sink_.Damaged("the file cannot be read");
@@ -132,6 +154,88 @@ class RtfScanner {
   }
 
  private:
+  // Reads the markup of one block straight from its bytes, up to its end,
+  // the end of an object, or the first control word that needs the stream
+  // (\bin, \objdata, one cut by the block's end: read from it, where the
+  // next call goes on). Only braces and control words are markup, and most
+  // of a file is other text: outside an object it is passed over 64 bytes a
+  // step, inside one it is decoded as hex a run at a time. False when the
+  // object may not grow.
+  bool ScanBlock(std::span<const uint8_t> block) {
+    const uint8_t* const begin = block.data();
+    const uint8_t* const end = begin + block.size();
+    const uint8_t* at = begin;
+    const auto leave = [&](const uint8_t* to) { in_.Skip(static_cast<size_t>(to - begin)); };
+    for (;;) {
+      // Outside an object braces do not matter (an object's depth counts
+      // from its start) and neither does text: only backslashes, and of
+      // the words and symbols after them only \bin, \objdata and those that
+      // may hide a backslash (\\, \'hh). Any other holds no backslash and
+      // is passed over with the text, unread, 64 bytes a step.
+      while (!capturing_ && end - at >= 64) {
+        const uint64_t backslashes = MaskOf64(at, '\\');
+        const uint64_t mayMatter = MaskOf64(at, 'b', 'o', '\\', '\'');
+        // A backslash in the last place is read whatever follows it.
+        uint64_t marks = backslashes & (mayMatter >> 1 | uint64_t{1} << 63);
+        const uint8_t* next = at + 64;
+        while (marks != 0) {
+          const uint8_t* const word = at + std::countr_zero(marks) + 1;
+          const uint8_t* const after = PassControlWord(word, end);
+          if (after == nullptr) {
+            leave(word);
+            ControlWord();
+            return true;
+          }
+          const auto used = static_cast<size_t>(after - at);
+          if (used >= 64) {
+            next = after;
+            break;
+          }
+          marks &= ~uint64_t{0} << used;  // a symbol may hide a backslash
+        }
+        at = next;
+      }
+      // Inside an object, or near the block's end: up to the next markup.
+      const size_t text = FindAnyOf(std::span<const uint8_t>(at, end), '\\', '{', '}');
+      if (capturing_ && depth_ == objectDepth_ && text != 0 && !TakeHex(std::span<const uint8_t>(at, text))) {
+        return false;
+      }
+      at += text;
+      if (at == end) break;
+      const uint8_t markup = *at++;
+      if (markup == '{') {
+        ++depth_;
+      } else if (markup == '}') {
+        if (capturing_ && depth_ == objectDepth_) {
+          EndObject();
+          --depth_;
+          break;  // the sink may have stopped
+        }
+        --depth_;
+      } else if (const uint8_t* const after = PassControlWord(at, end)) {
+        at = after;
+      } else {
+        leave(at);
+        ControlWord();
+        return true;
+      }
+    }
+    leave(at);
+    return true;
+  }
+
+  // Where the control word at `word` (after its backslash) ends, read from
+  // the block: nullptr when it runs to the block's end or is \bin or
+  // \objdata, which ControlWord reads from the stream and acts on. Inlined
+  // in both loops: a call costs as much as reading a short word.
+  [[gnu::always_inline]] static const uint8_t* PassControlWord(const uint8_t* word, const uint8_t* end) {
+    ControlWordFields fields;
+    BlockCursor cursor(std::span<const uint8_t>(word, end));
+    ReadControlWord(cursor, fields);
+    if (cursor.ranOut() || fields.Is("objdata") || (fields.Is("bin") && !fields.negative)) return nullptr;
+    return word + cursor.consumed();
+  }
+
   // The control word after a backslash, read straight from the block when
   // it lies whole in it, else (across a block edge) byte by byte.
   void ControlWord() {
@@ -145,12 +249,17 @@ class RtfScanner {
       ReadControlWord(in_, word);
     }
     if (word.Is("objdata")) {
-      if (capturing_) EndObject();
-      capturing_ = true;
-      objectDepth_ = depth_;
+      StartObject();
     } else if (word.Is("bin") && !word.negative) {
       Binary(word.parameter);
     }
+  }
+
+  // \objdata: the group's own text is an object, ending the one before.
+  void StartObject() {
+    if (capturing_) EndObject();
+    capturing_ = true;
+    objectDepth_ = depth_;
   }
 
   // \bin N: N raw bytes, object data when inside the object.
@@ -258,7 +367,7 @@ class RtfScanner {
     return label.empty() ? "package" : label;
   }
 
-  ByteStream in_;
+  Source in_;
   PartSink sink_;
   int64_t depth_ = 0;
   bool capturing_ = false;
@@ -271,7 +380,15 @@ class RtfScanner {
 
 ReadOutcome Read(FileIO& source, ContainerBudget& budget, const InnerVisitor& visit) {
   if (!source.Seek(0)) return {ReadStatus::Damaged, "the file cannot be read"};
-  return RtfScanner(source, budget, visit).Run();
+  // A file held whole in memory already (the scan's cache holds most) is
+  // read where it lies.
+  if (const int64_t size = source.Size(); size > 0) {
+    if (const uint8_t* held = source.Peek(0, static_cast<size_t>(size))) {
+      std::span<const uint8_t> bytes(held, static_cast<size_t>(size));
+      return RtfScanner<HeldBytes>(bytes, budget, visit).Run();
+    }
+  }
+  return RtfScanner<ByteStream>(source, budget, visit).Run();
 }
 
 }  // namespace

@@ -23,9 +23,24 @@ const ContainerReader& ReaderOfKind(std::string_view kind) {
 
 namespace {
 
+// A file in memory that shows no bytes in place: each has to be read.
+class FileWithoutPeek final : public FileIO {
+ public:
+  explicit FileWithoutPeek(std::vector<uint8_t> bytes) : file_(std::move(bytes)) {}
+  bool Seek(uint64_t offset) override { return file_.Seek(offset); }
+  uint64_t Tell() const override { return file_.Tell(); }
+  int64_t Read(void* buffer, size_t count) override { return file_.Read(buffer, count); }
+  int64_t Write(const void* buffer, size_t count) override { return file_.Write(buffer, count); }
+  int64_t Size() override { return file_.Size(); }
+
+ private:
+  MemoryFile file_;
+};
+
+template <class File = MemoryFile>
 ReaderRun Run(std::string_view kind, std::vector<uint8_t> bytes, ContainerLimits limits, size_t keep) {
   const ContainerReader& reader = ReaderOfKind(kind);
-  MemoryFile file(std::move(bytes));
+  File file(std::move(bytes));
   ContainerBudget budget(limits);
   ReaderRun run;
   run.outcome = reader.read(file, budget, [&](InnerDocument&& d) {
@@ -40,6 +55,10 @@ ReaderRun Run(std::string_view kind, std::vector<uint8_t> bytes, ContainerLimits
 
 ReaderRun RunReader(std::string_view kind, std::vector<uint8_t> bytes, ContainerLimits limits) {
   return Run(kind, std::move(bytes), limits, SIZE_MAX);
+}
+
+ReaderRun RunReaderStreamed(std::string_view kind, std::vector<uint8_t> bytes) {
+  return Run<FileWithoutPeek>(kind, std::move(bytes), {}, SIZE_MAX);
 }
 
 ReaderRun RunReaderStopping(std::string_view kind, std::vector<uint8_t> bytes, size_t keep) {

@@ -22,6 +22,9 @@ struct ReaderRun {
 
 const ContainerReader& ReaderOfKind(std::string_view kind);
 ReaderRun RunReader(std::string_view kind, std::vector<uint8_t> bytes, ContainerLimits limits = {});
+// As from a file not held in memory: the reader gets its bytes by reading
+// (RunReader's file lets readers look at them in place).
+ReaderRun RunReaderStreamed(std::string_view kind, std::vector<uint8_t> bytes);
 // Stops the reader after `keep` documents.
 ReaderRun RunReaderStopping(std::string_view kind, std::vector<uint8_t> bytes, size_t keep);
 

@@ -258,8 +258,9 @@ TEST(RtfReader, UnclosedGroupsHugeBinCountsAndTheByteBudgetEndCleanly) {
   }
 }
 
-// The reader holds 64 KiB of the file at a time: markup, object hex digits
-// and \\bin data cut by the end of a block are read as if whole.
+// The reader takes the file 64 KiB at a time, whether it reads it or finds
+// it in memory: markup, object hex digits and \\bin data cut by the end of
+// a block are read as if whole.
 TEST(RtfReader, ControlWordsAndObjectDataAcrossTheEndOfABlockAreReadAsWhole) {
   const std::vector<uint8_t> doc = SmallCompound("RTF-OBJECT");
   const std::vector<uint8_t> object = Ole1EmbeddedObject("Word.Document.8", doc);
@@ -273,10 +274,43 @@ TEST(RtfReader, ControlWordsAndObjectDataAcrossTheEndOfABlockAreReadAsWhole) {
       std::string rtf = "{\\rtf1 ";
       rtf.append(kBlock - before - rtf.size(), 'x');
       rtf += body + "}";
+      // In memory (looked at in place) and from a file (read block by block).
+      for (const ReaderRun& run : {RunReader("rtf", Bytes(rtf)), RunReaderStreamed("rtf", Bytes(rtf))}) {
+        EXPECT_EQ(run.outcome.status, ReadStatus::Done) << before << ": " << run.outcome.reason;
+        ASSERT_THAT(run.Names(), ElementsAre("object1")) << before;
+        EXPECT_EQ(run.documents[0].bytes, doc) << before;
+      }
+    }
+  }
+}
+
+// Outside an object the reader takes backslashes 64 bytes at a time and
+// reads only what may be \bin, \objdata or hide a backslash: markup that
+// only looks like \objdata (after an escaped backslash, inside \'hh or
+// \bin data, at the end of a long word or number) starts nothing wherever
+// it falls in such a stretch, and the real object after it is read whole.
+TEST(RtfReader, WhatOnlyLooksLikeAnObjectStartsNoneAtAnyPlace) {
+  const std::vector<uint8_t> doc = SmallCompound("RTF-OBJECT");
+  const std::string object = "{\\*\\objdata " + HexLines(Ole1EmbeddedObject("Word.Document.8", doc)) + "}";
+  const std::string lookalikes[] = {
+      "\\\\objdata 0102",                             // an escaped backslash, then text
+      "\\\\\\\\objdata 0102",                     // two of them
+      "\\'\\objdata 0102",                           // \'hh takes the backslash
+      "\\'4\\\\\\objdata 0102",                  // ... and the first of three
+      "\\bin9 \\objdata 0102",                       // \bin data
+      "\\abcdefghijklmnopqrstuvwxyzobjdata 0102",    // the end of a long word
+      "\\objdatax 0102",                             // a longer word
+      "\\bin00000000090000000000000 \\objdata 0102",  // a long number: its first ten digits count
+  };
+  for (const std::string& lookalike : lookalikes) {
+    for (size_t before = 0; before <= 70; ++before) {  // across the 64-byte steps
+      std::string rtf = "{\\rtf1 ";
+      rtf.append(before, 'x');
+      rtf += "{" + lookalike + "}" + object + "}";
       const ReaderRun run = RunReader("rtf", Bytes(rtf));
-      EXPECT_EQ(run.outcome.status, ReadStatus::Done) << before << ": " << run.outcome.reason;
-      ASSERT_THAT(run.Names(), ElementsAre("object1")) << before;
-      EXPECT_EQ(run.documents[0].bytes, doc) << before;
+      EXPECT_EQ(run.outcome.status, ReadStatus::Done) << lookalike << " " << before << ": " << run.outcome.reason;
+      ASSERT_THAT(run.Names(), ElementsAre("object1")) << lookalike << " " << before;
+      EXPECT_EQ(run.documents[0].bytes, doc) << lookalike << " " << before;
     }
   }
 }

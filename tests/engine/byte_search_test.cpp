@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -30,6 +31,28 @@ TEST(FindAnyOf, FindsTheFirstWantedByteAtEveryPlaceOfEveryLength) {
         EXPECT_EQ(FindAnyOf(bytes, want[0], want[1], want[2]), at) << "size " << size << " at " << at;
       }
     }
+  }
+}
+
+// Wanted bytes at random places among bytes one bit away from them (the
+// high one too), with one, two and four wanted.
+TEST(MaskOf64, SetsTheBitOfEveryWantedByte) {
+  std::mt19937 rng(11);
+  const uint8_t wanted[] = {'\\', 'b', 0x00, 0xFF};
+  for (int round = 0; round < 300; ++round) {
+    uint8_t bytes[64];
+    uint64_t one = 0, two = 0, four = 0;
+    for (int i = 0; i < 64; ++i) {
+      const uint8_t w = wanted[rng() % 4];
+      bytes[i] = rng() % 3 == 0 ? w : static_cast<uint8_t>(w ^ (1u << (rng() % 8)));
+      const auto bit = uint64_t{1} << i;
+      if (bytes[i] == wanted[0]) one |= bit;
+      if (bytes[i] == wanted[0] || bytes[i] == wanted[1]) two |= bit;
+      if (std::find(std::begin(wanted), std::end(wanted), bytes[i]) != std::end(wanted)) four |= bit;
+    }
+    EXPECT_EQ(MaskOf64(bytes, wanted[0]), one) << round;
+    EXPECT_EQ(MaskOf64(bytes, wanted[0], wanted[1]), two) << round;
+    EXPECT_EQ(MaskOf64(bytes, wanted[0], wanted[1], wanted[2], wanted[3]), four) << round;
   }
 }
 
