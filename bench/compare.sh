@@ -5,8 +5,9 @@
 # Then a damaged file of random bytes (real data, not a sparse file) read by
 # the floor and checked by zurn, and the Google Benchmarks of the signature
 # search and the whole-file pass. The runs are interleaved (floor, zurn,
-# [baseline], clamscan, floor, zurn, ...) so a change in the machine's load
-# falls on all of them alike; medians and min/max of wall and CPU time
+# [baseline], clamscan, then zurn, [baseline], clamscan, floor, ...: each
+# round starts one further along) so a change in the machine's load, and the
+# slowness after clamscan's long run, fall on all of them alike; medians and min/max of wall and CPU time
 # (user + system) and the ratios of the medians are printed, with the load
 # average before and after. Every side is timed as a whole process, start-up
 # included, by bench/timed_run.py (spawn to exit, CPU from wait4).
@@ -82,8 +83,12 @@ say "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for name in "${names[@]}"; do : >"$work/$name.runs"; done
 
 "$build/bin/read_every_byte" "$work/corpus" >/dev/null  # into the page cache
+# Each round starts one side further along, so that every side follows each
+# other side (clamscan's long run above all, after which the machine is
+# slower for a while) equally often.
 for ((i = 1; i <= runs; i++)); do
-  for name in "${names[@]}"; do
+  for ((k = 0; k < ${#names[@]}; k++)); do
+    name=${names[(i + k) % ${#names[@]}]}
     case $name in
       floor) timed floor "$build/bin/read_every_byte" "$work/corpus" ;;
       zurn) timed zurn "$build/bin/zurn" "${zurn_options[@]}" --mode scan "${db[@]}" "$work/corpus" ;;
