@@ -204,27 +204,25 @@ class ClusterTest(unittest.TestCase):
         poison = os.path.join(root, "d02", "s2", "f00002.xls")
         attempts = os.path.join(self.scratch.name, "attempts")
         crashing_zurn = os.path.join(self.scratch.name, "crashing-zurn")
-        with open(crashing_zurn, "w") as f:
-            f.write('#!%s\n'
-                    'import os, signal, subprocess, sys\n'
-                    'zurn, args = %r, sys.argv[1:]\n'
-                    'if "--batch-marks" not in args:\n'
-                    '    os.execv(zurn, [zurn] + args)\n'
-                    'child = subprocess.Popen([zurn] + args, stdin=subprocess.PIPE)\n'
-                    'batch = b""\n'
-                    'while chunk := os.read(0, 65536):\n'
-                    '    batch += chunk\n'
-                    '    if b"f00002.xls" in batch:\n'
-                    '        with open(%r, "a") as f: f.write("x\\n")\n'
-                    '        child.kill()\n'
-                    '        os.kill(os.getpid(), signal.SIGKILL)\n'
-                    '    if b"\\0\\0" in batch:\n'
-                    '        child.stdin.write(batch)\n'
-                    '        child.stdin.flush()\n'
-                    '        batch = b""\n'
-                    'child.stdin.close()\n'
-                    'sys.exit(child.wait())\n' % (sys.executable, ZURN, attempts))
-        os.chmod(crashing_zurn, 0o755)
+        write_python_program(crashing_zurn,
+                             'import os, signal, subprocess, sys\n'
+                             'zurn, args = %r, sys.argv[1:]\n'
+                             'if "--batch-marks" not in args:\n'
+                             '    os.execv(zurn, [zurn] + args)\n'
+                             'child = subprocess.Popen([zurn] + args, stdin=subprocess.PIPE)\n'
+                             'batch = b""\n'
+                             'while chunk := os.read(0, 65536):\n'
+                             '    batch += chunk\n'
+                             '    if b"f00002.xls" in batch:\n'
+                             '        with open(%r, "a") as f: f.write("x\\n")\n'
+                             '        child.kill()\n'
+                             '        os.kill(os.getpid(), signal.SIGKILL)\n'
+                             '    if b"\\0\\0" in batch:\n'
+                             '        child.stdin.write(batch)\n'
+                             '        child.stdin.flush()\n'
+                             '        batch = b""\n'
+                             'child.stdin.close()\n'
+                             'sys.exit(child.wait())\n' % (ZURN, attempts))
         single = Stream(run_single_zurn("--full-report", root)[0])
         run = subprocess.run([sys.executable, CLUSTER, "--zurn", crashing_zurn, "--batch-files", "10",
                               "--retries", "2", "--workers", "3", "--full-report", root], capture_output=True)
@@ -536,17 +534,15 @@ class ClusterPartsTest(unittest.TestCase):
     def test_a_zurn_of_another_schema_is_refused_before_anything_is_written(self):
         with tempfile.TemporaryDirectory() as folder:
             fake = os.path.join(folder, "zurn")
-            with open(fake, "w") as f:
-                f.write("#!%s\n"
-                        "import os, sys\n"
-                        "if '--help' in sys.argv:\n"
-                        "    print('--files-from --jobs -0 --batch-marks')\n"
-                        "    sys.exit()\n"
-                        "sys.stdout.write('{\"record\": \"start\", \"schema\": 2}\\n')\n"
-                        "sys.stdout.flush()\n"
-                        "while os.read(0, 65536):\n"
-                        "    pass\n" % sys.executable)
-            os.chmod(fake, 0o755)
+            write_python_program(fake,
+                                 "import os, sys\n"
+                                 "if '--help' in sys.argv:\n"
+                                 "    print('--files-from --jobs -0 --batch-marks')\n"
+                                 "    sys.exit()\n"
+                                 "sys.stdout.write('{\"record\": \"start\", \"schema\": 2}\\n')\n"
+                                 "sys.stdout.flush()\n"
+                                 "while os.read(0, 65536):\n"
+                                 "    pass\n")
             run = subprocess.run([sys.executable, CLUSTER, "--zurn", fake, "--workers", "2", "--files-from", "-"],
                                  input=b"/m/a\n/m/b\n", capture_output=True, timeout=60)
         self.assertEqual(run.returncode, 2)
@@ -589,6 +585,13 @@ class ClusterPartsTest(unittest.TestCase):
                 self.assertIn(message, run.stderr)
 
 
+def write_python_program(path, body):
+    """An executable Python program at `path`: this interpreter's line, then `body`."""
+    with open(path, "w") as f:
+        f.write("#!%s\n%s" % (sys.executable, body))
+    os.chmod(path, 0o755)
+
+
 def write_holding_zurn(folder):
     """A fake zurn (path, release file, holding file) that checks every
     listed path at once but holds at /m/held (touching the holding file)
@@ -596,35 +599,33 @@ def write_holding_zurn(folder):
     release = os.path.join(folder, "release")
     holding = os.path.join(folder, "holding")
     fake = os.path.join(folder, "zurn")
-    with open(fake, "w") as f:
-        f.write("#!%s\n"
-                "import os, sys, time\n"
-                "args, out = sys.argv[1:], sys.stdout.buffer\n"
-                "start = b'{\"record\": \"start\", \"schema\": 1}\\n'\n"
-                "if '--help' in args:\n"
-                "    out.write(b'--files-from --jobs -0 --batch-marks')\n"
-                "    sys.exit()\n"
-                "out.write(start)\n"
-                "if '--batch-marks' not in args:\n"
-                "    sys.exit()\n"
-                "out.flush()\n"
-                "pending, count = b'', 0\n"
-                "while chunk := os.read(0, 65536):\n"
-                "    entries = (pending + chunk).split(b'\\0')\n"
-                "    pending = entries.pop()\n"
-                "    for entry in entries:\n"
-                "        if entry == b'/m/held':\n"
-                "            open(%r, 'w').close()\n"
-                "            while not os.path.exists(%r):\n"
-                "                time.sleep(0.01)\n"
-                "        if entry:\n"
-                "            out.write(b'{\"record\": \"file\", \"path\": \"%%s\"}\\n' %% entry)\n"
-                "            count += 1\n"
-                "        else:\n"
-                "            out.write(b'{\"record\": \"batch_end\", \"scanned\": %%d}\\n' %% count)\n"
-                "            count = 0\n"
-                "            out.flush()\n" % (sys.executable, holding, release))
-    os.chmod(fake, 0o755)
+    write_python_program(fake,
+                         "import os, sys, time\n"
+                         "args, out = sys.argv[1:], sys.stdout.buffer\n"
+                         "start = b'{\"record\": \"start\", \"schema\": 1}\\n'\n"
+                         "if '--help' in args:\n"
+                         "    out.write(b'--files-from --jobs -0 --batch-marks')\n"
+                         "    sys.exit()\n"
+                         "out.write(start)\n"
+                         "if '--batch-marks' not in args:\n"
+                         "    sys.exit()\n"
+                         "out.flush()\n"
+                         "pending, count = b'', 0\n"
+                         "while chunk := os.read(0, 65536):\n"
+                         "    entries = (pending + chunk).split(b'\\0')\n"
+                         "    pending = entries.pop()\n"
+                         "    for entry in entries:\n"
+                         "        if entry == b'/m/held':\n"
+                         "            open(%r, 'w').close()\n"
+                         "            while not os.path.exists(%r):\n"
+                         "                time.sleep(0.01)\n"
+                         "        if entry:\n"
+                         "            out.write(b'{\"record\": \"file\", \"path\": \"%%s\"}\\n' %% entry)\n"
+                         "            count += 1\n"
+                         "        else:\n"
+                         "            out.write(b'{\"record\": \"batch_end\", \"scanned\": %%d}\\n' %% count)\n"
+                         "            count = 0\n"
+                         "            out.flush()\n" % (holding, release))
     return fake, release, holding
 
 
