@@ -13,13 +13,7 @@ namespace {
 // read or a read cut short by the end of the file.
 enum class ReadOutcome { Ok, Error, Short };
 ReadOutcome ReadExact(FileIO& file, uint64_t offset, uint8_t* buffer, size_t count) {
-  // Bytes the file holds in memory are copied from there, without a read.
-  if (const uint8_t* held = file.Peek(offset, count)) {
-    std::copy_n(held, count, buffer);
-    return ReadOutcome::Ok;
-  }
-  if (!file.Seek(offset)) return ReadOutcome::Error;
-  int64_t got = file.Read(buffer, count);
+  const int64_t got = CopyOrRead(file, offset, buffer, count);
   if (got < 0) return ReadOutcome::Error;
   return static_cast<size_t>(got) == count ? ReadOutcome::Ok : ReadOutcome::Short;
 }

@@ -36,12 +36,9 @@ std::vector<DirEntry> ReadDirectory(CompoundFile& ctx) {
       // Read in place at the end of the list.
       DirEntry& entry = entries.emplace_back();
       entry.place = DirEntryPlace{sectorOffset + k * kDirEntrySize, index};
-      // An entry cut short by the end of the file is never listed. One the
-      // file holds in memory is copied from there, without a read.
-      if (const uint8_t* held = ctx.file->Peek(entry.place.fileOffset, kDirEntrySize)) {
-        std::copy_n(held, kDirEntrySize, entry.bytes.begin());
-      } else if (!ctx.file->Seek(entry.place.fileOffset) ||
-                 ctx.file->Read(entry.bytes.data(), kDirEntrySize) != static_cast<int64_t>(kDirEntrySize)) {
+      // An entry cut short by the end of the file is never listed.
+      if (CopyOrRead(*ctx.file, entry.place.fileOffset, entry.bytes.data(), kDirEntrySize) !=
+          static_cast<int64_t>(kDirEntrySize)) {
         entries.pop_back();
         return entries;
       }

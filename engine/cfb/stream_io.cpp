@@ -51,13 +51,11 @@ int32_t TransferStream(CompoundFile& ctx, uint32_t offset, uint8_t* buffer, uint
   uint32_t piece = std::min<uint32_t>(unit - offset % unit, count);
   uint32_t done = 0;
   for (;;) {
-    if (const uint8_t* bytes = write ? nullptr : ctx.file->Peek(position, piece)) {
-      std::copy_n(bytes, piece, buffer + done);  // held in memory: no read
-    } else if (!ctx.file->Seek(position)) {
-      return -1;
-    } else if (write) {
-      if (ctx.file->Write(buffer + done, piece) != static_cast<int64_t>(piece)) return -1;
-    } else if (ctx.file->Read(buffer + done, piece) < 0) {
+    if (write) {
+      if (!ctx.file->Seek(position) || ctx.file->Write(buffer + done, piece) != static_cast<int64_t>(piece)) {
+        return -1;
+      }
+    } else if (CopyOrRead(*ctx.file, position, buffer + done, piece) < 0) {
       return -1;
     }
     done += piece;

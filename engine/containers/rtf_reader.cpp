@@ -6,8 +6,8 @@
 //
 // A small scanner, not a parser: it counts braces, skips control words and
 // takes the hex digits of the \objdata group itself (not of groups nested in
-// it), reading the file once in blocks (in place where it is held in memory)
-// and passing over text a run at a time.
+// it), reading the file once in blocks (in place where it is held in memory,
+// see ByteStream) and passing over text a run at a time.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -102,46 +102,9 @@ void ReadControlWord(Source& in, ControlWordFields& word) {
   }
 }
 
-// A file held whole in memory already, read in place as a ByteStream reads
-// a file (the same 64 KiB blocks, so that the scan meets the same block
-// edges and tells the budget the same bytes read) but with no copy.
-class HeldBytes {
- public:
-  explicit HeldBytes(std::span<const uint8_t> bytes) : bytes_(bytes) {}
-
-  int Next() {
-    if (at_ == blockEnd_ && !Fill()) return -1;
-    return bytes_[at_++];
-  }
-  void Back() { --at_; }
-  std::span<const uint8_t> Block() {
-    if (at_ == blockEnd_ && !Fill()) return {};
-    return bytes_.subspan(at_, blockEnd_ - at_);
-  }
-  void Skip(size_t count) { at_ += count; }
-  uint64_t consumed() const { return blockEnd_; }
-  bool failed() const { return false; }
-
- private:
-  static constexpr size_t kBlock = 64 * 1024;  // a ByteStream's
-
-  bool Fill() {
-    if (blockEnd_ == bytes_.size()) return false;
-    blockEnd_ += std::min(kBlock, bytes_.size() - blockEnd_);
-    return true;
-  }
-
-  std::span<const uint8_t> bytes_;
-  size_t at_ = 0;
-  size_t blockEnd_ = 0;
-};
-
-// Over a ByteStream of the file, or over HeldBytes.
-template <class Source>
 class RtfScanner {
  public:
-  template <class From>
-  RtfScanner(From& from, ContainerBudget& budget, const InnerVisitor& visit) : in_(from), sink_(budget, visit) {}
+  RtfScanner(FileIO& source, ContainerBudget& budget, const InnerVisitor& visit) : in_(source), sink_(budget, visit) {}
 
   ReadOutcome Run() {
     while (!sink_.stopped()) {
@@ -367,7 +330,7 @@ class RtfScanner {
     return label.empty() ? "package" : label;
   }
 
-  Source in_;
+  ByteStream in_;
   PartSink sink_;
   int64_t depth_ = 0;
   bool capturing_ = false;
@@ -380,15 +343,7 @@ class RtfScanner {
 
 ReadOutcome Read(FileIO& source, ContainerBudget& budget, const InnerVisitor& visit) {
   if (!source.Seek(0)) return {ReadStatus::Damaged, "the file cannot be read"};
-  // A file held whole in memory already (the scan's cache holds most) is
-  // read where it lies.
-  if (const int64_t size = source.Size(); size > 0) {
-    if (const uint8_t* held = source.Peek(0, static_cast<size_t>(size))) {
-      std::span<const uint8_t> bytes(held, static_cast<size_t>(size));
-      return RtfScanner<HeldBytes>(bytes, budget, visit).Run();
-    }
-  }
-  return RtfScanner<ByteStream>(source, budget, visit).Run();
+  return RtfScanner(source, budget, visit).Run();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace zurn {
 
@@ -46,5 +47,16 @@ class FileIO {
     return nullptr;
   }
 };
+
+// `count` bytes at `offset`, copied from where the file holds them in memory
+// (Peek) or else sought and read: what Read gives, the count (fewer at the
+// end of the file), or -1 when the seek or the read fails.
+inline int64_t CopyOrRead(FileIO& file, uint64_t offset, void* buffer, size_t count) {
+  if (const uint8_t* held = file.Peek(offset, count)) {
+    std::memcpy(buffer, held, count);
+    return static_cast<int64_t>(count);
+  }
+  return file.Seek(offset) ? file.Read(buffer, count) : -1;
+}
 
 }  // namespace zurn

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/io/memory_file.h"
+#include "tests/support/file_without_peek.h"
 #include "tests/support/test_paths.h"
 
 namespace zurn::containers::test {
@@ -22,20 +23,6 @@ const ContainerReader& ReaderOfKind(std::string_view kind) {
 }
 
 namespace {
-
-// A file in memory that shows no bytes in place: each has to be read.
-class FileWithoutPeek final : public FileIO {
- public:
-  explicit FileWithoutPeek(std::vector<uint8_t> bytes) : file_(std::move(bytes)) {}
-  bool Seek(uint64_t offset) override { return file_.Seek(offset); }
-  uint64_t Tell() const override { return file_.Tell(); }
-  int64_t Read(void* buffer, size_t count) override { return file_.Read(buffer, count); }
-  int64_t Write(const void* buffer, size_t count) override { return file_.Write(buffer, count); }
-  int64_t Size() override { return file_.Size(); }
-
- private:
-  MemoryFile file_;
-};
 
 template <class File = MemoryFile>
 ReaderRun Run(std::string_view kind, std::vector<uint8_t> bytes, ContainerLimits limits, size_t keep) {
@@ -58,7 +45,7 @@ ReaderRun RunReader(std::string_view kind, std::vector<uint8_t> bytes, Container
 }
 
 ReaderRun RunReaderStreamed(std::string_view kind, std::vector<uint8_t> bytes) {
-  return Run<FileWithoutPeek>(kind, std::move(bytes), {}, SIZE_MAX);
+  return Run<zurn::test::FileWithoutPeek>(kind, std::move(bytes), {}, SIZE_MAX);
 }
 
 ReaderRun RunReaderStopping(std::string_view kind, std::vector<uint8_t> bytes, size_t keep) {

@@ -8,6 +8,7 @@
 
 #include "engine/io/memory_file.h"
 #include "engine/search/signature_search.h"
+#include "tests/support/file_without_peek.h"
 #include "tests/support/test_records.h"
 
 namespace zurn {
@@ -270,7 +271,7 @@ TEST(WholeFileScan, InPlaceSearchNamesWhatTheReadSearchNames) {
       FileFlags flags;
       MemoryFile inMemory(bytes);
       ScanContext inPlace(inMemory, table, flags);
-      BadFromFile readFile(bytes, UINT64_MAX);  // offers no bytes in place
+      test::FileWithoutPeek readFile(bytes);
       ScanContext read(readFile, table, flags);
       const CheckResult expected = ScanWholeFile(read, false);
       ASSERT_EQ(ScanWholeFile(inPlace, false), expected) << size << " round " << round;
